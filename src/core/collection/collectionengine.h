@@ -1,0 +1,72 @@
+#pragma once
+
+#include "appsettings.h"
+#include "configdir.h"
+#include "crawlobserver.h"
+#include "passwordprotector.h"
+#include "taskfile.h"
+
+#include <QDateTime>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+namespace tarvic {
+
+struct EngineOptions {
+    std::chrono::milliseconds linkPause{800}; // pause before each link of a periodic job
+    std::chrono::milliseconds schedulerInterval{15000};
+    int workerCount = 20;
+};
+
+// Periodic collection: the page table, the job queue, the pool of workers and the scheduler.
+// Lives on the user-interface (main) thread; the workers reach the screen only through the
+// observer. Nothing here waits for a running job except the destructor, which first tells
+// every job to end at its next step.
+class CollectionEngine : public QObject {
+    Q_OBJECT
+
+public:
+    CollectionEngine(ConfigDir configDir, PasswordProtector protector, CrawlObserver &observer,
+                     EngineOptions options = {}, QObject *parent = nullptr);
+    ~CollectionEngine() override;
+
+    void startWorkers();
+    // Workers take no further job; jobs in progress end at their next step.
+    void stopWorkers();
+
+    // On (again): flag on, page table reloaded from the task file, scheduler timer started, queue
+    // emptied. The caller restarts the watchdog.
+    void startPeriodicRun();
+    // Off: flag off (jobs stop before their next link), scheduler stopped, queue emptied.
+    void stopPeriodicRun();
+    bool isPeriodicRunActive() const;
+
+    // show_result and usekeyword from global.xml; the status tick calls this every 5 s.
+    CrawlSwitches refreshSwitches();
+    CrawlSwitches switches() const;
+
+    // Queues every page whose whole minutes since its lasttime exceed its cycle.
+    void schedulerTick(const QDateTime &now);
+    // Queues every page of the table at once (the collector's single pass).
+    void queueAllPages();
+
+    // Collects the page of that name now on a thread of its own, without pauses, previewing
+    // every link. False when the task file has no such page.
+    bool scanPage(const QString &pageName);
+
+    PageTable &pageTable();
+    int queuedJobs() const;
+    int runningJobs() const;
+
+signals:
+    // Emitted (queued, on the engine's thread) when the queue is empty and no job runs.
+    void becameIdle();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace tarvic

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace tarvic {
+
+// The six texts of one result-list row, in this order.
+struct ResultRow {
+    QString url;
+    QString title;
+    QString readMark;
+    QString sourceOrTime;
+    QString taskName;
+    QString editor;
+};
+
+// What one crawl job did, for progress reports.
+struct CrawlReport {
+    QString pageName;
+    bool fetched = false; // the page (or its refresh target) gave text
+    int linksFound = 0;
+    int rowsStored = 0;
+};
+
+// How the crawl engine reaches the user interface. Every call comes from the job's own thread
+// and returns only once the receiver has taken it (the desktop program answers on its
+// user-interface thread, the collector on the terminal); the engine never holds a lock while
+// calling.
+class CrawlObserver {
+public:
+    virtual ~CrawlObserver() = default;
+
+    // The "last run" status text: the page name followed by "..".
+    virtual void showStatus(const QString &text) = 0;
+    // One step of the crawl progress bar, per link.
+    virtual void stepProgress() = 0;
+    // A row for the top of the live preview list; the receiver takes ownership.
+    virtual void addPreviewRow(std::unique_ptr<ResultRow> row) = 0;
+    // "name(A/B)": every tree item whose label up to its first "(" equals name takes the label.
+    virtual void updatePageLabel(const QString &label) = 0;
+    // At the end of every job, successful or not.
+    virtual void jobFinished(const CrawlReport &report) { Q_UNUSED(report); }
+};
+
+} // namespace tarvic

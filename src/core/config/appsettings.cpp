@@ -1,0 +1,154 @@
+#include "appsettings.h"
+
+#include "passwordprotector.h"
+#include "settingsfile.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+bool isOn(const XmlNode &element, QStringView attribute)
+{
+    return element.attribute(attribute) == u"true";
+}
+
+// Every writer of this file stores nothing when its file or element is missing: the element's
+// setAttribute does nothing then, and save() refuses an unloaded file.
+} // namespace
+
+CrawlSwitches readCrawlSwitches(const QString &globalFile)
+{
+    SettingsFile file(globalFile);
+    CrawlSwitches switches;
+    switches.showResult = isOn(file.next(u"global"), u"show_result");
+    switches.useKeyword = isOn(file.next(u"usekeyword"), u"value");
+    return switches;
+}
+
+bool readUseKeyword(const QString &globalFile)
+{
+    SettingsFile file(globalFile);
+    return isOn(file.next(u"usekeyword"), u"value");
+}
+
+bool writeUseKeyword(const QString &globalFile, bool on)
+{
+    SettingsFile file(globalFile);
+    file.next(u"usekeyword").setAttribute(u"value", switchText(on));
+    return file.save();
+}
+
+DatabaseSettings readDatabaseSettings(const QString &globalFile, const PasswordProtector &protector)
+{
+    SettingsFile file(globalFile);
+    const XmlNode database = file.next(u"database");
+    DatabaseSettings settings;
+    settings.server = database.attribute(u"server");
+    settings.dbname = database.attribute(u"dbname");
+    settings.username = database.attribute(u"username");
+    settings.password = protector.unprotect(database.attribute(u"password"));
+    settings.selectdb = database.attribute(u"selectdb");
+    settings.accserver = database.attribute(u"accserver");
+    return settings;
+}
+
+bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &settings,
+                           const PasswordProtector &protector)
+{
+    SettingsFile file(globalFile);
+    XmlNode database = file.next(u"database");
+    if (settings.selectdb == u"access") {
+        database.setAttribute(u"accserver", settings.accserver);
+    } else {
+        database.setAttribute(u"server", settings.server);
+        database.setAttribute(u"username", settings.username);
+        database.setAttribute(u"password", protector.protect(settings.password));
+        database.setAttribute(u"dbname", settings.dbname);
+    }
+    database.setAttribute(u"selectdb", settings.selectdb);
+    return file.save();
+}
+
+bool writeSendMailMirror(const QString &sendMailFile, const DatabaseSettings &settings)
+{
+    SettingsFile file(sendMailFile, u"root");
+    XmlNode connect = file.next(u"connect");
+    connect.setAttribute(u"ip", settings.server);
+    connect.setAttribute(u"username", settings.username);
+    connect.setAttribute(u"password", settings.password);
+    connect.setAttribute(u"database", settings.dbname);
+    return file.save();
+}
+
+GeneralSettings readGeneralSettings(const QString &globalFile, const PasswordProtector &protector)
+{
+    SettingsFile file(globalFile);
+    GeneralSettings settings;
+    const XmlNode global = file.next(u"global");
+    settings.showResult = isOn(global, u"show_result");
+    settings.saveHtml = isOn(global, u"savehtml");
+    const XmlNode database = file.next(u"database");
+    settings.server = database.attribute(u"server");
+    settings.username = database.attribute(u"username");
+    settings.password = protector.unprotect(database.attribute(u"password"));
+    settings.getImages = isOn(file.next(u"getimg"), u"get");
+    return settings;
+}
+
+bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &settings,
+                          const PasswordProtector &protector)
+{
+    SettingsFile file(globalFile);
+    XmlNode global = file.next(u"global");
+    global.setAttribute(u"show_result", switchText(settings.showResult));
+    global.setAttribute(u"savehtml", switchText(settings.saveHtml));
+    XmlNode database = file.next(u"database");
+    database.setAttribute(u"server", settings.server);
+    database.setAttribute(u"username", settings.username);
+    database.setAttribute(u"password", protector.protect(settings.password));
+    file.next(u"getimg").setAttribute(u"get", switchText(settings.getImages));
+    return file.save();
+}
+
+AutoRunSettings readAutoRun(const QString &autoFile)
+{
+    SettingsFile file(autoFile);
+    AutoRunSettings settings;
+    settings.autoRun = isOn(file.next(u"auto"), u"value");
+    settings.prompt = isOn(file.next(u"check"), u"value");
+    return settings;
+}
+
+bool writeAutoRun(const QString &autoFile, const AutoRunSettings &settings)
+{
+    SettingsFile file(autoFile);
+    file.next(u"auto").setAttribute(u"value", switchText(settings.autoRun));
+    file.next(u"check").setAttribute(u"value", switchText(settings.prompt));
+    return file.save();
+}
+
+bool switchAutoRunOn(const QString &autoFile)
+{
+    SettingsFile file(autoFile);
+    XmlNode autoElement = file.next(u"auto");
+    if (autoElement.isNull())
+        return false;
+    autoElement.setAttribute(u"value", u"true");
+    return file.save();
+}
+
+bool readMiniPageAutoStart(const QString &miniSkinFile)
+{
+    SettingsFile file(miniSkinFile);
+    return file.next(u"skin").attribute(u"auto") == u"yes";
+}
+
+bool writeMiniPageAutoStart(const QString &miniSkinFile, bool on)
+{
+    SettingsFile file(miniSkinFile);
+    file.next(u"skin").setAttribute(u"auto", on ? u"yes"_s : u"no"_s);
+    return file.save();
+}
+
+} // namespace tarvic

@@ -1,0 +1,78 @@
+#include "oledate.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <cmath>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic::oledate {
+namespace {
+
+const QDate kEpoch(1899, 12, 30);
+constexpr double kSecondsPerDay = 86400.0;
+
+} // namespace
+
+double fromDateTime(const QDateTime &localTime)
+{
+    const QDate date = localTime.date();
+    const QTime time = localTime.time();
+    const double days = double(kEpoch.daysTo(date));
+    const double fraction = time.msecsSinceStartOfDay() / (kSecondsPerDay * 1000.0);
+    // OLE dates before the epoch count the day backwards but the fraction forwards.
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+QDateTime toDateTime(double oleDate)
+{
+    const double wholeDays = std::trunc(oleDate);
+    const double fraction = std::fabs(oleDate - wholeDays);
+    const qint64 msecs = qint64(std::llround(fraction * kSecondsPerDay * 1000.0));
+    return QDateTime(kEpoch.addDays(qint64(wholeDays)), QTime::fromMSecsSinceStartOfDay(0)).addMSecs(msecs);
+}
+
+double parse(QStringView text)
+{
+    static const QRegularExpression pattern(
+        u"^\\s*(\\d{2}|\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})"
+        u"(?:[ T]+(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2}))?)?\\s*$"_s);
+    const QRegularExpressionMatch match = pattern.match(text.toString());
+    if (!match.hasMatch())
+        return kDayZero;
+    int year = match.capturedView(1).toInt();
+    if (match.capturedLength(1) == 2)
+        year += year < 30 ? 2000 : 1900;
+    const QDate date(year, match.capturedView(2).toInt(), match.capturedView(3).toInt());
+    const QTime time(match.capturedView(4).toInt(), match.capturedView(5).toInt(), match.capturedView(6).toInt());
+    if (!date.isValid() || !time.isValid())
+        return kDayZero;
+    return fromDateTime(QDateTime(date, time));
+}
+
+QString format(const QDateTime &localTime)
+{
+    return localTime.toString(u"yy-MM-dd HH:mm:ss"_s);
+}
+
+QString formatCompact(const QDateTime &localTime)
+{
+    return localTime.toString(u"yyMMddHHmmss"_s);
+}
+
+QDateTime now()
+{
+    const QDateTime current = QDateTime::currentDateTime();
+    return QDateTime(current.date(), QTime(current.time().hour(), current.time().minute(), current.time().second()));
+}
+
+qint64 wholeUnitsBetween(double from, double to, double unitsPerDay)
+{
+    constexpr double halfSecond = 0.5 / kSecondsPerDay;
+    double difference = to - from;
+    difference += difference < 0 ? -halfSecond : halfSecond;
+    return qint64(std::trunc(difference * unitsPerDay));
+}
+
+} // namespace tarvic::oledate

@@ -1,0 +1,79 @@
+#include "passwordprotector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <sodium.h>
+
+namespace tarvic {
+
+PasswordProtector::PasswordProtector(QString keyFile) : m_keyFile(std::move(keyFile)) {}
+
+PasswordProtector PasswordProtector::forCurrentUser()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return PasswordProtector(folder + u"/tarvic-station/password.key");
+}
+
+QByteArray PasswordProtector::loadOrCreateKey() const
+{
+    if (sodium_init() < 0)
+        return {};
+    QFile existing(m_keyFile);
+    if (existing.open(QIODevice::ReadOnly)) {
+        const QByteArray key = existing.readAll();
+        return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
+    }
+    QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
+    QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
+    crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
+    QSaveFile file(m_keyFile);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(key) != key.size() || !file.commit())
+        return {};
+    return key;
+}
+
+QString PasswordProtector::protect(const QString &plain) const
+{
+    if (plain.isEmpty())
+        return {};
+    const QByteArray key = loadOrCreateKey();
+    if (key.isEmpty())
+        return {};
+    const QByteArray message = plain.toUtf8();
+    QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
+    auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char *>(message.constData()), quint64(message.size()),
+                          nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+    return kMarker + QString::fromLatin1(sealed.toBase64());
+}
+
+QString PasswordProtector::unprotect(const QString &stored) const
+{
+    if (!isProtected(stored))
+        return stored;
+    const QByteArray sealed = QByteArray::fromBase64(stored.mid(kMarker.size()).toLatin1());
+    if (sealed.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+        return {};
+    const QByteArray key = loadOrCreateKey();
+    if (key.isEmpty())
+        return {};
+    const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());
+    const qsizetype cipherLength = sealed.size() - qsizetype(crypto_secretbox_NONCEBYTES);
+    QByteArray message(cipherLength - qsizetype(crypto_secretbox_MACBYTES), Qt::Uninitialized);
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(message.data()),
+                                   nonce + crypto_secretbox_NONCEBYTES, quint64(cipherLength), nonce,
+                                   reinterpret_cast<const unsigned char *>(key.constData())) != 0)
+        return {};
+    return QString::fromUtf8(message);
+}
+
+} // namespace tarvic

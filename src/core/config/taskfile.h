@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <vector>
+
+// The monitor task file config/task.xml: the operator's tree of categories and monitored pages.
+namespace tarvic {
+
+// The record of one task-file element; the monitor tree keeps one per item.
+struct TaskNode {
+    int unreadCount = 0; // set by list loading, 0 when read from the file
+    int totalCount = 0;
+    QString name;
+    QString data; // "yes" page, "no" category, empty for the root item
+    QString value; // page address
+    QString lasttime; // "%y-%m-%d %H:%M:%S"
+    QString cycle; // minutes
+    QString weight;
+    QString editor;
+    QString area; // "true" when the page's template text is in use
+    QString strArea; // attribute str_area
+    QString keyword; // "true" when keyword monitoring is on for the page
+
+    bool isCategory() const { return data == u"no"; }
+    bool isPage() const { return data == u"yes"; }
+};
+
+// One item of the tree as read from the file, with its children in document order.
+struct TaskTreeItem {
+    TaskNode node;
+    std::vector<TaskTreeItem> children;
+};
+using TaskTree = std::vector<TaskTreeItem>; // the items below the root label
+
+// The scheduler's parsed form of one page element.
+struct MonitorPage {
+    QString name;
+    QString url;
+    double lasttime = 0.0; // OLE date; day 0 when empty or unparseable
+    int cycle = 0; // minutes
+    QString editor;
+    QString topclass; // ancestor names and the page's own, joined with "{+}"
+    bool useKeyword = false;
+};
+
+// Page name -> page, ordered by the name's bytes in the Chinese code page (GBK).
+class PageTable {
+public:
+    void insertOrReplace(const MonitorPage &page);
+    const MonitorPage *find(const QString &name) const;
+    MonitorPage *find(const QString &name);
+    bool isEmpty() const { return m_pages.empty(); }
+    std::size_t size() const { return m_pages.size(); }
+
+    // Entries in key order.
+    template <typename F>
+    void forEach(F &&visit)
+    {
+        for (auto &entry : m_pages)
+            visit(entry.second);
+    }
+    template <typename F>
+    void forEach(F &&visit) const
+    {
+        for (const auto &entry : m_pages)
+            visit(entry.second);
+    }
+
+private:
+    std::map<QByteArray, MonitorPage> m_pages;
+};
+
+inline constexpr QStringView kTopclassSeparator = u"{+}";
+inline constexpr QStringView kRootLabel = u"所有监控页面";
+
+// Every child node of the document element, comments included, nested records in document
+// order; only categories' children are read. Empty when the file is missing or broken.
+TaskTree loadTaskTree(const QString &taskFile);
+
+// Adds every page element of depths 0 to 3 (data exactly "yes") to the table; a name seen
+// again replaces its entry; entries are never removed.
+void loadPageTable(const QString &taskFile, PageTable &table);
+
+// The page elements of depths 0 to 3; 0 for a missing file.
+int countPages(const QString &taskFile);
+
+// The first page element of depths 0 to 3 named `name`, level by level (the scan of the
+// current page); false when there is none.
+bool findPageByName(const QString &taskFile, const QString &name, MonitorPage &page);
+
+// Records a drag-and-drop move: the element named movedName becomes the first child of the
+// category named targetName, keeping every attribute. A target that is not a category (a page,
+// the root label, an element at depth 3) or a name that is not found leaves the file unchanged.
+// True when the file was written.
+bool moveTaskNode(const QString &taskFile, const QString &movedName, const QString &targetName);
+
+// The whole-tree writer: the tree as the task file holds it. True when the file was written.
+bool saveTaskTree(const QString &taskFile, const TaskTree &tree);
+
+// The branch export: one item with everything below it, as element "node0" under `config`.
+bool saveTaskBranch(const QString &file, const TaskTreeItem &item);
+
+} // namespace tarvic

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <utility>
+
+struct _xmlDoc;
+struct _xmlNode;
+
+namespace tarvic {
+
+// A light handle on one node of an XmlDocument. It does not own the node and is valid as long
+// as the document and the node live. Every operation on a null handle is harmless: reads give
+// empty results and writes do nothing, which is how the settings files treat missing elements.
+class XmlNode {
+public:
+    XmlNode() = default;
+    explicit XmlNode(_xmlNode *node) : m_node(node) {}
+
+    bool isNull() const { return m_node == nullptr; }
+    bool isElement() const;
+    bool isComment() const;
+
+    QString name() const; // element name; empty for other kinds of node
+    QString text() const; // text content of the node and its descendants
+
+    bool hasAttribute(QStringView name) const;
+    QString attribute(QStringView name) const;
+    void setAttribute(QStringView name, QStringView value);
+    void removeAttribute(QStringView name);
+    QList<std::pair<QString, QString>> attributes() const;
+
+    XmlNode parent() const;
+    // Children and siblings in document order; white-space-only text between elements is skipped.
+    XmlNode firstChild() const;
+    XmlNode nextSibling() const;
+    // Element children and siblings, optionally only those of one name.
+    XmlNode firstChildElement(QStringView name = {}) const;
+    XmlNode nextSiblingElement(QStringView name = {}) const;
+
+    XmlNode appendChildElement(QStringView name);
+    XmlNode prependChildElement(QStringView name);
+    // Unlinks the node with everything it contains and frees it; the handle becomes null.
+    void remove();
+
+    _xmlNode *raw() const { return m_node; }
+    friend bool operator==(const XmlNode &a, const XmlNode &b) { return a.m_node == b.m_node; }
+
+private:
+    _xmlNode *m_node = nullptr;
+};
+
+// An XML document of the station's configuration files, on libxml2.
+// Files declared "GB2312" (or GBK, GB18030) are read as GB18030, which is what the Chinese
+// platforms do; they are written back in strict GB2312 with character references for every
+// other character, so that any reader gets every character back.
+class XmlDocument {
+public:
+    XmlDocument();
+    ~XmlDocument();
+    XmlDocument(XmlDocument &&) noexcept;
+    XmlDocument &operator=(XmlDocument &&) noexcept;
+
+    // A new document holding only its document element.
+    static XmlDocument create(QStringView rootName);
+    // Parses a file; isNull() when it is missing or not well-formed.
+    static XmlDocument load(const QString &path);
+    static XmlDocument parse(QByteArrayView bytes);
+
+    bool isNull() const { return !m_doc; }
+    XmlNode documentElement() const;
+
+    // The whole document as it is written to disk.
+    QByteArray toBytes() const;
+    // Writes to a temporary file beside the target and renames it over the target, so that a
+    // crash never leaves half a file. False when the document is null or the write failed.
+    bool save(const QString &path) const;
+
+private:
+    struct Deleter {
+        void operator()(_xmlDoc *doc) const;
+    };
+    std::unique_ptr<_xmlDoc, Deleter> m_doc;
+};
+
+// Makes sure libxml2 is initialised; call once on the main thread before any worker starts.
+void initialiseXmlLibrary();
+
+} // namespace tarvic

@@ -1,0 +1,121 @@
+#include "appsettings.h"
+#include "passwordprotector.h"
+#include "settingsfile.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+
+class TestAppSettings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    QString writeFile(const QString &name, const QByteArray &bytes)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the fixture");
+        return path;
+    }
+
+    QString globalXml(const QByteArray &body) { return writeFile(u"global.xml"_s, "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<config>" + body + "</config>"); }
+    PasswordProtector protector() { return PasswordProtector(m_dir.filePath(u"key/user.key"_s)); }
+
+private slots:
+    void switchesAreOnOnlyForExactTrue_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("true") << QByteArray("true") << true;
+        QTest::newRow("TRUE") << QByteArray("TRUE") << false;
+        QTest::newRow("yes") << QByteArray("yes") << false;
+        QTest::newRow("empty") << QByteArray("") << false;
+    }
+    void switchesAreOnOnlyForExactTrue()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(bool, on);
+        const QString path = globalXml("<global show_result=\"" + value + "\"/><usekeyword value=\"" + value + "\"/>");
+        const CrawlSwitches switches = readCrawlSwitches(path);
+        QCOMPARE(switches.showResult, on);
+        QCOMPARE(switches.useKeyword, on);
+    }
+
+    void usekeywordBeforeGlobalIsNotSeenByTheStatusTick()
+    {
+        const QString path = globalXml("<usekeyword value=\"true\"/><global show_result=\"true\"/>");
+        QCOMPARE(readCrawlSwitches(path).useKeyword, false);
+        QCOMPARE(readUseKeyword(path), true);
+    }
+
+    void databaseBeforeGlobalIsNeitherShownNorStored()
+    {
+        const QString path = globalXml("<database server=\"old\" password=\"p\"/><global show_result=\"false\"/><getimg get=\"false\"/>");
+        GeneralSettings settings = readGeneralSettings(path, protector());
+        QCOMPARE(settings.server, QString());
+        settings.server = u"new"_s;
+        settings.showResult = true;
+        QVERIFY(writeGeneralSettings(path, settings, protector()));
+        SettingsFile file(path);
+        QCOMPARE(file.next(u"database").attribute(u"server"), u"old"_s);
+        QCOMPARE(file.next(u"global").attribute(u"show_result"), u"true"_s);
+    }
+
+    void passwordIsStoredProtectedAndPlainValuesStillRead()
+    {
+        const QString path = globalXml("<global/><database server=\"s\" password=\"plain;pw\" selectdb=\"mssql\"/>");
+        QCOMPARE(readDatabaseSettings(path, protector()).password, u"plain;pw"_s);
+
+        DatabaseSettings settings = readDatabaseSettings(path, protector());
+        settings.password = u"新密码'\";"_s;
+        QVERIFY(writeDatabaseSettings(path, settings, protector()));
+        const QString stored = SettingsFile(path).next(u"database").attribute(u"password");
+        QVERIFY(PasswordProtector::isProtected(stored));
+        QVERIFY(!stored.contains(u"新密码"));
+        QCOMPARE(readDatabaseSettings(path, protector()).password, u"新密码'\";"_s);
+
+        // Another user's key cannot open it.
+        PasswordProtector stranger(m_dir.filePath(u"other/user.key"_s));
+        QCOMPARE(readDatabaseSettings(path, stranger).password, QString());
+        QCOMPARE(QFile::permissions(protector().keyFile()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+
+    void embeddedKindWritesOnlyItsLocation()
+    {
+        const QString path = globalXml("<global/><database server=\"s\" username=\"u\" password=\"p\" dbname=\"d\" selectdb=\"mssql\" accserver=\"\"/>");
+        DatabaseSettings settings;
+        settings.selectdb = u"access"_s;
+        settings.accserver = u"data/station.db"_s;
+        settings.server = u"changed"_s;
+        QVERIFY(writeDatabaseSettings(path, settings, protector()));
+        const DatabaseSettings back = readDatabaseSettings(path, protector());
+        QCOMPARE(back.server, u"s"_s);
+        QCOMPARE(back.password, u"p"_s);
+        QCOMPARE(back.selectdb, u"access"_s);
+        QCOMPARE(back.accserver, u"data/station.db"_s);
+    }
+
+    void autoRunWatchdogStartChangesOnlyAuto()
+    {
+        const QString path = writeFile(u"auto.xml"_s,
+            "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<config><auto value=\"false\"/><check value=\"true\"/></config>");
+        QVERIFY(switchAutoRunOn(path));
+        const AutoRunSettings settings = readAutoRun(path);
+        QCOMPARE(settings.autoRun, true);
+        QCOMPARE(settings.prompt, true);
+
+        const QString noAuto = writeFile(u"auto2.xml"_s,
+            "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<config><check value=\"true\"/></config>");
+        QVERIFY(!switchAutoRunOn(noAuto));
+        QVERIFY(SettingsFile(noAuto).next(u"auto").isNull());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppSettings)
+#include "tst_appsettings.moc"
