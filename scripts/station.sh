@@ -39,7 +39,9 @@ build() {
 # side. Configuration already there is the operator's and is never overwritten.
 prepare_station() {
     mkdir -p "$STATION_DIR/config"
+    local f
     for f in "$ROOT"/dist/config/*; do
+        [ -e "$f" ] || continue
         [ -e "$STATION_DIR/config/$(basename "$f")" ] || cp "$f" "$STATION_DIR/config/"
     done
     for program in TarvicYuqing vorncontrol tarvic-collect; do
