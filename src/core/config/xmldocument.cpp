@@ -254,6 +254,27 @@ XmlNode XmlNode::prependChildElement(QStringView name)
     return XmlNode(element);
 }
 
+void XmlNode::setName(QStringView name)
+{
+    if (isElement())
+        xmlNodeSetName(m_node, XmlName(name).get());
+}
+
+bool XmlNode::moveToFirstChild(XmlNode node)
+{
+    if (!isElement() || node.isNull() || node.m_node->doc != m_node->doc)
+        return false;
+    for (const xmlNode *ancestor = m_node; ancestor; ancestor = ancestor->parent)
+        if (ancestor == node.m_node)
+            return false;
+    xmlUnlinkNode(node.m_node);
+    if (m_node->children)
+        xmlAddPrevSibling(m_node->children, node.m_node);
+    else
+        xmlAddChild(m_node, node.m_node);
+    return true;
+}
+
 void XmlNode::remove()
 {
     if (!m_node)

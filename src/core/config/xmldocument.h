@@ -43,6 +43,12 @@ public:
 
     XmlNode appendChildElement(QStringView name);
     XmlNode prependChildElement(QStringView name);
+    // Renames an element; other kinds of node are left alone.
+    void setName(QStringView name);
+    // Moves `node` (of the same document) with everything it contains to be this element's
+    // first child. False when either handle is null or `node` is this element or one of its
+    // ancestors.
+    bool moveToFirstChild(XmlNode node);
     // Unlinks the node with everything it contains and frees it; the handle becomes null.
     void remove();
 

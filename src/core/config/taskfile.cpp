@@ -1,0 +1,299 @@
+#include "taskfile.h"
+
+#include "gbk.h"
+#include "leadingnumber.h"
+#include "oledate.h"
+#include "xmldocument.h"
+
+#include <deque>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+// The scheduler, the page count and the move look no deeper than node3.
+constexpr int kDeepestScannedLevel = 3;
+
+QString elementNameForDepth(int depth)
+{
+    return u"node"_s + QString::number(depth);
+}
+
+TaskNode readTaskNode(const XmlNode &node)
+{
+    TaskNode record;
+    record.name = node.attribute(u"name");
+    record.data = node.attribute(u"data");
+    record.value = node.attribute(u"value");
+    record.lasttime = node.attribute(u"lasttime");
+    record.cycle = node.attribute(u"cycle");
+    record.area = node.attribute(u"area");
+    record.strArea = node.attribute(u"str_area");
+    record.keyword = node.attribute(u"keyword");
+    record.weight = node.attribute(u"weight");
+    record.editor = node.attribute(u"editor");
+    return record;
+}
+
+void readChildren(const XmlNode &parent, std::vector<TaskTreeItem> &into)
+{
+    // Every child node counts, comments and stray text too: the tree shows them as items with
+    // empty labels, and the next whole save turns them into plain elements.
+    for (XmlNode child = parent.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        TaskTreeItem item;
+        item.node = readTaskNode(child);
+        if (item.node.isCategory())
+            readChildren(child, item.children);
+        into.push_back(std::move(item));
+    }
+}
+
+// One element met by the depth-first walk of node0 ... node3.
+struct ScannedElement {
+    XmlNode element;
+    int depth;
+    const QStringList &ancestors; // names of the elements above it, outermost first
+};
+
+// Depth-first in document order over node0 elements of the document element, their node1
+// elements, and so on down to node3, whatever their `data`. The visitor returns false to stop.
+// `skip` (optional) is left out together with everything inside it.
+bool walkScannedLevels(const XmlNode &parent, int depth, QStringList &ancestors,
+                       const std::function<bool(const ScannedElement &)> &visit, const XmlNode &skip = {})
+{
+    if (depth > kDeepestScannedLevel)
+        return true;
+    const QString tag = elementNameForDepth(depth);
+    for (XmlNode element = parent.firstChildElement(tag); !element.isNull(); element = element.nextSiblingElement(tag)) {
+        if (element == skip)
+            continue;
+        if (!visit(ScannedElement{element, depth, ancestors}))
+            return false;
+        ancestors.append(element.attribute(u"name"));
+        const bool goOn = walkScannedLevels(element, depth + 1, ancestors, visit, skip);
+        ancestors.removeLast();
+        if (!goOn)
+            return false;
+    }
+    return true;
+}
+
+bool walkScannedLevels(const XmlDocument &document, const std::function<bool(const ScannedElement &)> &visit,
+                       const XmlNode &skip = {})
+{
+    QStringList ancestors;
+    return walkScannedLevels(document.documentElement(), 0, ancestors, visit, skip);
+}
+
+MonitorPage makeMonitorPage(const XmlNode &element, const QStringList &ancestors)
+{
+    MonitorPage page;
+    page.name = element.attribute(u"name");
+    page.url = element.attribute(u"value");
+    page.lasttime = oledate::parse(element.attribute(u"lasttime"));
+    page.cycle = leadingNumber(element.attribute(u"cycle"));
+    page.editor = element.attribute(u"editor");
+    page.topclass = (QStringList(ancestors) << page.name).join(kTopclassSeparator);
+    page.useKeyword = element.attribute(u"keyword") == u"true";
+    return page;
+}
+
+bool isPageElement(const XmlNode &element)
+{
+    return element.attribute(u"data") == u"yes";
+}
+
+void setIfNotEmpty(XmlNode &element, QStringView attribute, const QString &value)
+{
+    if (!value.isEmpty())
+        element.setAttribute(attribute, value);
+}
+
+// One item and everything below it; the siblings are the caller's business (the whole save
+// writes every top-level item, the branch export only the chosen one).
+void writeBranchElement(const TaskTreeItem &item, XmlNode parent, int depth)
+{
+    XmlNode element = parent.appendChildElement(elementNameForDepth(depth));
+    const TaskNode &node = item.node;
+    setIfNotEmpty(element, u"name", node.name);
+    setIfNotEmpty(element, u"data", node.data);
+    setIfNotEmpty(element, u"value", node.value);
+    setIfNotEmpty(element, u"lasttime", node.lasttime);
+    setIfNotEmpty(element, u"cycle", node.cycle);
+    setIfNotEmpty(element, u"editor", node.editor);
+    setIfNotEmpty(element, u"weight", node.weight);
+    setIfNotEmpty(element, u"area", node.area);
+    setIfNotEmpty(element, u"str_area", node.strArea);
+    setIfNotEmpty(element, u"keyword", node.keyword);
+    for (const TaskTreeItem &child : item.children)
+        writeBranchElement(child, element, depth + 1);
+}
+
+XmlDocument newTaskDocument()
+{
+    XmlDocument document = XmlDocument::create(u"config");
+    document.documentElement().setAttribute(u"name", kRootLabel);
+    return document;
+}
+
+// A moved element keeps its whole content; what lies inside it is renamed for its new depth.
+void renameForDepth(XmlNode element, int depth)
+{
+    element.setName(elementNameForDepth(depth));
+    for (XmlNode child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+        if (child.name().startsWith(u"node"))
+            renameForDepth(child, depth + 1);
+}
+
+} // namespace
+
+// PageTable ----------------------------------------------------------------------------------
+
+void PageTable::insertOrReplace(const MonitorPage &page)
+{
+    m_pages.insert_or_assign(gbk::encode(page.name), page);
+}
+
+const MonitorPage *PageTable::find(const QString &name) const
+{
+    const auto it = m_pages.find(gbk::encode(name));
+    return it == m_pages.end() ? nullptr : &it->second;
+}
+
+MonitorPage *PageTable::find(const QString &name)
+{
+    const auto it = m_pages.find(gbk::encode(name));
+    return it == m_pages.end() ? nullptr : &it->second;
+}
+
+// Reading ------------------------------------------------------------------------------------
+
+TaskTree loadTaskTree(const QString &taskFile)
+{
+    TaskTree tree;
+    const XmlDocument document = XmlDocument::load(taskFile);
+    if (!document.isNull())
+        readChildren(document.documentElement(), tree);
+    return tree;
+}
+
+void loadPageTable(const QString &taskFile, PageTable &table)
+{
+    const XmlDocument document = XmlDocument::load(taskFile);
+    if (document.isNull())
+        return;
+    walkScannedLevels(document, [&table](const ScannedElement &scanned) {
+        if (isPageElement(scanned.element))
+            table.insertOrReplace(makeMonitorPage(scanned.element, scanned.ancestors));
+        return true;
+    });
+}
+
+int countPages(const QString &taskFile)
+{
+    const XmlDocument document = XmlDocument::load(taskFile);
+    if (document.isNull())
+        return 0;
+    int count = 0;
+    walkScannedLevels(document, [&count](const ScannedElement &scanned) {
+        if (isPageElement(scanned.element))
+            ++count;
+        return true;
+    });
+    return count;
+}
+
+bool findPageByName(const QString &taskFile, const QString &name, MonitorPage &page)
+{
+    const XmlDocument document = XmlDocument::load(taskFile);
+    if (document.isNull())
+        return false;
+    // Level by level: every node0 first, then every node1 below them, and so on.
+    struct Pending {
+        XmlNode element;
+        QStringList ancestors;
+    };
+    std::deque<Pending> level;
+    for (XmlNode element = document.documentElement().firstChildElement(u"node0"); !element.isNull();
+         element = element.nextSiblingElement(u"node0"))
+        level.push_back({element, {}});
+    for (int depth = 0; depth <= kDeepestScannedLevel && !level.empty(); ++depth) {
+        for (const Pending &pending : level) {
+            if (isPageElement(pending.element) && pending.element.attribute(u"name") == name) {
+                page = makeMonitorPage(pending.element, pending.ancestors);
+                return true;
+            }
+        }
+        std::deque<Pending> next;
+        const QString tag = elementNameForDepth(depth + 1);
+        for (const Pending &pending : level) {
+            const QStringList ancestors = QStringList(pending.ancestors) << pending.element.attribute(u"name");
+            for (XmlNode child = pending.element.firstChildElement(tag); !child.isNull();
+                 child = child.nextSiblingElement(tag))
+                next.push_back({child, ancestors});
+        }
+        level = std::move(next);
+    }
+    return false;
+}
+
+// Writing ------------------------------------------------------------------------------------
+
+bool moveTaskNode(const QString &taskFile, const QString &movedName, const QString &targetName)
+{
+    // The root label is not an element: a drop there cannot be recorded.
+    if (targetName == kRootLabel)
+        return false;
+    XmlDocument document = XmlDocument::load(taskFile);
+    if (document.isNull())
+        return false;
+
+    XmlNode moved;
+    walkScannedLevels(document, [&](const ScannedElement &scanned) {
+        if (scanned.element.attribute(u"name") != movedName)
+            return true;
+        moved = scanned.element;
+        return false;
+    });
+    if (moved.isNull())
+        return false;
+
+    // The first element of that name outside the moved one decides; it must be a category
+    // above depth 3, since only categories hold children and node3 is the deepest level the
+    // scheduler reads.
+    XmlNode target;
+    int targetDepth = -1;
+    walkScannedLevels(document, [&](const ScannedElement &scanned) {
+        if (scanned.element.attribute(u"name") != targetName)
+            return true;
+        target = scanned.element;
+        targetDepth = scanned.depth;
+        return false;
+    }, moved);
+    if (target.isNull() || targetDepth >= kDeepestScannedLevel || target.attribute(u"data") != u"no")
+        return false;
+
+    if (!target.moveToFirstChild(moved))
+        return false;
+    renameForDepth(moved, targetDepth + 1);
+    return document.save(taskFile);
+}
+
+bool saveTaskTree(const QString &taskFile, const TaskTree &tree)
+{
+    XmlDocument document = newTaskDocument();
+    for (const TaskTreeItem &item : tree)
+        writeBranchElement(item, document.documentElement(), 0);
+    return document.save(taskFile);
+}
+
+bool saveTaskBranch(const QString &file, const TaskTreeItem &item)
+{
+    XmlDocument document = newTaskDocument();
+    writeBranchElement(item, document.documentElement(), 0);
+    return document.save(file);
+}
+
+} // namespace tarvic
