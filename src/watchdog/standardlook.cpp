@@ -1,0 +1,12 @@
+#include "standardlook.h"
+
+#include <QApplication>
+
+namespace tarvic {
+
+void attachStandardLook(QApplication &app)
+{
+    app.setStyleSheet(QString());
+}
+
+} // namespace tarvic
