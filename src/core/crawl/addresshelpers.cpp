@@ -1,0 +1,102 @@
+#include "addresshelpers.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+// Position of the n-th (1-based) occurrence of c, or -1.
+qsizetype nthIndexOf(QStringView text, QChar c, qsizetype n)
+{
+    qsizetype pos = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        pos = text.indexOf(c, pos + 1);
+        if (pos < 0)
+            return -1;
+    }
+    return pos;
+}
+
+// Length of the scheme prefix ("http://" 7, "https://" 8) of the first scheme found anywhere in
+// the address, either all lower or all upper case; 0 when there is none.
+qsizetype schemeLength(QStringView url)
+{
+    qsizetype best = -1;
+    qsizetype length = 0;
+    const auto consider = [&](QStringView scheme) {
+        const qsizetype at = url.indexOf(scheme);
+        if (at >= 0 && (best < 0 || at < best)) {
+            best = at;
+            length = scheme.size();
+        }
+    };
+    consider(u"http://");
+    consider(u"HTTP://");
+    consider(u"https://");
+    consider(u"HTTPS://");
+    return best < 0 ? 0 : length;
+}
+
+} // namespace
+
+bool isAbsoluteAddress(QStringView address)
+{
+    return address.contains(u"http://") || address.contains(u"https://");
+}
+
+QString resolveUrl(QString base, QString relative)
+{
+    if (base.size() < 8 || base.indexOf(u'/', 8) < 0)
+        base += u'/';
+    relative.remove(u'\'');
+
+    if (relative.contains(u"../") && !relative.startsWith(u'/')) {
+        const qsizetype n = relative.count(u"../");
+        relative.remove(u"../"_s);
+        const qsizetype slashes = base.count(u'/');
+        const qsizetype k = std::max<qsizetype>(slashes - n, 3);
+        const qsizetype cut = nthIndexOf(base, u'/', k);
+        if (cut >= 0)
+            base.truncate(cut + 1);
+        if (!base.endsWith(u'/'))
+            base += u'/';
+        return base + relative;
+    }
+    if (relative.startsWith(u'/')) {
+        const qsizetype cut = nthIndexOf(base, u'/', 3);
+        if (cut >= 0)
+            base.truncate(cut);
+        return base + relative;
+    }
+    const qsizetype lastSlash = base.lastIndexOf(u'/');
+    if (lastSlash >= 1)
+        base.truncate(lastSlash + 1);
+    return base + relative;
+}
+
+QString siteHost(const QString &url)
+{
+    const qsizetype scheme = schemeLength(url);
+    if (scheme == 0)
+        return url;
+    QString host = url.mid(scheme);
+    const qsizetype slash = host.indexOf(u'/');
+    if (slash >= 0)
+        host.truncate(slash);
+    return host;
+}
+
+QString baseDirectory(const QString &url)
+{
+    const qsizetype scheme = schemeLength(url);
+    if (scheme == 0)
+        return url;
+    const qsizetype lastSlash = url.lastIndexOf(u'/');
+    // The last slash belongs to the scheme itself: the page is the site's root.
+    const qsizetype schemeEnd = url.indexOf(u"://") + 2;
+    if (lastSlash <= schemeEnd)
+        return url + u'/';
+    return url.left(lastSlash + 1);
+}
+
+} // namespace tarvic

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace tarvic {
+
+// The address helpers of the crawl engine. They work on the text of an address, not on a parsed
+// URL: the link filters compare these texts with configured host fragments, and the stored
+// addresses must come out exactly as the rules build them.
+
+// True when the address carries "http://" or "https://" anywhere; everything else is relative.
+bool isAbsoluteAddress(QStringView address);
+
+// Makes relative absolute against base (normally a BaseDirectory). Purely textual: "../" counts
+// are cut from the base's slashes, "/x" keeps scheme and host, anything else is appended to the
+// base's directory. Every "'" is removed from relative.
+QString resolveUrl(QString base, QString relative);
+
+// Host and port without scheme: http://host:8080/a gives host:8080. An address without
+// "http://" or "https://" (either case) comes back unchanged.
+QString siteHost(const QString &url);
+
+// The address up to and including its last '/': http://host/a/b.htm gives http://host/a/.
+// An address with nothing after the host gets its root: http://host gives http://host/.
+// An address without "http://" or "https://" (either case) comes back unchanged.
+QString baseDirectory(const QString &url);
+
+} // namespace tarvic
