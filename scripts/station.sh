@@ -39,6 +39,9 @@ build() {
 # side. Configuration already there is the operator's and is never overwritten.
 prepare_station() {
     mkdir -p "$STATION_DIR/config"
+    # The delivered settings name these folders relative to the program directory: the timed
+    # backup copies the task file into backup/, the embedded database lives in data/.
+    mkdir -p "$STATION_DIR/backup" "$STATION_DIR/data"
     local f
     for f in "$ROOT"/dist/config/*; do
         [ -e "$f" ] || continue
