@@ -7,6 +7,7 @@
 #include "wordlists.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <functional>
@@ -38,6 +39,10 @@ bool isStrictGb2312(const QByteArray &bytes)
     return true;
 }
 
+// Either quote style declares it.
+const QRegularExpression kDeclaration(
+    QStringLiteral("^<\\?xml version=([\"'])1\\.0\\1 encoding=([\"'])GB2312\\2\\s*\\?>"));
+
 } // namespace
 
 class TestDistConfig : public QObject {
@@ -53,7 +58,7 @@ private slots:
             QVERIFY2(files.contains(name), qPrintable(name));
         for (const QString &name : files) {
             const QByteArray bytes = readBytes(distFile(name));
-            QVERIFY2(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>"), qPrintable(name));
+            QVERIFY2(kDeclaration.match(QString::fromLatin1(bytes.left(100))).hasMatch(), qPrintable(name));
             QVERIFY2(isStrictGb2312(bytes), qPrintable(name));
             QVERIFY2(!XmlDocument::load(distFile(name)).isNull(), qPrintable(name));
         }
