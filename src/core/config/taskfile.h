@@ -91,10 +91,11 @@ int countPages(const QString &taskFile);
 // current page); false when there is none.
 bool findPageByName(const QString &taskFile, const QString &name, MonitorPage &page);
 
-// Records a drag-and-drop move: the element named movedName becomes the first child of the
-// category named targetName, keeping every attribute. A target that is not a category (a page,
-// the root label, an element at depth 3) or a name that is not found leaves the file unchanged.
-// True when the file was written.
+// Records a drag-and-drop move: the first element named movedName (depths 0 to 3, depth first)
+// becomes the first child of the first element named targetName outside it, keeping every
+// attribute and whatever it holds, renamed for its new depth. A target that is not a category (a
+// page, the root label, an element at depth 3) or a name that is not found leaves the file
+// unchanged. True when the file was written.
 bool moveTaskNode(const QString &taskFile, const QString &movedName, const QString &targetName);
 
 // The whole-tree writer: the tree as the task file holds it. True when the file was written.
