@@ -82,4 +82,8 @@ private:
     std::unique_ptr<Private> d;
 };
 
+// What the database dialog does to test the values it has just written: a store made for the
+// test, opened and dropped at once.
+bool testDatabaseConnection(const ConfigDir &configDir, const PasswordProtector &protector);
+
 } // namespace tarvic

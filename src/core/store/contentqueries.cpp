@@ -1,0 +1,319 @@
+#include "contentqueries.h"
+
+#include "oledate.h"
+#include "sqldialect.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+// More matching (topclass, state) pairs than this and the scope is most of the table: the
+// newest rows are then found sooner by walking the table from its newest row. SQLite also caps
+// a compound select at 500 parts.
+constexpr qsizetype kMaxScopeParts = 200;
+
+// QtSql binds a null QString as SQL NULL; the station's texts are never NULL.
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QString(u""_s)) : QVariant(value);
+}
+
+QString stateCondition(ContentQueries::ReadState state)
+{
+    switch (state) {
+    case ContentQueries::ReadState::Any: return {};
+    case ContentQueries::ReadState::Unread: return u"becollect = 0"_s;
+    case ContentQueries::ReadState::Read: return u"becollect = 1"_s;
+    }
+    return {};
+}
+
+} // namespace
+
+ContentQueries::ContentQueries(QSqlDatabase db, const SqlDialect &dialect, ScopeLookup lookup)
+    : m_db(std::move(db))
+    , m_dialect(dialect)
+    , m_lookup(lookup)
+{
+}
+
+QString ContentQueries::rowColumns() const
+{
+    return u"url, title, "_s % m_dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect"_s;
+}
+
+bool ContentQueries::readRows(const QString &statement, const QVariantList &values, ContentRows &rows)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        ContentRow row;
+        row.url = query.value(0).toString();
+        row.title = query.value(1).toString();
+        row.thetime = query.value(2).toString();
+        row.taskname = query.value(3).toString();
+        row.editor = query.value(4).toString();
+        if (query.value(5).toInt() == 1)
+            row.readMark = kReadMark.toString();
+        rows.append(std::move(row));
+    }
+    return query.lastError().type() == QSqlError::NoError;
+}
+
+bool ContentQueries::readNumber(const QString &statement, const QVariantList &values, qint64 &number)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!query.exec() || !query.next())
+        return false;
+    number = query.value(0).toLongLong();
+    return true;
+}
+
+bool ContentQueries::execute(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query(m_db);
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+bool ContentQueries::insert(const ContentRecord &record)
+{
+    // The text form "%y-%m-%d %H:%M:%S" is read here, as the original server read it, and stored
+    // as a date-time; a time that cannot be read is refused as the server refused it.
+    const double when = oledate::parse(record.thetime);
+    if (when == oledate::kDayZero)
+        return false;
+    const QString iso = oledate::toDateTime(when).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    return execute(u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
+                   u"becollect, topclass, editor) VALUES (?, ?, ?, 5, "_s
+                       % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s,
+                   {text(record.url), text(record.title), text(record.befrom), iso,
+                    text(record.taskname), text(record.topclass), text(record.editor)});
+}
+
+bool ContentQueries::matchingTopclasses(const QString &scope, QList<TopclassCount> &matches)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!query.prepare(u"SELECT topclass, total, unread, readcount FROM topclass_counts WHERE total > 0 AND "_s
+                       % m_dialect.like(u"topclass", SqlDialect::Match::Contains)))
+        return false;
+    query.addBindValue(m_dialect.likeValue(scope));
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        matches.append({query.value(0).toString(), query.value(1).toLongLong(),
+                        query.value(2).toLongLong(), query.value(3).toLongLong()});
+    }
+    return query.lastError().type() == QSqlError::NoError;
+}
+
+bool ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
+                                                ReadState state, ContentRows &rows)
+{
+    QStringList parts;
+    QVariantList values;
+    for (const TopclassCount &match : matches) {
+        // A row whose state is neither 0 nor 1 (written by some other program) is listed only
+        // by the plain statement.
+        if (state == ReadState::Any && match.total != match.unread + match.read)
+            return readScopeRowsPlain(scope, state, rows);
+        const bool wantUnread = state != ReadState::Read && match.unread > 0;
+        const bool wantRead = state != ReadState::Unread && match.read > 0;
+        for (const auto &[wanted, becollect] : {std::pair{wantUnread, 0}, std::pair{wantRead, 1}}) {
+            if (!wanted)
+                continue;
+            parts.append(u"SELECT id FROM ("_s
+                         % m_dialect.selectLimited(u"id"_s, u"contents WHERE topclass = ? AND becollect = "_s
+                                                      % QString::number(becollect) % u" ORDER BY id DESC"_s,
+                                                   kScopeRowLimit)
+                         % u") AS s"_s % QString::number(parts.size()));
+            values.append(match.topclass);
+        }
+    }
+    if (parts.size() > kMaxScopeParts)
+        return readScopeRowsPlain(scope, state, rows);
+    if (parts.isEmpty())
+        return true;
+    const QString newestIds = m_dialect.selectLimited(
+        u"id"_s, u"("_s % parts.join(u" UNION ALL "_s) % u") AS u ORDER BY id DESC"_s, kScopeRowLimit);
+    return readRows(m_dialect.selectLimited(rowColumns(),
+                                            u"contents WHERE id IN ("_s % newestIds % u") ORDER BY id DESC"_s,
+                                            kScopeRowLimit),
+                    values, rows);
+}
+
+bool ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, ContentRows &rows)
+{
+    const QString condition = stateCondition(state);
+    return readRows(m_dialect.selectLimited(rowColumns(),
+                                            u"contents WHERE "_s
+                                                % m_dialect.like(u"topclass", SqlDialect::Match::Contains)
+                                                % (condition.isEmpty() ? QString() : u" AND "_s % condition)
+                                                % u" ORDER BY id DESC"_s,
+                                            kScopeRowLimit),
+                    {m_dialect.likeValue(scope)}, rows);
+}
+
+int ContentQueries::listScope(const QString &scope, ReadState state, ContentRows *rows)
+{
+    qint64 unread = 0;
+    const QString condition = stateCondition(state);
+    if (scope == kScopeAll) {
+        if (rows && !readRows(m_dialect.selectLimited(rowColumns(),
+                                                      u"contents"_s
+                                                          % (condition.isEmpty() ? QString() : u" WHERE "_s % condition)
+                                                          % u" ORDER BY id DESC"_s,
+                                                      kScopeRowLimit),
+                              {}, *rows))
+            return 0;
+        const QString count = m_lookup == ScopeLookup::TopclassCounts
+            ? u"SELECT CAST(COALESCE(SUM(unread), 0) AS bigint) FROM topclass_counts"_s
+            : u"SELECT count(id) AS count FROM contents WHERE becollect = 0"_s;
+        return readNumber(count, {}, unread) ? int(unread) : 0;
+    }
+
+    if (m_lookup == ScopeLookup::PlainScan) {
+        if (rows && !readScopeRowsPlain(scope, state, *rows))
+            return 0;
+        return readNumber(u"SELECT count(id) AS count FROM contents WHERE becollect = 0 AND "_s
+                              % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
+                          {m_dialect.likeValue(scope)}, unread)
+            ? int(unread)
+            : 0;
+    }
+
+    QList<TopclassCount> matches;
+    if (!matchingTopclasses(scope, matches))
+        return 0;
+    if (rows && !readScopeRowsThroughCounts(matches, scope, state, *rows))
+        return 0;
+    for (const TopclassCount &match : matches)
+        unread += match.unread;
+    return int(unread);
+}
+
+int ContentQueries::countArticles(const QString &scope)
+{
+    qint64 count = 0;
+    const bool counted = m_lookup == ScopeLookup::TopclassCounts;
+    if (scope == kScopeAllUnread) {
+        return readNumber(counted ? u"SELECT CAST(COALESCE(SUM(unread), 0) AS bigint) FROM topclass_counts"_s
+                                  : u"SELECT count(id) AS count FROM contents WHERE becollect = 0"_s,
+                          {}, count)
+            ? int(count)
+            : 0;
+    }
+    if (scope == kScopeAll) {
+        return readNumber(counted ? u"SELECT CAST(COALESCE(SUM(total), 0) AS bigint) FROM topclass_counts"_s
+                                  : u"SELECT count(id) AS count FROM contents"_s,
+                          {}, count)
+            ? int(count)
+            : 0;
+    }
+    if (!counted) {
+        return readNumber(u"SELECT count(id) AS count FROM contents WHERE "_s
+                              % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
+                          {m_dialect.likeValue(scope)}, count)
+            ? int(count)
+            : 0;
+    }
+    QList<TopclassCount> matches;
+    if (!matchingTopclasses(scope, matches))
+        return 0;
+    for (const TopclassCount &match : matches)
+        count += match.total;
+    return int(count);
+}
+
+void ContentQueries::listRecent(int days, ContentRows &rows)
+{
+    readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE "_s % m_dialect.recentCondition(u"thetime"),
+                                     kSearchRowLimit),
+             {m_dialect.recentParameter(qint64(days) * 24)}, rows);
+}
+
+void ContentQueries::listLatestUnread(ContentRows &rows)
+{
+    readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE becollect = 0 ORDER BY id DESC"_s,
+                                     kSearchRowLimit),
+             {}, rows);
+}
+
+void ContentQueries::searchTitles(const QString &word, ContentRows &rows)
+{
+    readRows(m_dialect.selectLimited(rowColumns(),
+                                     u"contents WHERE "_s % m_dialect.like(u"title", SqlDialect::Match::Contains)
+                                         % u" ORDER BY id DESC"_s,
+                                     kSearchRowLimit),
+             {m_dialect.likeValue(word)}, rows);
+}
+
+void ContentQueries::markRead(const QString &url)
+{
+    execute(u"UPDATE contents SET becollect = 1 WHERE "_s % m_dialect.like(u"url", SqlDialect::Match::Whole),
+            {m_dialect.likeValue(url)});
+}
+
+void ContentQueries::purgeEmptyCounts()
+{
+    if (m_lookup == ScopeLookup::TopclassCounts)
+        execute(u"DELETE FROM topclass_counts WHERE total <= 0"_s, {});
+}
+
+void ContentQueries::deleteUnread()
+{
+    if (execute(u"DELETE FROM contents WHERE becollect = 0"_s, {}))
+        purgeEmptyCounts();
+}
+
+void ContentQueries::deleteRead()
+{
+    if (execute(u"DELETE FROM contents WHERE becollect = 1"_s, {}))
+        purgeEmptyCounts();
+}
+
+void ContentQueries::deleteAll()
+{
+    if (execute(u"DELETE FROM contents"_s, {}))
+        purgeEmptyCounts();
+}
+
+void ContentQueries::deleteByName(const QString &name)
+{
+    const QString endsWith = m_dialect.like(u"topclass", SqlDialect::Match::EndsWith);
+    const bool deleted = m_lookup == ScopeLookup::TopclassCounts
+        ? execute(u"DELETE FROM contents WHERE topclass IN (SELECT topclass FROM topclass_counts WHERE "_s
+                      % endsWith % u")"_s,
+                  {m_dialect.likeValue(name)})
+        : execute(u"DELETE FROM contents WHERE "_s % endsWith, {m_dialect.likeValue(name)});
+    if (deleted)
+        purgeEmptyCounts();
+}
+
+void ContentQueries::insertArticleText(const QString &url, const QString &title, const QString &textValue,
+                                       const QString &time, const QString &editor)
+{
+    execute(u"INSERT INTO contents1 (url, title, contents, thetime, editor) VALUES (?, ?, ?, ?, ?)"_s,
+            {text(url), text(title), text(textValue), text(time), text(editor)});
+}
+
+} // namespace tarvic

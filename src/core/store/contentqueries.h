@@ -1,0 +1,70 @@
+#pragma once
+
+#include "contentstore.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+namespace tarvic {
+
+class SqlDialect;
+
+// The statements on `contents` and `contents1` over one open connection. ContentStore owns one;
+// the benchmark drives one directly to compare the two ways of finding a scope's rows.
+class ContentQueries {
+public:
+    enum class ScopeLookup {
+        // Through the per-topclass counts: the matching topclasses are found among the few
+        // distinct values, then their rows through the (topclass, becollect, id) index.
+        TopclassCounts,
+        // The plain statements: a LIKE over every row.
+        PlainScan,
+    };
+    enum class ReadState { Any, Unread, Read };
+
+    static constexpr int kScopeRowLimit = 500;
+    static constexpr int kSearchRowLimit = 300;
+
+    ContentQueries(QSqlDatabase db, const SqlDialect &dialect, ScopeLookup lookup);
+
+    ScopeLookup lookup() const { return m_lookup; }
+
+    bool insert(const ContentRecord &record);
+    // Rows of the scope in that state (when rows is given), then the scope's unread count.
+    int listScope(const QString &scope, ReadState state, ContentRows *rows);
+    int countArticles(const QString &scope);
+    void listRecent(int days, ContentRows &rows);
+    void listLatestUnread(ContentRows &rows);
+    void searchTitles(const QString &word, ContentRows &rows);
+    void markRead(const QString &url);
+    void deleteUnread();
+    void deleteRead();
+    void deleteAll();
+    void deleteByName(const QString &name);
+    void insertArticleText(const QString &url, const QString &title, const QString &text,
+                           const QString &time, const QString &editor);
+
+private:
+    struct TopclassCount {
+        QString topclass;
+        qint64 total = 0;
+        qint64 unread = 0;
+        qint64 read = 0;
+    };
+
+    QString rowColumns() const;
+    bool readRows(const QString &statement, const QVariantList &values, ContentRows &rows);
+    bool readNumber(const QString &statement, const QVariantList &values, qint64 &number);
+    bool execute(const QString &statement, const QVariantList &values);
+    bool matchingTopclasses(const QString &scope, QList<TopclassCount> &matches);
+    bool readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
+                                    ReadState state, ContentRows &rows);
+    bool readScopeRowsPlain(const QString &scope, ReadState state, ContentRows &rows);
+    void purgeEmptyCounts();
+
+    QSqlDatabase m_db;
+    const SqlDialect &m_dialect;
+    ScopeLookup m_lookup;
+};
+
+} // namespace tarvic

@@ -1,0 +1,146 @@
+#include "schema.h"
+
+#include "sqldialect.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+SchemaScript SchemaScript::fromText(const QString &text)
+{
+    static const QRegularExpression sectionLine(u"^--\\s*section:\\s*(\\S+)\\s*$"_s);
+    static const QRegularExpression separatorLine(u"^\\s*GO\\s*$"_s,
+                                                  QRegularExpression::CaseInsensitiveOption);
+    SchemaScript script;
+    QString current;
+    auto flush = [&script](QString &statement) {
+        if (!statement.trimmed().isEmpty() && !script.m_sections.isEmpty())
+            script.m_sections.last().second.append(statement.trimmed());
+        statement.clear();
+    };
+    const QStringList lines = text.split(u'\n');
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch section = sectionLine.match(line);
+        if (section.hasMatch()) {
+            flush(current);
+            script.m_sections.append({section.captured(1), {}});
+        } else if (separatorLine.match(line).hasMatch()) {
+            flush(current);
+        } else if (!script.m_sections.isEmpty()) {
+            // Comment lines are kept: trigger and function bodies may hold them.
+            current += line;
+            current += u'\n';
+        }
+    }
+    flush(current);
+    return script;
+}
+
+SchemaScript SchemaScript::fromResource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return fromText(QString::fromUtf8(file.readAll()));
+}
+
+QStringList SchemaScript::statements(const QString &section) const
+{
+    for (const auto &[name, statements] : m_sections) {
+        if (name == section)
+            return statements;
+    }
+    return {};
+}
+
+bool tableExists(QSqlDatabase &db, const SqlDialect &dialect, const QString &table)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.prepare(dialect.tableExistsQuery()))
+        return false;
+    query.addBindValue(table);
+    return query.exec() && query.next();
+}
+
+namespace {
+
+bool runStatements(QSqlDatabase &db, const QStringList &statements)
+{
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement))
+            return false;
+    }
+    return true;
+}
+
+// SQLite's plain BEGIN takes the write lock only at the first write, and a second writer
+// waiting then fails at once instead of waiting out the busy time-out.
+bool beginWrite(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    if (dialect.kind() == SqlDialect::Kind::Sqlite)
+        return QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s);
+    return db.transaction();
+}
+
+bool commit(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    if (dialect.kind() == SqlDialect::Kind::Sqlite)
+        return QSqlQuery(db).exec(u"COMMIT"_s);
+    return db.commit();
+}
+
+void rollback(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    if (dialect.kind() == SqlDialect::Kind::Sqlite)
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+    else
+        db.rollback();
+}
+
+// Runs a section in one transaction if `table` is still missing once the transaction holds.
+void createIfMissing(QSqlDatabase &db, const SqlDialect &dialect, const SchemaScript &script,
+                     const QString &table, const QString &section)
+{
+    if (!beginWrite(db, dialect))
+        return;
+    if (tableExists(db, dialect, table)) {
+        rollback(db, dialect);
+        return;
+    }
+    if (runStatements(db, script.statements(section)) && commit(db, dialect))
+        return;
+    rollback(db, dialect);
+}
+
+} // namespace
+
+SchemaState ensureSchema(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    const QString contents = u"contents"_s;
+    const QString counts = u"topclass_counts"_s;
+    bool hasContents = tableExists(db, dialect, contents);
+    bool hasCounts = tableExists(db, dialect, counts);
+    if (hasContents && hasCounts)
+        return SchemaState::Complete;
+
+    const SchemaScript script = SchemaScript::fromResource(dialect.schemaResource());
+    if (!hasContents) {
+        createIfMissing(db, dialect, script, contents, u"contents"_s);
+        hasContents = tableExists(db, dialect, contents);
+        if (!hasContents)
+            return SchemaState::Missing;
+    }
+    if (!hasCounts) {
+        createIfMissing(db, dialect, script, counts, u"counts"_s);
+        hasCounts = tableExists(db, dialect, counts);
+    }
+    return hasCounts ? SchemaState::Complete : SchemaState::ContentsOnly;
+}
+
+} // namespace tarvic
