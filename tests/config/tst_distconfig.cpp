@@ -91,11 +91,11 @@ private slots:
         QFETCH(QStringList, elements);
         SettingsFile settings(distFile(file), root);
         QVERIFY(settings.isLoaded());
-        for (const QString &spec : elements) {
-            const QString element = spec.section(u':', 0, 0);
+        for (const QString &entry : elements) {
+            const QString element = entry.section(u':', 0, 0);
             const XmlNode node = settings.next(element);
             QVERIFY2(!node.isNull(), qPrintable(element));
-            for (const QString &attribute : spec.section(u':', 1).split(u',', Qt::SkipEmptyParts))
+            for (const QString &attribute : entry.section(u':', 1).split(u',', Qt::SkipEmptyParts))
                 QVERIFY2(node.hasAttribute(attribute), qPrintable(element + u' ' + attribute));
         }
     }
