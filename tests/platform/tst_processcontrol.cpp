@@ -171,16 +171,21 @@ private slots:
 
     void programFolderComesBeforePath_data()
     {
+        QTest::addColumn<QString>("subfolder");
         QTest::addColumn<bool>("inFolder");
         QTest::addColumn<bool>("onPath");
         QTest::addColumn<QByteArray>("started");
-        QTest::newRow("both") << true << true << QByteArray("folder");
-        QTest::newRow("folder only") << true << false << QByteArray("folder");
-        QTest::newRow("path only") << false << true << QByteArray("path");
-        QTest::newRow("nowhere") << false << false << QByteArray();
+        QTest::newRow("both") << QString() << true << true << QByteArray("folder");
+        QTest::newRow("folder only") << QString() << true << false << QByteArray("folder");
+        QTest::newRow("path only") << QString() << false << true << QByteArray("path");
+        QTest::newRow("nowhere") << QString() << false << false << QByteArray();
+        QTest::newRow("subfolder") << u"AutoSoftUpdate"_s << true << true << QByteArray("folder");
+        // A name with a folder part belongs to the program directory alone.
+        QTest::newRow("subfolder missing") << u"AutoSoftUpdate"_s << false << true << QByteArray();
     }
     void programFolderComesBeforePath()
     {
+        QFETCH(QString, subfolder);
         QFETCH(bool, inFolder);
         QFETCH(bool, onPath);
         QFETCH(QByteArray, started);
@@ -189,17 +194,19 @@ private slots:
         const QFile::Permissions executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
         // Each copy says where it came from, into its working directory.
         const QString program = u"tarvic-probe-"_s + QString::number(QCoreApplication::applicationPid());
+        const QString inDir = subfolder.isEmpty() ? program : subfolder + u'/' + program;
         if (inFolder)
-            writeFile(dir + program, "#!/bin/sh\necho folder > started\n", executable);
+            writeFile(dir + inDir, "#!/bin/sh\necho folder > started\n", executable);
         if (onPath)
             writeFile(pathDir + program, "#!/bin/sh\necho path > started\n", executable);
         // A file that is not executable is not a program.
         if (!inFolder)
-            writeFile(dir + program, "#!/bin/sh\necho wrong > started\n");
+            writeFile(dir + inDir, "#!/bin/sh\necho wrong > started\n");
         const QByteArray oldPath = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(pathDir) + ':' + oldPath);
 
-        const bool ok = PidFileProcessControl(dir).startProgram(program + u".exe"_s);
+        const QString name = (subfolder.isEmpty() ? program : subfolder + u'\\' + program) + u".exe"_s;
+        const bool ok = PidFileProcessControl(dir).startProgram(name);
         qputenv("PATH", oldPath);
 
         QCOMPARE(ok, !started.isEmpty());
