@@ -51,6 +51,9 @@ public:
     void schedulerTick(const QDateTime &now);
     // Queues every page of the table at once (the collector's single pass).
     void queueAllPages();
+    // The collector's single pass: collection on without the scheduler, the page table reloaded
+    // from the task file, every page queued; becameIdle() follows when the last job has ended.
+    void runSinglePass();
 
     // Collects the page of that name now on a thread of its own, without pauses, previewing
     // every link. False when the task file has no such page.
@@ -63,6 +66,8 @@ public:
 signals:
     // Emitted (queued, on the engine's thread) when the queue is empty and no job runs.
     void becameIdle();
+    // Emitted (queued, on the engine's thread) when the scan of that page has ended.
+    void scanFinished(const QString &pageName, const tarvic::CrawlReport &report);
 
 private:
     struct Private;

@@ -1,0 +1,163 @@
+#include "crawljob.h"
+
+#include "addresshelpers.h"
+#include "contentstore.h"
+#include "linkextraction.h"
+#include "oledate.h"
+#include "pagecharset.h"
+#include "prowebcode.h"
+#include "titlecleaner.h"
+#include "wordlists.h"
+
+#include <QSet>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+namespace {
+
+enum class JobKind { Periodic, Scan };
+
+// Reports the end of the job to the observer on every way out.
+class JobEnd {
+public:
+    JobEnd(CrawlObserver &observer, const QString &pageName) : m_observer(observer) { report.pageName = pageName; }
+    ~JobEnd()
+    {
+        // Also runs while a raised error unwinds the job, where a second one would end the program.
+        try {
+            m_observer.jobFinished(report);
+        } catch (...) {
+        }
+    }
+    JobEnd(const JobEnd &) = delete;
+    JobEnd &operator=(const JobEnd &) = delete;
+
+    CrawlReport report;
+
+private:
+    CrawlObserver &m_observer;
+};
+
+// The page's text after the fetch and one zero-delay refresh. A refresh stub's text is followed
+// by the target's text, each decoded by its own charset decision (the stub's on its header and
+// its own first 1000 bytes): a stub and a target of different charsets both come out readable.
+struct FetchedPage {
+    QString text;
+    QString pageUrl; // the monitored address, or the refresh target
+    QString fetchedUrl; // the address finally fetched, after redirects
+    bool gaveText = false; // the last fetch (the target's, after a refresh) delivered text
+};
+
+FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
+{
+    FetchedPage page;
+    page.pageUrl = url;
+    QByteArray body;
+    const bool complete = fetcher.fetchPage(url, body);
+    if (body.isEmpty())
+        return page;
+    page.gaveText = true;
+    page.fetchedUrl = complete && !fetcher.finalUrl().isEmpty() ? fetcher.finalUrl() : url;
+    page.text = decodePageText(body, fetcher.contentCharset());
+
+    const QString target = metaRefreshTarget(page.fetchedUrl, page.text);
+    if (target.isEmpty())
+        return page;
+    QByteArray refreshed;
+    const bool refreshComplete = fetcher.fetchPage(target, refreshed);
+    page.gaveText = !refreshed.isEmpty();
+    page.pageUrl = target;
+    page.fetchedUrl = refreshComplete && !fetcher.finalUrl().isEmpty() ? fetcher.finalUrl() : target;
+    if (!refreshed.isEmpty())
+        page.text += decodePageText(refreshed, fetcher.contentCharset());
+    return page;
+}
+
+CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobKind kind)
+{
+    const bool scan = kind == JobKind::Scan;
+    CrawlObserver &observer = context.observer;
+    CrawlFlags &flags = context.flags;
+    JobEnd end(observer, page.name);
+
+    observer.showStatus(page.name + u".."_s);
+    const TitleCleaner cleaner(scan ? TitleCleaner::Kind::PageScan : TitleCleaner::Kind::PeriodicJob,
+                               readReplaceRules(context.configDir.replaceFile()));
+    FetchOptions fetchOptions;
+    fetchOptions.abortFlag = &flags.stopFlag();
+    CProWebCode fetcher(fetchOptions);
+
+    ContentStore store(context.configDir, context.protector);
+    bool connected = scan && store.open();
+
+    // The source of every row is the monitored address's host, whatever refresh or redirect led
+    // elsewhere.
+    const QString host = siteHost(page.url);
+    const QString site = scan ? u"http://"_s + host : host;
+
+    FetchedPage fetched = fetchWithRefresh(fetcher, page.url);
+    if (fetched.text.isEmpty() || flags.stopping())
+        return end.report;
+    end.report.fetched = fetched.gaveText;
+
+    LinkList links;
+    extractLinks(fetched.pageUrl, fetched.text, page.useKeyword,
+                 ExtractionContext::fromConfigDir(context.configDir, flags.useKeyword()), links,
+                 fetched.fetchedUrl);
+    end.report.linksFound = int(links.size());
+    if (!scan)
+        connected = store.open();
+
+    QSet<QString> titles;
+    if (scan)
+        links.forEach([&](const LinkItem &link) { titles.insert(link.title); });
+
+    for (const LinkItem &link : links.items()) {
+        if (scan) {
+            if (flags.stopping())
+                return end.report;
+        } else if (!flags.pauseWhileCollecting(context.linkPause)) {
+            // Collection went off (or the program ends): the rows stored so far stay, the label
+            // keeps its old counts.
+            return end.report;
+        }
+        observer.stepProgress();
+        const QString title = cleaner.clean(link.title);
+        if (scan || flags.showResult()) {
+            observer.addPreviewRow(std::make_unique<ResultRow>(
+                ResultRow{link.url, title, QString(), site, page.name, page.editor}));
+        }
+        if (!connected || (scan && titles.contains(link.url)))
+            continue;
+        const ContentRecord record{link.url, title, site, oledate::format(oledate::now()),
+                                   page.name, page.topclass, page.editor};
+        if (store.insert(record))
+            ++end.report.rowsStored;
+    }
+
+    const int unread = store.listArticles(page.name, nullptr);
+    const int total = store.countArticles(page.name);
+    observer.updatePageLabel(pageLabel(page.name, unread, total));
+    return end.report;
+}
+
+} // namespace
+
+QString pageLabel(const QString &pageName, int unread, int total)
+{
+    return pageName + u"(%1/%2)"_s.arg(unread).arg(total);
+}
+
+CrawlReport runCrawlJob(const CrawlJob &job, const CrawlContext &context)
+{
+    return crawlPage(job, context, JobKind::Periodic);
+}
+
+CrawlReport scanPageJob(const MonitorPage &page, const CrawlContext &context)
+{
+    return crawlPage(page, context, JobKind::Scan);
+}
+
+} // namespace tarvic

@@ -1,0 +1,67 @@
+#include "jobqueue.h"
+
+namespace tarvic {
+
+void JobQueue::push(CrawlJob job)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+std::optional<CrawlJob> JobQueue::pop()
+{
+    std::unique_lock lock(m_mutex);
+    m_wake.wait(lock, [this] { return m_closed || !m_jobs.empty(); });
+    if (m_closed)
+        return std::nullopt;
+    CrawlJob job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    return job;
+}
+
+std::optional<CrawlJob> JobQueue::tryPop()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed || m_jobs.empty())
+        return std::nullopt;
+    CrawlJob job = std::move(m_jobs.front());
+    m_jobs.pop_front();
+    return job;
+}
+
+int JobQueue::clear()
+{
+    std::lock_guard lock(m_mutex);
+    const int dropped = int(m_jobs.size());
+    m_jobs.clear();
+    return dropped;
+}
+
+void JobQueue::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_jobs.clear();
+    }
+    m_wake.notify_all();
+}
+
+bool JobQueue::isClosed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
+int JobQueue::size() const
+{
+    std::lock_guard lock(m_mutex);
+    return int(m_jobs.size());
+}
+
+} // namespace tarvic

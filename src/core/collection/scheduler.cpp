@@ -1,0 +1,12 @@
+#include "scheduler.h"
+
+#include "oledate.h"
+
+namespace tarvic {
+
+bool isPageDue(const MonitorPage &page, double nowOleDate)
+{
+    return oledate::wholeMinutesBetween(page.lasttime, nowOleDate) > page.cycle;
+}
+
+} // namespace tarvic
