@@ -261,6 +261,8 @@ ExtractionContext ExtractionContext::fromConfigDir(const ConfigDir &dir, bool us
 QStringList loadKeywordNames(const QString &keywordFile)
 {
     QStringList names;
+    if (keywordFile.isEmpty())
+        return names;
     SettingsFile file(keywordFile);
     if (!file.isLoaded())
         return names;

@@ -9,6 +9,8 @@ namespace tarvic {
 SiteRules SiteRules::load(const QString &path)
 {
     SiteRules rules;
+    if (path.isEmpty())
+        return rules;
     const XmlDocument document = XmlDocument::load(path);
     const XmlNode root = document.documentElement();
     if (root.isNull() || root.name() != u"config")

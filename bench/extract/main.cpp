@@ -1,0 +1,199 @@
+// Link extraction throughput over a folder of real list pages, against a bare libxml2 parse of
+// the same pages (the floor that extraction cannot beat), and its growth with page size.
+//
+//   bench_extract [folder] [repetitions]
+//   bench_extract --dump file.html     prints the links of one page, to check titles by eye
+//
+// The folder defaults to the shared corpus beside the source tree.
+
+#include "addresshelpers.h"
+#include "linkextraction.h"
+#include "pagecharset.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <libxml/HTMLparser.h>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+
+namespace {
+
+struct Page {
+    QString name;
+    qsizetype fileBytes = 0;
+    QString url;
+    QString text;
+    QByteArray utf8;
+};
+
+// The corpus keeps no addresses; the host that most absolute links name stands for the page's own.
+QString guessPageUrl(const QString &text)
+{
+    static const QRegularExpression host(u"https?://([A-Za-z0-9.-]+)/"_s);
+    QHash<QString, int> counts;
+    for (auto it = host.globalMatch(text); it.hasNext();)
+        ++counts[it.next().captured(1)];
+    QString best;
+    int bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > bestCount) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    }
+    return u"http://"_s + (best.isEmpty() ? u"localhost"_s : best) + u"/list/index.html"_s;
+}
+
+void bareParse(const QByteArray &utf8)
+{
+    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR
+        | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT;
+    xmlDoc *doc = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", options);
+    xmlFreeDoc(doc);
+}
+
+void report(const char *what, int pages, qint64 bytes, qint64 nanos)
+{
+    const double seconds = double(nanos) / 1e9;
+    std::printf("%-28s %8.1f pages/s %8.2f MB/s  (%.3f s)\n", what, pages / seconds,
+                double(bytes) / 1e6 / seconds, seconds);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    xmlInitParser();
+    const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == u"--dump") {
+        QFile file(args.at(2));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        QString text = decodePageText(file.readAll(), {});
+        const QString url = guessPageUrl(text);
+        ExtractionContext context;
+        context.siteRulesFile = QStringLiteral(TARVIC_SOURCE_DIR) + u"/dist/config/siterules.xml"_s;
+        LinkList list;
+        extractLinks(url, text, false, context, list);
+        std::printf("page %s: %lld links\n", qPrintable(url), qlonglong(list.size()));
+        list.forEach([](const LinkItem &item) {
+            std::printf("%s\t%s\n", item.title.toUtf8().constData(), item.url.toUtf8().constData());
+        });
+        return 0;
+    }
+    QString folder = args.size() > 1 ? args.at(1) : QString();
+    if (folder.isEmpty()) {
+        folder = QStringLiteral(TARVIC_SOURCE_DIR) + u"/../shared/corpus"_s;
+        if (!QDir(folder).exists())
+            folder = u"/work/shared/corpus"_s;
+    }
+    const int repetitions = args.size() > 2 ? args.at(2).toInt() : 5;
+
+    QList<Page> pages;
+    qint64 totalBytes = 0;
+    const QStringList files = QDir(folder).entryList({u"*.html"_s}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray bytes = file.readAll();
+        Page page;
+        page.name = name;
+        page.fileBytes = bytes.size();
+        page.text = decodePageText(bytes, {});
+        page.utf8 = page.text.toUtf8();
+        page.url = guessPageUrl(page.text);
+        totalBytes += bytes.size();
+        pages.append(std::move(page));
+    }
+    if (pages.isEmpty()) {
+        std::fprintf(stderr, "no .html files in %s\n", qPrintable(folder));
+        return 1;
+    }
+
+    // Site rules as delivered; no keyword list (the keyword switch is off).
+    QTemporaryDir scratch;
+    ExtractionContext context;
+    context.useKeyword = false;
+    context.keywordFile = scratch.filePath(u"keyword.xml"_s);
+    context.siteRulesFile = QStringLiteral(TARVIC_SOURCE_DIR) + u"/dist/config/siterules.xml"_s;
+
+    std::printf("%lld pages, %.2f MB, %d repetitions, folder %s\n", qlonglong(pages.size()),
+                double(totalBytes) / 1e6, repetitions, qPrintable(folder));
+
+    QElapsedTimer timer;
+    qint64 decodeNanos = 0;
+    qint64 parseNanos = 0;
+    qint64 extractNanos = 0;
+    qint64 links = 0;
+    for (int r = 0; r < repetitions; ++r) {
+        for (const Page &page : pages) {
+            QFile file(QDir(folder).filePath(page.name));
+            file.open(QIODevice::ReadOnly);
+            const QByteArray bytes = file.readAll();
+            timer.start();
+            const QString decoded = decodePageText(bytes, {});
+            decodeNanos += timer.nsecsElapsed();
+            Q_UNUSED(decoded);
+
+            timer.start();
+            bareParse(page.utf8);
+            parseNanos += timer.nsecsElapsed();
+
+            QString text = page.text;
+            LinkList list;
+            timer.start();
+            extractLinks(page.url, text, false, context, list);
+            extractNanos += timer.nsecsElapsed();
+            if (r == 0)
+                links += list.size();
+        }
+    }
+    const int pageCount = int(pages.size()) * repetitions;
+    const qint64 bytes = totalBytes * repetitions;
+    report("charset decision + decode", pageCount, bytes, decodeNanos);
+    report("bare libxml2 parse", pageCount, bytes, parseNanos);
+    report("extractLinks", pageCount, bytes, extractNanos);
+    std::printf("extractLinks / bare parse throughput: %.2f\n", double(parseNanos) / double(extractNanos));
+    std::printf("links found (one pass): %lld\n", qlonglong(links));
+
+    // Growth with page size: one page built from the corpus bodies, at 1 MiB and at 10 MiB.
+    QString body;
+    for (const Page &page : pages)
+        body += page.text;
+    const auto pageOfSize = [&](qsizetype bytesWanted) {
+        QString big;
+        while (big.toUtf8().size() < bytesWanted)
+            big += body.left(std::min<qsizetype>(body.size(), bytesWanted - big.toUtf8().size()));
+        return big;
+    };
+    const QString oneMiB = pageOfSize(1 << 20);
+    const QString tenMiB = pageOfSize(10 << 20);
+    const auto timeExtract = [&](const QString &page) {
+        qint64 best = -1;
+        for (int r = 0; r < 3; ++r) {
+            QString text = page;
+            LinkList list;
+            timer.start();
+            extractLinks(u"http://news.163.com/list/index.html"_s, text, false, context, list);
+            const qint64 ns = timer.nsecsElapsed();
+            best = best < 0 ? ns : std::min(best, ns);
+        }
+        return best;
+    };
+    const qint64 small = timeExtract(oneMiB);
+    const qint64 large = timeExtract(tenMiB);
+    std::printf("1 MiB page: %.1f ms, 10 MiB page: %.1f ms, ratio %.2f (linear is 10)\n",
+                double(small) / 1e6, double(large) / 1e6, double(large) / double(small));
+    return 0;
+}
