@@ -1,0 +1,84 @@
+// TarvicYuqing: the station's desktop program. Runs in its program directory (the working
+// directory at start-up), beside the config folder.
+
+#include "articledatabase.h"
+#include "browseropener.h"
+#include "configdir.h"
+#include "cvorndlg.h"
+#include "passwordprotector.h"
+#include "pidfile.h"
+#include "pidfileprocesscontrol.h"
+#include "prowebcode.h"
+#include "userprompts.h"
+#include "xmldocument.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+
+namespace {
+
+// The product title of this deployment.
+const QString kProductTitle = u"Tarvic 舆情监测站"_s;
+
+void chooseChineseFont(QApplication &app)
+{
+    for (const QString &family : {u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s, u"Microsoft YaHei"_s}) {
+        if (QFontDatabase::families().contains(family)) {
+            QFont font(family);
+            font.setPointSizeF(app.font().pointSizeF() > 0 ? app.font().pointSizeF() : 9.5);
+            app.setFont(font);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"TarvicYuqing"_s);
+    QApplication::setApplicationDisplayName(kProductTitle);
+    // Hidden to the tray is not closed: the program ends with its main window's end only.
+    QApplication::setQuitOnLastWindowClosed(false);
+    chooseChineseFont(app);
+
+    // Before any worker thread.
+    initialiseXmlLibrary();
+    initialiseNetworkLibrary();
+
+    const ConfigDir configDir = ConfigDir::fromWorkingDirectory();
+    auto pidFile = std::make_unique<PidFile>(configDir.programDir(), u"TarvicYuqing.exe"_s);
+
+    WidgetUserPrompts prompts(kProductTitle);
+    PidFileProcessControl processes(configDir.programDir());
+    DesktopBrowserOpener browser;
+    const PasswordProtector protector = PasswordProtector::forCurrentUser();
+    ContentStoreDatabase database(configDir, protector);
+
+    StationServices services{configDir, protector, &prompts, &processes, &browser, &database, {}, kProductTitle};
+    int result = 0;
+    {
+        auto dialog = std::make_unique<CvornDlg>(services);
+        QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
+        dialog->initDialog();
+        dialog->show();
+        result = app.exec();
+        dialog->hide();
+        dialog->shutdown();
+        if (dialog->engine().runningJobs() > 0) {
+            // Jobs still in a fetch are not awaited: the process ends with them.
+            pidFile.reset();
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "configdir.h"
+#include "passwordprotector.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace tarvic {
+
+// What the window and its pages ask of the article database. Each call opens a store of its
+// own, so check() may run on any thread; the others run on the user-interface thread.
+class ArticleDatabase {
+public:
+    virtual ~ArticleDatabase() = default;
+    // A connection attempt.
+    virtual bool check() = 0;
+    // A connection attempt that also counts the unread rows of the whole table; -1 when the
+    // database does not open.
+    virtual int unreadTotal() = 0;
+    // Removes the rows of each name (a task or category), in the given order, over one
+    // connection. False, with nothing removed, when the database does not open.
+    virtual bool deleteRowsOf(const QStringList &names) = 0;
+    virtual void markRead(const QString &url) = 0;
+};
+
+class ContentStoreDatabase final : public ArticleDatabase {
+public:
+    ContentStoreDatabase(ConfigDir configDir, PasswordProtector protector);
+    bool check() override;
+    int unreadTotal() override;
+    bool deleteRowsOf(const QStringList &names) override;
+    void markRead(const QString &url) override;
+
+private:
+    ConfigDir m_configDir;
+    PasswordProtector m_protector;
+};
+
+} // namespace tarvic

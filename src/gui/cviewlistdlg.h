@@ -1,0 +1,21 @@
+#pragma once
+
+#include "resultlistpage.h"
+
+#include <memory>
+
+namespace tarvic {
+
+// The live preview page ("实时预览"): the crawl jobs put every article they store at its top.
+class CViewListDlg : public ResultListPage {
+    Q_OBJECT
+
+public:
+    CViewListDlg(BrowserOpener &browser, ArticleDatabase &database, QWidget *parent = nullptr);
+
+    // The page takes the row; a null row is ignored.
+    void addPreviewRow(std::unique_ptr<ResultRow> row);
+    void clearPreview();
+};
+
+} // namespace tarvic

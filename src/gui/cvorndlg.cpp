@@ -1,0 +1,740 @@
+#include "cvorndlg.h"
+
+#include "articledatabase.h"
+#include "backup.h"
+#include "browseropener.h"
+#include "cviewlistdlg.h"
+#include "cxtreectrl.h"
+#include "monitortreecommands.h"
+#include "onautotipsdlg.h"
+#include "processcontrol.h"
+#include "settingsfile.h"
+#include "stationicons.h"
+#include "taskfile.h"
+#include "userprompts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QThread>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+constexpr int kStatusTickMs = 5000;
+constexpr int kPreviewClearMs = 600000;
+
+// The fixed places of the window's parts; the bottom band and the panels' sizes follow the
+// window (layoutClient).
+constexpr int kLeftX = 6;
+constexpr int kLeftWidth = 240;
+constexpr int kPanelTop = 72;
+constexpr int kTabLeft = 252;
+
+QLineEdit *statusField(QWidget *parent, const QString &id)
+{
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(id);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::NoFocus);
+    return field;
+}
+
+QLabel *label(QWidget *parent, const QString &id, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    if (!id.isEmpty())
+        l->setObjectName(id);
+    return l;
+}
+
+void setLeftTop(QWidget *w, int x, int y, int width, int height)
+{
+    w->setGeometry(x, y, width, height);
+}
+
+} // namespace
+
+CvornDlg::CvornDlg(StationServices services, QWidget *parent)
+    : QDialog(parent), m_services(std::move(services)), m_observer(this)
+{
+    setObjectName(u"CvornDlg"_s);
+    setWindowTitle(m_services.productTitle);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint
+                   | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+    setMinimumWidth(kMinimumWidth);
+
+    // The queue, its lock and the workers exist with the window; the workers start at the end
+    // of the start-up sequence.
+    m_engine = std::make_unique<CollectionEngine>(m_services.configDir, m_services.protector, m_observer,
+                                                  m_services.engineOptions);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_menuBar = new QMenuBar(this);
+    layout->setMenuBar(m_menuBar);
+    m_client = new QWidget(this);
+    m_client->setObjectName(u"client"_s);
+    m_client->installEventFilter(this);
+    layout->addWidget(m_client);
+
+    buildToolButtons();
+    buildSearchControls();
+    buildTreePanel();
+    buildResultPanel();
+    buildRunAndStatus();
+    buildHiddenControls();
+    buildMenus();
+
+    m_observer.setReceivers({
+        [this](const QString &text) { m_lastRun->setText(text); },
+        [this] { stepProgress(); },
+        [this](std::unique_ptr<ResultRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
+        [this](const QString &text) { m_tree->setCountedLabel(text); },
+    });
+
+    resize(1060, 720);
+}
+
+CvornDlg::~CvornDlg()
+{
+    shutdown();
+    if (m_tray)
+        m_tray->hide();
+}
+
+void CvornDlg::initDialog()
+{
+    setWindowIcon(icons::application());
+    m_tree->rebuildTree();
+
+    buildTray();
+
+    m_statusTimer.setInterval(kStatusTickMs);
+    connect(&m_statusTimer, &QTimer::timeout, this, &CvornDlg::statusTick);
+    m_statusTimer.start();
+    m_previewClearTimer.setInterval(kPreviewClearMs);
+    connect(&m_previewClearTimer, &QTimer::timeout, this, &CvornDlg::previewClearTick);
+    m_previewClearTimer.start();
+
+    m_crawlProgress->setRange(0, 100);
+    m_heartbeat->setRange(0, 30);
+
+    checkDatabase();
+
+    const CrawlSwitches switches = m_engine->refreshSwitches();
+    m_live->setText(switches.showResult ? u"是"_s : u"否"_s);
+    m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
+
+    selectResultTab(0);
+    loadPageTable(m_services.configDir.taskFile(), m_engine->pageTable());
+    m_tree->rebuildTree();
+
+    applySavedSkin();
+    runAutoStart();
+    if (readMiniPageAutoStart(m_services.configDir.miniSkinFile()))
+        startCompanion(u"mini"_s);
+
+    m_engine->startWorkers();
+    setRunButtons(m_engine->isPeriodicRunActive());
+}
+
+// ---- building -------------------------------------------------------------------------------
+
+void CvornDlg::buildToolButtons()
+{
+    struct Spec {
+        QToolButton **member;
+        const char16_t *id;
+        const char16_t *caption;
+        const char16_t *tip;
+        icons::Tool icon;
+    };
+    const Spec specs[] = {
+        {&m_startTool, u"1035", u"START", u"开始周期运行", icons::Tool::Start},
+        {&m_endTool, u"1036", u"END", u"结束周期运行", icons::Tool::End},
+        {&m_settingTool, u"1037", u"SETTING", u"打开设置窗口", icons::Tool::Setting},
+        {&m_addTemplateTool, u"1038", u"ADD TEMP", u"添加模板", icons::Tool::AddTemplate},
+        {&m_templateListTool, u"1039", u"TEMP LIST", u"打开模板列表", icons::Tool::TemplateList},
+        {&m_exportTool, u"1042", u"OUTPORT", u"导出doc文件", icons::Tool::Export},
+        {&m_repostTool, u"1043", u"ZHUANZHAI", u"转载选中的记录", icons::Tool::Repost},
+        {&m_helpTool, u"1040", u"HELP", u"打开帮助文件", icons::Tool::Help},
+        {&m_quitTool, u"1041", u"QUIT", u"退出程序", icons::Tool::Quit},
+    };
+    int x = kLeftX;
+    for (const Spec &spec : specs) {
+        auto *button = new QToolButton(m_client);
+        button->setObjectName(QString::fromUtf16(spec.id));
+        button->setText(QString::fromUtf16(spec.caption));
+        button->setToolTip(QString::fromUtf16(spec.tip));
+        button->setIcon(icons::tool(spec.icon));
+        button->setIconSize(QSize(30, 30));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        QFont font = button->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        button->setFont(font);
+        button->setGeometry(x, 4, 66, 60);
+        x += 68;
+        *spec.member = button;
+    }
+    connect(m_startTool, &QToolButton::clicked, this, [this] {
+        startPeriodicRun();
+        m_startTool->setEnabled(false);
+    });
+    connect(m_endTool, &QToolButton::clicked, this, [this] {
+        stopPeriodicRun();
+        m_endTool->setEnabled(false);
+    });
+    connect(m_helpTool, &QToolButton::clicked, this, &CvornDlg::openHelp);
+    connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
+    // Settings, templates, export and repost have their windows in later versions.
+    for (QToolButton *later : {m_settingTool, m_addTemplateTool, m_templateListTool, m_exportTool, m_repostTool})
+        later->setEnabled(false);
+}
+
+void CvornDlg::buildSearchControls()
+{
+    m_searchMode = new QComboBox(m_client);
+    m_searchMode->setObjectName(u"1054"_s);
+    m_searchMode->addItems({u"按关键词"_s, u"按时间"_s, u"按未读"_s});
+    m_searchMode->setCurrentIndex(-1);
+    m_searchMode->setPlaceholderText(u"检索模式"_s);
+    m_keyword = new QLineEdit(u"请输入关键词"_s, m_client);
+    m_keyword->setObjectName(u"1053"_s);
+    m_keyword->installEventFilter(this);
+    m_period = new QComboBox(m_client);
+    m_period->setObjectName(u"1092"_s);
+    m_period->setEditable(true);
+    for (int day = 1; day <= 31; ++day)
+        m_period->addItem(QString::number(day));
+    m_period->setCurrentText(u"1"_s);
+    m_period->hide();
+    m_searchButton = new QPushButton(u"搜索"_s, m_client);
+    m_searchButton->setObjectName(u"1052"_s);
+    m_searchButton->setDefault(true);
+    m_markRead = new QCheckBox(u"标记已读"_s, m_client);
+    m_markRead->setObjectName(u"1048"_s);
+    m_markAllRead = new QCheckBox(u"全部已读"_s, m_client);
+    m_markAllRead->setObjectName(u"1050"_s);
+    m_resultCounter = label(m_client, u"1055"_s, u"(0/0)"_s);
+    m_resultCounter->setToolTip(u"(未读条数/全部条数)"_s);
+    m_newestLabel = label(m_client, {}, u"最新："_s);
+    m_newest = label(m_client, u"1072"_s, u"正在读取.."_s);
+
+    const int x = 6 * 68 + 3 * 68 + kLeftX + 12;
+    setLeftTop(m_searchMode, x, 8, 92, 26);
+    setLeftTop(m_keyword, x + 98, 8, 150, 26);
+    setLeftTop(m_period, x + 98, 8, 150, 26);
+    setLeftTop(m_searchButton, x + 254, 7, 64, 28);
+    setLeftTop(m_markRead, x, 40, 84, 24);
+    setLeftTop(m_markAllRead, x + 88, 40, 84, 24);
+    setLeftTop(m_resultCounter, x + 176, 40, 60, 24);
+    setLeftTop(m_newestLabel, x + 236, 40, 40, 24);
+    setLeftTop(m_newest, x + 272, 40, 90, 24);
+
+    connect(m_searchMode, &QComboBox::currentTextChanged, this, [this](const QString &mode) {
+        if (mode == u"按关键词") {
+            m_keyword->setEnabled(true);
+            m_keyword->show();
+            m_period->hide();
+        } else if (mode == u"按时间") {
+            m_keyword->hide();
+            m_period->setEnabled(true);
+            m_period->show();
+        } else {
+            m_keyword->setEnabled(false);
+            m_period->setEnabled(false);
+        }
+    });
+    connect(m_markRead, &QCheckBox::clicked, this, [this] {
+        activeListPage()->markSelectedRead();
+        m_markRead->setChecked(false);
+    });
+    connect(m_markAllRead, &QCheckBox::clicked, this, [this] {
+        m_markAllRead->setChecked(false);
+        activeListPage()->markAllRead();
+    });
+}
+
+void CvornDlg::buildTreePanel()
+{
+    m_treeGroup = new QGroupBox(u"监控页面"_s, m_client);
+    m_treeGroup->setObjectName(u"1058"_s);
+    m_listFilterLabel = label(m_client, {}, u"检索方式"_s);
+    m_listFilter = new QComboBox(m_client);
+    m_listFilter->setObjectName(u"1073"_s);
+    m_listFilter->addItems({u"仅未读"_s, u"仅已读"_s, u"全部"_s});
+    m_listFilter->setCurrentText(u"全部"_s);
+    m_tree = new CXTreeCtrl(m_services.configDir.taskFile(), m_client);
+    m_treeCommands = new MonitorTreeCommands(*m_tree, m_services, m_state, this);
+
+    setLeftTop(m_listFilterLabel, kLeftX + 12, kPanelTop + 24, 60, 24);
+    setLeftTop(m_listFilter, kLeftX + 76, kPanelTop + 22, kLeftWidth - 88, 26);
+
+    connect(m_tree, &QWidget::customContextMenuRequested, m_treeCommands, &MonitorTreeCommands::showContextMenu);
+    connect(m_treeCommands, &MonitorTreeCommands::scanRequested, this, &CvornDlg::scanCurrentPage);
+    connect(m_treeCommands, &MonitorTreeCommands::markAllReadRequested, this, [this] {
+        m_markAllRead->setChecked(false);
+        activeListPage()->markAllRead();
+    });
+    connect(m_tree, &CXTreeCtrl::treeChanged, this, [this] {
+        m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
+    });
+}
+
+void CvornDlg::buildResultPanel()
+{
+    m_tabs = new QTabWidget(m_client);
+    m_tabs->setObjectName(u"1074"_s);
+    m_tabs->setDocumentMode(false);
+    m_previewPage = new CViewListDlg(*m_services.browser, *m_services.database);
+    m_searchPage = new ResultListPage(u"1076"_s, u"时间"_s, QAbstractItemView::SingleSelection, *m_services.browser,
+                                      *m_services.database);
+    m_searchPage->setObjectName(u"CSearchListDlg"_s);
+    auto *text = new QTextBrowser;
+    text->setObjectName(u"zhengwenframe"_s);
+    text->setOpenExternalLinks(true);
+    m_textPage = text;
+    m_tabs->addTab(m_previewPage, u"实时预览"_s);
+    m_tabs->addTab(m_searchPage, u"检索结果"_s);
+    m_tabs->addTab(m_textPage, u"正文查看"_s);
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        m_currentTab = index;
+        if (index == 0)
+            m_state.activeResultPage = 1;
+        else if (index == 1)
+            m_state.activeResultPage = 2;
+    });
+}
+
+void CvornDlg::buildRunAndStatus()
+{
+    m_runGroup = new QGroupBox(u"快速操作"_s, m_client);
+    m_runGroup->setObjectName(u"1057"_s);
+    m_startButton = new QPushButton(u"开始周期运行"_s, m_client);
+    m_startButton->setObjectName(u"1003"_s);
+    m_startButton->setAutoDefault(false);
+    m_stopButton = new QPushButton(u"结束周期运行"_s, m_client);
+    m_stopButton->setObjectName(u"1001"_s);
+    m_stopButton->setAutoDefault(false);
+    connect(m_startButton, &QPushButton::clicked, this, &CvornDlg::startPeriodicRun);
+    connect(m_stopButton, &QPushButton::clicked, this, &CvornDlg::stopPeriodicRun);
+
+    m_statusGroup = new QGroupBox(u"状态"_s, m_client);
+    m_statusGroup->setObjectName(u"1056"_s);
+    m_pageCountLabel = label(m_client, u"1064"_s, u"监控总数："_s);
+    m_pageCount = statusField(m_client, u"1030"_s);
+    m_liveLabel = label(m_client, u"1065"_s, u"立即显示："_s);
+    m_live = statusField(m_client, u"1029"_s);
+    m_lastRunLabel = label(m_client, u"1066"_s, u"最近运行："_s);
+    m_lastRun = statusField(m_client, u"1028"_s);
+    m_lastRun->setText(u"初始化运行.."_s);
+    m_databaseLabel = label(m_client, u"1067"_s, u"数据库："_s);
+    m_databaseState = statusField(m_client, u"1008"_s);
+    m_crawlProgress = new QProgressBar(m_client);
+    m_crawlProgress->setObjectName(u"1009"_s);
+    m_crawlProgress->setTextVisible(false);
+    m_heartbeat = new QProgressBar(m_client);
+    m_heartbeat->setObjectName(u"1010"_s);
+    m_heartbeat->setTextVisible(false);
+    m_heartbeat->hide();
+}
+
+void CvornDlg::buildHiddenControls()
+{
+    // Lists and switches of an earlier layout: kept, never shown or filled.
+    auto hiddenList = [this](const QString &id, const QString &third, const QString &tip) {
+        auto *list = new QTreeWidget(m_client);
+        list->setObjectName(id);
+        list->setHeaderLabels({u"url"_s, u"信息标题"_s, u"是否已读"_s, third, u"来源任务"_s, u"责任编辑"_s});
+        const int widths[] = {0, 400, 100, 150, 100, 100};
+        for (int i = 0; i < 6; ++i)
+            list->setColumnWidth(i, widths[i]);
+        list->setToolTip(tip);
+        list->hide();
+        return list;
+    };
+    m_hiddenPreviewList = hiddenList(u"1004"_s, u"来源"_s, u"预览列表"_s);
+    m_hiddenSearchList = hiddenList(u"1005"_s, u"时间"_s, u"检索列表"_s);
+    auto hiddenBox = [this](const QString &id, const QString &text, const QString &tip) {
+        auto *box = new QCheckBox(text, m_client);
+        box->setObjectName(id);
+        box->setToolTip(tip);
+        box->hide();
+        return box;
+    };
+    m_expandBox = hiddenBox(u"1021"_s, u"展开列表"_s, {});
+    m_collapseBox = hiddenBox(u"1022"_s, u"收缩列表"_s, {});
+    m_previewBox = hiddenBox(u"1046"_s, u"预览列表"_s, u"查看预览列表"_s);
+    m_searchBox = hiddenBox(u"1047"_s, u"检索列表"_s, u"查看检索列表"_s);
+}
+
+void CvornDlg::buildMenus()
+{
+    auto add = [this](QMenu *menu, const QString &text, const char *id, auto slot) {
+        QAction *action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(id));
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+    QMenu *file = m_menuBar->addMenu(u"文件(&F)"_s);
+    file->setObjectName(u"menuFile"_s);
+    add(file, u"退        出(&Q)"_s, "32819", [this] { exitFromMenu(); });
+
+    QMenu *task = m_menuBar->addMenu(u"任务相关(&T)"_s);
+    task->setObjectName(u"menuTask"_s);
+    add(task, u"添加新分类(&A)"_s, "32804", [this] {
+        m_treeCommands->takeSelectedName();
+        m_treeCommands->addCategory();
+    });
+    add(task, u"添加监控页面(&M)"_s, "32803", [this] {
+        m_treeCommands->takeSelectedName();
+        m_treeCommands->addPage();
+    });
+    task->addSeparator();
+    add(task, u"预览当前(&P)"_s, "32798", [this] {
+        m_treeCommands->takeSelectedName();
+        scanCurrentPage();
+    });
+    add(task, u"开始周期运行(&S)"_s, "32822", [this] {
+        m_treeCommands->takeSelectedName();
+        startPeriodicRun();
+    });
+    task->addSeparator();
+    add(task, u"删除当前任务(&D)"_s, "32823", [this] {
+        m_treeCommands->takeSelectedName();
+        m_treeCommands->deleteItem();
+    });
+    add(task, u"修改任务属性(&E)"_s, "32806", [this] {
+        m_treeCommands->takeSelectedName();
+        m_treeCommands->modifyItem();
+    });
+    task->addSeparator();
+    add(task, u"内容检索(&S)"_s, "32825", [this] { startCompanion(u"Quelm"_s); });
+    add(task, u"邮件通讯录管理(&U)"_s, "32836", [this] { startCompanion(u"UsermaiList"_s); });
+    add(task, u"邮件实时PUSH(&P)"_s, "32838", [this] { startCompanion(u"SendMail"_s); });
+
+    QMenu *global = m_menuBar->addMenu(u"全局设置(&G)"_s);
+    global->setObjectName(u"menuGlobal"_s);
+    add(global, u"自动扫描设置(A)"_s, "32896", [this] {
+        onautotips dialog(m_services.configDir.autoRunFile(), this);
+        m_services.prompts->runModal(dialog);
+    });
+
+    QMenu *help = m_menuBar->addMenu(u"帮助(H)"_s);
+    help->setObjectName(u"menuHelp"_s);
+    add(help, u"使用帮助(&H)"_s, "57670", [this] { openHelp(); });
+    help->addSeparator();
+    add(help, u"迷你新闻页(&M)"_s, "32910", [this] { startCompanion(u"mini"_s); });
+    add(help, u"在线升级(&U)"_s, "32841", [this] { startCompanion(u"AutoSoftUpdate/AutoUpdate"_s); });
+}
+
+void CvornDlg::buildTray()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    m_tray = new QSystemTrayIcon(windowIcon(), this);
+    m_trayMenu = new QMenu(this);
+    QAction *show = m_trayMenu->addAction(u"显示(&R)"_s, this, [this] { showNormal(); activateWindow(); });
+    show->setObjectName(u"32784"_s);
+    QAction *hide = m_trayMenu->addAction(u"隐藏(&H)"_s, this, [this] { this->hide(); });
+    hide->setObjectName(u"32785"_s);
+    m_trayMenu->addSeparator();
+    QAction *quit = m_trayMenu->addAction(u"退出(Q)"_s, this, [this] { exitFromTray(); });
+    quit->setObjectName(u"32786"_s);
+    m_tray->setContextMenu(m_trayMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick) {
+            showNormal();
+            activateWindow();
+        }
+    });
+    m_tray->show();
+    m_tray->showMessage(QString(), u"TipInfo"_s, QSystemTrayIcon::Information);
+}
+
+// ---- layout ---------------------------------------------------------------------------------
+
+void CvornDlg::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    if (width() < kMinimumWidth)
+        resize(kMinimumWidth, height());
+}
+
+bool CvornDlg::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_client && event->type() == QEvent::Resize)
+        layoutClient(m_client->rect());
+    if (watched == m_keyword && event->type() == QEvent::FocusIn && m_keyword->text() == u"请输入关键词")
+        m_keyword->clear();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CvornDlg::layoutClient(const QRect &rect)
+{
+    const int W = rect.width();
+    const int B = rect.height();
+    const int T = 0;
+
+    m_treeGroup->setGeometry(kLeftX, kPanelTop, kLeftWidth, (B - 76) - kPanelTop);
+    m_tree->setGeometry(kLeftX + 8, kPanelTop + 54, kLeftWidth - 16, (B - 86) - (kPanelTop + 54));
+    m_expandBox->setGeometry(kLeftX + 8, B - 96, 80, 20);
+    m_collapseBox->setGeometry(kLeftX + 96, B - 96, 80, 20);
+
+    m_runGroup->setGeometry(kLeftX, B - 68, kLeftWidth, 62);
+    m_startButton->setGeometry(kLeftX + 10, B - 50, 106, 32);
+    m_stopButton->setGeometry(kLeftX + 124, B - 50, 106, 32);
+
+    m_statusGroup->setGeometry(250, B - 68, W - 255, 62);
+    m_pageCountLabel->setGeometry(262, B - 54, 68, 20);
+    m_pageCount->setGeometry(330, B - 54, 56, 20);
+    m_lastRunLabel->setGeometry(398, B - 54, 68, 20);
+    m_lastRun->setGeometry(466, B - 54, 170, 20);
+    m_liveLabel->setGeometry(262, B - 32, 68, 20);
+    m_live->setGeometry(330, B - 32, 56, 20);
+    m_databaseLabel->setGeometry(398, B - 32, 68, 20);
+    m_databaseState->setGeometry(466, B - 32, 170, 20);
+    m_heartbeat->setGeometry(648, B - 52, 100, 14);
+    m_crawlProgress->setGeometry(648, B - 46, 260, 22);
+
+    m_tabs->setGeometry(kTabLeft, kPanelTop, W - 254, B - T - 143);
+    m_hiddenPreviewList->setGeometry(kTabLeft, kPanelTop, 10, 10);
+    m_hiddenSearchList->setGeometry(kTabLeft, kPanelTop, 10, 10);
+}
+
+// ---- collection -----------------------------------------------------------------------------
+
+void CvornDlg::setRunButtons(bool running)
+{
+    m_startButton->setEnabled(!running);
+    m_startTool->setEnabled(!running);
+    m_stopButton->setEnabled(running);
+    m_endTool->setEnabled(running);
+}
+
+void CvornDlg::startPeriodicRun()
+{
+    // The watchdog restarts this program on a timer while collection is on; a fresh one each time.
+    m_services.processes->endProgram(kWatchdogProgram.toString());
+    m_services.processes->startProgram(kWatchdogProgram.toString());
+    m_engine->startPeriodicRun();
+    m_startButton->setEnabled(false);
+}
+
+void CvornDlg::stopPeriodicRun()
+{
+    m_engine->stopPeriodicRun();
+    m_stopButton->setEnabled(false);
+    m_services.processes->endProgram(kWatchdogProgram.toString());
+}
+
+void CvornDlg::scanCurrentPage()
+{
+    selectResultTab(0);
+    m_engine->scanPage(m_state.currentTaskName);
+}
+
+void CvornDlg::stepProgress()
+{
+    const int next = m_crawlProgress->value() + 1;
+    m_crawlProgress->setValue(next > m_crawlProgress->maximum() ? m_crawlProgress->minimum() : next);
+}
+
+void CvornDlg::statusTick()
+{
+    const int beat = m_heartbeat->value() + 1;
+    m_heartbeat->setValue(beat > m_heartbeat->maximum() ? m_heartbeat->minimum() : beat);
+
+    const CrawlSwitches switches = m_engine->refreshSwitches();
+    m_live->setText(switches.showResult ? u"是"_s : u"否"_s);
+    m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
+    backupTaskFileIfDue(m_services.configDir, QDateTime::currentDateTime());
+    setRunButtons(m_engine->isPeriodicRunActive());
+    if (m_state.databaseReady)
+        checkDatabase();
+}
+
+void CvornDlg::previewClearTick()
+{
+    if (m_engine->switches().showResult)
+        m_previewPage->clearPreview();
+}
+
+// ---- database -------------------------------------------------------------------------------
+
+void CvornDlg::checkDatabase()
+{
+    // Opening a store can take seconds; the window does not wait for it.
+    if (m_checkPending || !m_services.database)
+        return;
+    m_checkPending = true;
+    ArticleDatabase *database = m_services.database;
+    QPointer<CvornDlg> self(this);
+    std::thread([database, self] {
+        const int unread = database->unreadTotal();
+        QMetaObject::invokeMethod(qApp, [self, unread] {
+            if (self)
+                self->databaseCheckDone(unread);
+        }, Qt::QueuedConnection);
+    }).detach();
+}
+
+void CvornDlg::databaseCheckDone(int unreadTotal)
+{
+    m_checkPending = false;
+    const bool ok = unreadTotal >= 0;
+    m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
+    if (ok) {
+        m_state.databaseReady = true;
+        m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
+    } else if (!m_state.databaseReady) {
+        // Only the start-up check clears it; a later failure is tried again at the next tick.
+        m_state.databaseReady = false;
+    }
+    emit databaseChecked(ok);
+}
+
+// ---- start-up steps -------------------------------------------------------------------------
+
+void CvornDlg::applySavedSkin()
+{
+    SettingsFile file(m_services.configDir.skinFile());
+    const QString server = file.next(u"skin").attribute(u"server");
+    if (server.isEmpty() || server == u"SkinH_Attach();")
+        return; // the platform's own look
+    QFile sheet(m_services.configDir.programDir() + server);
+    if (sheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+void CvornDlg::runAutoStart()
+{
+    const AutoRunSettings autoRun = readAutoRun(m_services.configDir.autoRunFile());
+    if (autoRun.autoRun)
+        startPeriodicRun();
+    if (autoRun.prompt) {
+        onautotips dialog(m_services.configDir.autoRunFile(), this);
+        m_services.prompts->runModal(dialog);
+    }
+}
+
+void CvornDlg::openHelp()
+{
+    m_services.browser->open(QUrl::fromLocalFile(m_services.configDir.programDir() + u"help.html"_s).toString());
+}
+
+void CvornDlg::startCompanion(const QString &name)
+{
+    // A companion that is not installed is not reported.
+    m_services.processes->startProgram(name);
+}
+
+// ---- result panel ---------------------------------------------------------------------------
+
+void CvornDlg::selectResultTab(int index)
+{
+    m_tabs->setCurrentIndex(index);
+    m_currentTab = index;
+    if (index == 0)
+        m_state.activeResultPage = 1;
+    else if (index == 1)
+        m_state.activeResultPage = 2;
+}
+
+ResultListPage *CvornDlg::activeListPage() const
+{
+    if (m_state.activeResultPage == 1)
+        return m_previewPage;
+    return m_searchPage;
+}
+
+void CvornDlg::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_currentTab < 2)
+        selectResultTab(m_currentTab);
+}
+
+// ---- leaving --------------------------------------------------------------------------------
+
+void CvornDlg::closeEvent(QCloseEvent *event)
+{
+    if (!m_services.prompts->question(this, u"真的要退出吗？"_s)) {
+        event->ignore();
+        return;
+    }
+    // The watchdog stays: it starts the program again at its next round.
+    m_engine->stopWorkers();
+    QDialog::closeEvent(event);
+}
+
+void CvornDlg::exitFromMenu()
+{
+    m_services.processes->endProgram(kWatchdogProgram.toString());
+    done(QDialog::Accepted);
+}
+
+void CvornDlg::exitFromTray()
+{
+    if (!m_services.prompts->question(this, u"真的要退出吗？"_s))
+        return;
+    m_services.processes->endProgram(kWatchdogProgram.toString());
+    done(QDialog::Accepted);
+}
+
+void CvornDlg::quitButton()
+{
+    if (m_engine->isPeriodicRunActive()) {
+        m_services.prompts->information(this, u"程序正在运行中，请停止后关闭！"_s);
+        return;
+    }
+    done(QDialog::Accepted);
+    m_services.processes->endProgram(kWatchdogProgram.toString());
+}
+
+void CvornDlg::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    m_statusTimer.stop();
+    m_previewClearTimer.stop();
+    m_observer.close();
+    m_engine->stopPeriodicRun();
+    m_engine->stopWorkers();
+    // A job may be waiting for the window to take its last report: answer it (the report is
+    // dropped) so the job can end; give running jobs a moment, then leave them to the process.
+    QElapsedTimer waited;
+    waited.start();
+    while (m_engine->runningJobs() > 0 && waited.elapsed() < 2000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace tarvic

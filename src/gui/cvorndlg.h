@@ -1,0 +1,176 @@
+#pragma once
+
+#include "guicrawlobserver.h"
+#include "stationservices.h"
+
+#include <QDialog>
+#include <QTimer>
+
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolButton;
+class QTreeWidget;
+
+namespace tarvic {
+
+class CViewListDlg;
+class CXTreeCtrl;
+class MonitorTreeCommands;
+class ResultListPage;
+
+// The main window of the desktop program: the monitor tree on the left, the result panel on
+// the right, the tool buttons and search controls above, the run buttons and status fields
+// below. It hosts the collection engine for the life of the program.
+class CvornDlg : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CvornDlg(StationServices services, QWidget *parent = nullptr);
+    ~CvornDlg() override;
+
+    // The start-up sequence; once, before the window is shown.
+    void initDialog();
+
+    void startPeriodicRun();
+    void stopPeriodicRun();
+    void scanCurrentPage();
+    void statusTick();
+    void previewClearTick();
+
+    // The ways out besides the window's close button and Esc.
+    void exitFromMenu();
+    void exitFromTray();
+    void quitButton();
+
+    // Stops reports from the crawl jobs and the engine's work; the window no longer answers them.
+    void shutdown();
+
+    CollectionEngine &engine() { return *m_engine; }
+    StationState &state() { return m_state; }
+    CXTreeCtrl *tree() const { return m_tree; }
+    MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
+    CViewListDlg *previewPage() const { return m_previewPage; }
+    ResultListPage *searchPage() const { return m_searchPage; }
+    QWidget *client() const { return m_client; }
+    QSystemTrayIcon *trayIcon() const { return m_tray; }
+    QTimer &statusTimer() { return m_statusTimer; }
+    QTimer &previewClearTimer() { return m_previewClearTimer; }
+    GuiCrawlObserver &observer() { return m_observer; }
+
+    static constexpr int kMinimumWidth = 770;
+
+signals:
+    // After each database check: whether the database opened.
+    void databaseChecked(bool ok);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildToolButtons();
+    void buildSearchControls();
+    void buildTreePanel();
+    void buildResultPanel();
+    void buildRunAndStatus();
+    void buildHiddenControls();
+    void buildTray();
+    void layoutClient(const QRect &rect);
+
+    void setRunButtons(bool running);
+    void checkDatabase();
+    void databaseCheckDone(int unreadTotal);
+    void applySavedSkin();
+    void runAutoStart();
+    void openHelp();
+    void startCompanion(const QString &name);
+    void selectResultTab(int index);
+    ResultListPage *activeListPage() const;
+    void stepProgress();
+
+    StationServices m_services;
+    StationState m_state;
+    GuiCrawlObserver m_observer;
+    std::unique_ptr<CollectionEngine> m_engine;
+    bool m_shutDown = false;
+    bool m_checkPending = false;
+
+    QMenuBar *m_menuBar = nullptr;
+    QWidget *m_client = nullptr;
+
+    QToolButton *m_startTool = nullptr; // 1035
+    QToolButton *m_endTool = nullptr; // 1036
+    QToolButton *m_settingTool = nullptr; // 1037
+    QToolButton *m_addTemplateTool = nullptr; // 1038
+    QToolButton *m_templateListTool = nullptr; // 1039
+    QToolButton *m_helpTool = nullptr; // 1040
+    QToolButton *m_quitTool = nullptr; // 1041
+    QToolButton *m_exportTool = nullptr; // 1042
+    QToolButton *m_repostTool = nullptr; // 1043
+
+    QComboBox *m_searchMode = nullptr; // 1054
+    QLineEdit *m_keyword = nullptr; // 1053
+    QComboBox *m_period = nullptr; // 1092
+    QPushButton *m_searchButton = nullptr; // 1052
+    QCheckBox *m_markRead = nullptr; // 1048
+    QCheckBox *m_markAllRead = nullptr; // 1050
+    QLabel *m_resultCounter = nullptr; // 1055
+    QLabel *m_newestLabel = nullptr;
+    QLabel *m_newest = nullptr; // 1072
+
+    QGroupBox *m_treeGroup = nullptr; // 1058
+    QLabel *m_listFilterLabel = nullptr;
+    QComboBox *m_listFilter = nullptr; // 1073
+    CXTreeCtrl *m_tree = nullptr; // 1002
+    MonitorTreeCommands *m_treeCommands = nullptr;
+
+    QTabWidget *m_tabs = nullptr; // 1074
+    CViewListDlg *m_previewPage = nullptr;
+    ResultListPage *m_searchPage = nullptr;
+    QWidget *m_textPage = nullptr;
+    int m_currentTab = 0;
+
+    QGroupBox *m_runGroup = nullptr; // 1057
+    QPushButton *m_startButton = nullptr; // 1003
+    QPushButton *m_stopButton = nullptr; // 1001
+    QGroupBox *m_statusGroup = nullptr; // 1056
+    QLabel *m_pageCountLabel = nullptr; // 1064
+    QLineEdit *m_pageCount = nullptr; // 1030
+    QLabel *m_liveLabel = nullptr; // 1065
+    QLineEdit *m_live = nullptr; // 1029
+    QLabel *m_lastRunLabel = nullptr; // 1066
+    QLineEdit *m_lastRun = nullptr; // 1028
+    QLabel *m_databaseLabel = nullptr; // 1067
+    QLineEdit *m_databaseState = nullptr; // 1008
+    QProgressBar *m_crawlProgress = nullptr; // 1009
+    QProgressBar *m_heartbeat = nullptr; // 1010
+
+    QTreeWidget *m_hiddenPreviewList = nullptr; // 1004
+    QTreeWidget *m_hiddenSearchList = nullptr; // 1005
+    QCheckBox *m_expandBox = nullptr; // 1021
+    QCheckBox *m_collapseBox = nullptr; // 1022
+    QCheckBox *m_previewBox = nullptr; // 1046
+    QCheckBox *m_searchBox = nullptr; // 1047
+
+    QSystemTrayIcon *m_tray = nullptr;
+    QMenu *m_trayMenu = nullptr;
+
+    QTimer m_statusTimer; // 121
+    QTimer m_previewClearTimer; // 130
+};
+
+} // namespace tarvic

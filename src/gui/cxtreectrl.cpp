@@ -1,0 +1,348 @@
+#include "cxtreectrl.h"
+
+#include "articledatabase.h"
+#include "stationicons.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+QTreeWidgetItem *TaskItem::clone() const
+{
+    auto *copy = new TaskItem(m_node);
+    copy->setText(0, text(0));
+    copy->setIcon(0, icon(0));
+    copy->setToolTip(0, toolTip(0));
+    copy->setFlags(flags());
+    for (int i = 0; i < childCount(); ++i)
+        copy->addChild(child(i)->clone());
+    return copy;
+}
+
+const ChildEntry *findByNameAndAddress(const ChildEntries &entries, const QString &name, const QString &address)
+{
+    for (const ChildEntry &entry : entries) {
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0
+            && entry.address.compare(address, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const ChildEntry *findByName(const ChildEntries &entries, const QString &name)
+{
+    for (const ChildEntry &entry : entries) {
+        if (entry.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &entry;
+    }
+    return nullptr;
+}
+
+CXTreeCtrl::CXTreeCtrl(QString taskFile, QWidget *parent) : QTreeWidget(parent), m_taskFile(std::move(taskFile))
+{
+    setObjectName(u"1002"_s);
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setIndentation(16);
+    setFrameShape(QFrame::StyledPanel);
+    setIconSize(QSize(16, 16));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(false);
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    setToolTip(u"监控页面列表"_s);
+    m_lastPress.start();
+
+    m_hoverTimer.setSingleShot(true);
+    m_hoverTimer.setInterval(kHoverMs);
+    connect(&m_hoverTimer, &QTimer::timeout, this, &CXTreeCtrl::hoverTimeout);
+    m_scrollTimer.setInterval(kScrollMs);
+    connect(&m_scrollTimer, &QTimer::timeout, this, &CXTreeCtrl::scrollTimeout);
+}
+
+TaskNode *CXTreeCtrl::nodeOf(QTreeWidgetItem *item)
+{
+    if (!item || item->type() != TaskItem::kType)
+        return nullptr;
+    return &static_cast<TaskItem *>(item)->node();
+}
+
+void CXTreeCtrl::rebuildTree()
+{
+    endDrag();
+    setUpdatesEnabled(false);
+    clear();
+    m_pressItem = nullptr;
+    TaskNode rootNode;
+    rootNode.name = kRootLabel.toString();
+    auto *root = new TaskItem(rootNode);
+    root->setIcon(0, icons::treeRoot());
+    addTopLevelItem(root);
+    m_root = root;
+    insertItems(root, loadTaskTree(m_taskFile), true);
+    expandAllBelow(root);
+    setUpdatesEnabled(true);
+}
+
+void CXTreeCtrl::insertItems(QTreeWidgetItem *parent, const TaskTree &items, bool underRoot)
+{
+    for (const TaskTreeItem &entry : items) {
+        auto *item = new TaskItem(entry.node);
+        item->setIcon(0, underRoot || entry.node.isCategory() ? icons::treeCategory() : icons::treePage());
+        parent->addChild(item);
+        insertItems(item, entry.children, false);
+    }
+}
+
+void CXTreeCtrl::expandAllBelow(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    item->setExpanded(true);
+    for (int i = 0; i < item->childCount(); ++i)
+        expandAllBelow(item->child(i));
+}
+
+TaskTree CXTreeCtrl::toTaskTree() const
+{
+    std::function<TaskTree(const QTreeWidgetItem *)> collect = [&collect](const QTreeWidgetItem *parent) {
+        TaskTree items;
+        for (int i = 0; i < parent->childCount(); ++i) {
+            QTreeWidgetItem *child = parent->child(i);
+            TaskTreeItem entry;
+            if (const TaskNode *node = nodeOf(child))
+                entry.node = *node;
+            entry.children = collect(child);
+            items.push_back(std::move(entry));
+        }
+        return items;
+    };
+    return m_root ? collect(m_root) : TaskTree{};
+}
+
+bool CXTreeCtrl::saveTaskTree() const
+{
+    return tarvic::saveTaskTree(m_taskFile, toTaskTree());
+}
+
+ChildEntries CXTreeCtrl::collectChildEntries(const QTreeWidgetItem *item) const
+{
+    ChildEntries entries;
+    if (!item)
+        return entries;
+    for (int i = 0; i < item->childCount(); ++i) {
+        QTreeWidgetItem *child = item->child(i);
+        const TaskNode *node = nodeOf(child);
+        entries.append({node ? node->name : child->text(0), node ? node->value : QString(), child});
+    }
+    return entries;
+}
+
+TaskItem *CXTreeCtrl::addChild(QTreeWidgetItem *parent, const TaskNode &node)
+{
+    auto *item = new TaskItem(node);
+    item->setIcon(0, node.isPage() && parent != m_root ? icons::treePage() : icons::treeCategory());
+    parent->addChild(item);
+    parent->setExpanded(true);
+    return item;
+}
+
+bool CXTreeCtrl::deleteSubtree(QTreeWidgetItem *item, ArticleDatabase *database)
+{
+    if (!item || item == m_root)
+        return false;
+    if (database) {
+        QStringList names; // each item after everything below it
+        std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *at) {
+            for (int i = 0; i < at->childCount(); ++i)
+                walk(at->child(i));
+            const TaskNode *node = nodeOf(at);
+            names.append(node ? node->name : at->text(0));
+        };
+        walk(item);
+        if (!database->deleteRowsOf(names))
+            return false;
+    }
+    if (m_dragged || m_pressItem) {
+        endDrag();
+        m_pressItem = nullptr;
+    }
+    delete item;
+    return true;
+}
+
+void CXTreeCtrl::setCountedLabel(const QString &label)
+{
+    const QString name = label.section(u'(', 0, 0);
+    for (QTreeWidgetItemIterator it(this); *it; ++it) {
+        if ((*it)->text(0).section(u'(', 0, 0) == name)
+            (*it)->setText(0, label);
+    }
+}
+
+int CXTreeCtrl::countNamed(const QString &name) const
+{
+    int count = 0;
+    for (QTreeWidgetItemIterator it(const_cast<CXTreeCtrl *>(this)); *it; ++it) {
+        const TaskNode *node = nodeOf(*it);
+        if (node && node->name == name)
+            ++count;
+    }
+    return count;
+}
+
+bool CXTreeCtrl::moveItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
+{
+    if (!dragged || !target || dragged == target || dragged == m_root)
+        return false;
+    // Only an item without children moves, which also keeps an item out of its own branch.
+    if (dragged->childCount() > 0)
+        return false;
+    const TaskNode *targetNode = nodeOf(target);
+    // A page cannot hold items in the task file.
+    if (target != m_root && (!targetNode || !targetNode->isCategory()))
+        return false;
+    target->setExpanded(true);
+    const TaskNode movedNode = *nodeOf(dragged);
+    QTreeWidgetItem *copy = dragged->clone();
+    copy->setIcon(0, movedNode.isPage() && target != m_root ? icons::treePage() : icons::treeCategory());
+    target->addChild(copy);
+    if (m_pressItem == dragged)
+        m_pressItem = nullptr;
+    delete dragged;
+    setCurrentItem(copy);
+
+    // The file's move finds elements by name alone and cannot place one under the root; when
+    // either name is ambiguous or the move is refused, the whole tree is written as shown.
+    const bool unambiguous = countNamed(movedNode.name) == 1 && (target == m_root || countNamed(targetNode->name) == 1);
+    if (!unambiguous || target == m_root || !moveTaskNode(m_taskFile, movedNode.name, targetNode->name))
+        saveTaskTree();
+    emit treeChanged();
+    return true;
+}
+
+bool CXTreeCtrl::beginDrag(QTreeWidgetItem *item)
+{
+    if (!item || m_dragging || m_lastPress.elapsed() < kClickMs)
+        return false;
+    m_dragged = item;
+    m_dropTarget = nullptr;
+    m_dragging = true;
+    m_scrollTicks = 0;
+    m_scrollTimer.start();
+    viewport()->setCursor(Qt::DragMoveCursor);
+    return true;
+}
+
+int CXTreeCtrl::scrollStep(int y, int viewportHeight, int tick)
+{
+    auto due = [tick](int distance) {
+        const int d = distance / 20;
+        const int period = d < 6 ? 6 - d : 1;
+        return tick % period == 0;
+    };
+    if (y < 10)
+        return due(10 - y) ? -1 : 0;
+    if (y > viewportHeight - 10)
+        return due(y - (viewportHeight - 10)) ? 1 : 0;
+    return 0;
+}
+
+void CXTreeCtrl::setDropTarget(QTreeWidgetItem *item)
+{
+    if (m_dropTarget == item)
+        return;
+    if (m_dropTarget)
+        m_dropTarget->setData(0, Qt::BackgroundRole, QVariant());
+    m_dropTarget = item;
+    if (m_dropTarget)
+        m_dropTarget->setBackground(0, palette().brush(QPalette::Highlight).color().lighter(160));
+}
+
+void CXTreeCtrl::endDrag()
+{
+    m_hoverTimer.stop();
+    m_scrollTimer.stop();
+    setDropTarget(nullptr);
+    if (m_dragging)
+        viewport()->unsetCursor();
+    m_dragging = false;
+    m_dragged = nullptr;
+}
+
+void CXTreeCtrl::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_lastPress.restart();
+        m_pressPos = event->position().toPoint();
+        m_pressItem = itemAt(m_pressPos);
+    } else if (event->button() == Qt::RightButton) {
+        // A right click selects the item under it before the context menu opens.
+        if (QTreeWidgetItem *item = itemAt(event->position().toPoint()))
+            setCurrentItem(item);
+    }
+    QTreeWidget::mousePressEvent(event);
+}
+
+void CXTreeCtrl::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    m_hoverPos = pos;
+    m_hoverTimer.start();
+    if (!m_dragging && (event->buttons() & Qt::LeftButton) && m_pressItem
+        && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+        beginDrag(m_pressItem);
+    }
+    if (!m_dragging) {
+        if (!(event->buttons() & Qt::LeftButton))
+            QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    setDropTarget(pos.x() < 20 ? nullptr : itemAt(pos));
+}
+
+void CXTreeCtrl::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTreeWidget::mouseReleaseEvent(event);
+    if (!m_dragging)
+        return;
+    QTreeWidgetItem *dragged = m_dragged;
+    QTreeWidgetItem *target = m_dropTarget;
+    endDrag();
+    if (target && target != dragged)
+        moveItem(dragged, target);
+}
+
+void CXTreeCtrl::hoverTimeout()
+{
+    QTreeWidgetItem *item = itemAt(m_hoverPos);
+    if (item && m_dragging) {
+        setCurrentItem(item);
+        item->setExpanded(true);
+    }
+}
+
+void CXTreeCtrl::scrollTimeout()
+{
+    ++m_scrollTicks;
+    const QPoint pos = viewport()->mapFromGlobal(QCursor::pos());
+    const int step = scrollStep(pos.y(), viewport()->height(), m_scrollTicks);
+    if (step == 0)
+        return;
+    QScrollBar *bar = verticalScrollBar();
+    bar->setValue(bar->value() + step * bar->singleStep());
+    if (step < 0)
+        setDropTarget(itemAt(QPoint(20, 1)));
+    else
+        setDropTarget(itemAt(QPoint(20, viewport()->height() - 2)));
+}
+
+} // namespace tarvic

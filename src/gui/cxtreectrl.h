@@ -1,0 +1,115 @@
+#pragma once
+
+#include "taskfile.h"
+
+#include <QElapsedTimer>
+#include <QPoint>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace tarvic {
+
+class ArticleDatabase;
+
+// One item of the monitor tree with the record of its task-file element.
+class TaskItem : public QTreeWidgetItem {
+public:
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+    explicit TaskItem(const TaskNode &node) : QTreeWidgetItem(kType), m_node(node) { setText(0, node.name); }
+    QTreeWidgetItem *clone() const override;
+
+    TaskNode &node() { return m_node; }
+    const TaskNode &node() const { return m_node; }
+
+private:
+    TaskNode m_node;
+};
+
+// One child of an item, for the dialogs' duplicate checks.
+struct ChildEntry {
+    QString name;
+    QString address;
+    const QTreeWidgetItem *item = nullptr;
+};
+using ChildEntries = QList<ChildEntry>;
+// Letter case is ignored in both lookups.
+const ChildEntry *findByNameAndAddress(const ChildEntries &entries, const QString &name, const QString &address);
+const ChildEntry *findByName(const ChildEntries &entries, const QString &name);
+
+// The monitor tree: the root "所有监控页面", categories and monitored pages, edited by the
+// operator and written back to the task file after every change. Items are moved with the
+// mouse: press, drag onto a category (the tree scrolls near its edges and opens an item the
+// mouse rests on) and release.
+class CXTreeCtrl : public QTreeWidget {
+    Q_OBJECT
+
+public:
+    explicit CXTreeCtrl(QString taskFile, QWidget *parent = nullptr);
+
+    const QString &taskFile() const { return m_taskFile; }
+    QTreeWidgetItem *rootItem() const { return m_root; }
+    static TaskNode *nodeOf(QTreeWidgetItem *item);
+
+    void rebuildTree();
+    void expandAllBelow(QTreeWidgetItem *item);
+    bool saveTaskTree() const;
+    // The tree below the root as the task file holds it.
+    TaskTree toTaskTree() const;
+
+    ChildEntries collectChildEntries(const QTreeWidgetItem *item) const;
+    // Adds an item with the record as the last child of parent.
+    TaskItem *addChild(QTreeWidgetItem *parent, const TaskNode &node);
+    // Removes the item with everything below it; with a database, also their rows, each item's
+    // after its children's. False, with nothing removed, when the database does not open.
+    bool deleteSubtree(QTreeWidgetItem *item, ArticleDatabase *database);
+    // "name(A/B)": every item whose label up to its first "(" is name takes the label.
+    void setCountedLabel(const QString &label);
+
+    // The drop rules: a page or an empty category moves into a category or under the root,
+    // as its last child; the move is recorded in the task file. True when moved.
+    bool moveItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target);
+
+    // A press followed this soon by a drag is a click, not a drag.
+    static constexpr int kClickMs = 60;
+    static constexpr int kHoverMs = 800;
+    static constexpr int kScrollMs = 40;
+    bool isDragging() const { return m_dragging; }
+    QTreeWidgetItem *dropTarget() const { return m_dropTarget; }
+    // Starts a drag of the item when the last press is at least kClickMs old.
+    bool beginDrag(QTreeWidgetItem *item);
+    // Lines to scroll on this scroll tick: -1 up, 1 down, 0 none (cursor y in viewport coordinates).
+    static int scrollStep(int y, int viewportHeight, int tick);
+
+signals:
+    // After every change the tree wrote to the task file.
+    void treeChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void insertItems(QTreeWidgetItem *parent, const TaskTree &items, bool underRoot);
+    void setDropTarget(QTreeWidgetItem *item);
+    void endDrag();
+    void hoverTimeout();
+    void scrollTimeout();
+    int countNamed(const QString &name) const;
+
+    QString m_taskFile;
+    QTreeWidgetItem *m_root = nullptr;
+
+    QElapsedTimer m_lastPress;
+    QPoint m_pressPos;
+    QTreeWidgetItem *m_pressItem = nullptr;
+    bool m_dragging = false;
+    QTreeWidgetItem *m_dragged = nullptr;
+    QTreeWidgetItem *m_dropTarget = nullptr;
+    QTimer m_hoverTimer;
+    QPoint m_hoverPos;
+    QTimer m_scrollTimer;
+    int m_scrollTicks = 0;
+};
+
+} // namespace tarvic

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "crawlobserver.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <functional>
+
+namespace tarvic {
+
+// Carries the crawl jobs' reports into the user-interface thread. A job's thread waits until the
+// window has taken each report; on the user-interface thread itself a report is taken at once.
+// Once closed (the window is going away) reports are dropped, so no job waits for a window
+// that no longer answers.
+class GuiCrawlObserver : public QObject, public CrawlObserver {
+    Q_OBJECT
+
+public:
+    struct Receivers {
+        std::function<void(const QString &)> status;
+        std::function<void()> progress;
+        std::function<void(std::unique_ptr<ResultRow>)> previewRow;
+        std::function<void(const QString &)> pageLabel;
+    };
+
+    explicit GuiCrawlObserver(QObject *parent = nullptr) : QObject(parent) {}
+    void setReceivers(Receivers receivers) { m_receivers = std::move(receivers); }
+    void close() { m_closed = true; }
+
+    void showStatus(const QString &text) override;
+    void stepProgress() override;
+    void addPreviewRow(std::unique_ptr<ResultRow> row) override;
+    void updatePageLabel(const QString &label) override;
+
+private:
+    void deliver(std::function<void()> call);
+
+    Receivers m_receivers;
+    std::atomic<bool> m_closed{false};
+};
+
+} // namespace tarvic

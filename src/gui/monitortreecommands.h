@@ -1,0 +1,49 @@
+#pragma once
+
+#include "stationservices.h"
+
+#include <QObject>
+
+class QMenu;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace tarvic {
+
+class CXTreeCtrl;
+
+// The commands on the monitor tree, from its context menu and from the main menu: add, change
+// and delete categories and pages, each written back to the task file at once.
+class MonitorTreeCommands : public QObject {
+    Q_OBJECT
+
+public:
+    MonitorTreeCommands(CXTreeCtrl &tree, const StationServices &services, StationState &state, QWidget *window);
+
+    void addCategory();
+    void addPage();
+    void modifyItem();
+    void deleteItem();
+    void refreshTree();
+    // The selected item's stored name becomes the current task name (main menu commands).
+    void takeSelectedName();
+
+    // The context menu for the selected item, greyed by the rules of the item's kind.
+    QMenu *createContextMenu(QWidget *parent);
+    void showContextMenu(const QPoint &treePos);
+
+signals:
+    void scanRequested();
+    void markAllReadRequested();
+
+private:
+    QTreeWidgetItem *selected() const;
+    bool isRoot(QTreeWidgetItem *item) const;
+
+    CXTreeCtrl &m_tree;
+    const StationServices &m_services;
+    StationState &m_state;
+    QWidget *m_window;
+};
+
+} // namespace tarvic

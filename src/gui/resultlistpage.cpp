@@ -1,0 +1,197 @@
+#include "resultlistpage.h"
+
+#include "articledatabase.h"
+#include "browseropener.h"
+#include "contentstore.h"
+#include "stationicons.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+QRect ResultRowDelegate::checkBoxRect(const QRect &cell, const QWidget *widget)
+{
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const int w = style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget);
+    const int h = style->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, widget);
+    const int top = cell.top() + cell.height() / 2 - h / 2;
+    return QRect(cell.left() + 4, top, w, h);
+}
+
+void ResultRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (index.column() > ResultListModel::TaskName)
+        return;
+    const QWidget *widget = option.widget;
+    const bool selected = option.state & QStyle::State_Selected;
+    const QPalette &palette = option.palette;
+    painter->save();
+    painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
+    painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+    painter->setFont(option.font);
+
+    QRect textRect = option.rect.adjusted(6, 0, -4, 0);
+    if (index.column() == ResultListModel::Title) {
+        QStyleOptionButton box;
+        box.rect = checkBoxRect(option.rect, widget);
+        box.state = QStyle::State_Enabled
+            | (index.data(Qt::CheckStateRole).toInt() == Qt::Checked ? QStyle::State_On : QStyle::State_Off);
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, widget);
+        textRect.setLeft(box.rect.right() + 8);
+    }
+    const QString text = index.data(Qt::DisplayRole).toString().left(512);
+    const QString shown = option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width());
+    painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    painter->restore();
+}
+
+QSize ResultRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kRowHeight);
+    return size;
+}
+
+bool ResultRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                                    const QModelIndex &index)
+{
+    if (index.column() != ResultListModel::Title || event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const auto *mouse = static_cast<QMouseEvent *>(event);
+    if (mouse->button() != Qt::LeftButton || !checkBoxRect(option.rect, option.widget).contains(mouse->position().toPoint()))
+        return false;
+    const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+ResultListPage::ResultListPage(const QString &listId, const QString &thirdCaption,
+                               QAbstractItemView::SelectionMode selection, BrowserOpener &browser,
+                               ArticleDatabase &database, QWidget *parent)
+    : QWidget(parent), m_model(thirdCaption), m_browser(browser), m_database(database)
+{
+    m_list = new QTableView(this);
+    m_list->setObjectName(listId);
+    m_list->setModel(&m_model);
+    m_list->setItemDelegate(new ResultRowDelegate(m_list));
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSelectionMode(selection);
+    m_list->setShowGrid(true);
+    m_list->setGridStyle(Qt::SolidLine);
+    m_list->setWordWrap(false);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(ResultRowDelegate::kRowHeight);
+    QHeaderView *header = m_list->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setHighlightSections(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_list->setColumnWidth(ResultListModel::Title, 400);
+    m_list->setColumnWidth(ResultListModel::ReadMark, 100);
+    m_list->setColumnWidth(ResultListModel::SourceOrTime, 150);
+    m_list->setColumnWidth(ResultListModel::TaskName, 100);
+    // The address and the editor travel with the row but are never shown.
+    m_list->setColumnHidden(ResultListModel::Url, true);
+    m_list->setColumnHidden(ResultListModel::Editor, true);
+    header->setStretchLastSection(true);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+
+    connect(m_list, &QWidget::customContextMenuRequested, this, &ResultListPage::showContextMenu);
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { openInBrowser(); });
+}
+
+void ResultListPage::selectAll()
+{
+    m_model.tickAll();
+}
+
+void ResultListPage::invertSelection()
+{
+    m_model.invertTicks();
+}
+
+void ResultListPage::clearList()
+{
+    m_model.clear();
+}
+
+int ResultListPage::firstHighlightedRow() const
+{
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (m_list->selectionModel()->isRowSelected(row, {}))
+            return row;
+    }
+    return -1;
+}
+
+QString ResultListPage::selectedUrl() const
+{
+    const int row = firstHighlightedRow();
+    return row < 0 ? QString() : m_model.text(row, ResultListModel::Url);
+}
+
+void ResultListPage::openInBrowser()
+{
+    const int row = firstHighlightedRow();
+    if (row < 0)
+        return;
+    const QString url = m_model.text(row, ResultListModel::Url);
+    if (url.isEmpty())
+        return;
+    m_browser.open(url);
+    // Read once opened, whether or not a browser could be started.
+    m_database.markRead(url);
+    m_model.setReadMark(row, kReadMark.toString());
+}
+
+void ResultListPage::markSelectedRead()
+{
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (!m_list->selectionModel()->isRowSelected(row, {}))
+            continue;
+        m_model.setReadMark(row, kReadMark.toString());
+        m_database.markRead(m_model.text(row, ResultListModel::Url));
+    }
+}
+
+void ResultListPage::markAllRead()
+{
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (m_model.text(row, ResultListModel::ReadMark) == kReadMark)
+            continue;
+        m_model.setReadMark(row, kReadMark.toString());
+        m_database.markRead(m_model.text(row, ResultListModel::Url));
+    }
+}
+
+void ResultListPage::fillContextMenu(QMenu &menu)
+{
+    QAction *all = menu.addAction(u" 全选(&L)"_s, this, &ResultListPage::selectAll);
+    all->setObjectName(u"32872"_s);
+    QAction *invert = menu.addAction(u" 反选(&N)"_s, this, &ResultListPage::invertSelection);
+    invert->setObjectName(u"32874"_s);
+    menu.addSeparator();
+    QAction *clear = menu.addAction(icons::menuClear(), u" 清空列表(&C)"_s, this, &ResultListPage::clearList);
+    clear->setObjectName(u"32832"_s);
+}
+
+void ResultListPage::showContextMenu(const QPoint &pos)
+{
+    QMenu menu(this);
+    fillContextMenu(menu);
+    menu.exec(m_list->viewport()->mapToGlobal(pos));
+}
+
+} // namespace tarvic

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "crawlobserver.h"
+#include "resultlistmodel.h"
+
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QWidget>
+
+class QMenu;
+
+namespace tarvic {
+
+class ArticleDatabase;
+class BrowserOpener;
+
+// Draws the rows of a result list itself: cells filled edge to edge in the selection or window
+// colour, text on one line, and in the title column a tick box before the title. Only a click
+// inside that box toggles the tick.
+class ResultRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    // The tick box of a row whose cell is `cell`.
+    static QRect checkBoxRect(const QRect &cell, const QWidget *widget);
+
+    static constexpr int kRowHeight = 30;
+};
+
+// One result list page of the result panel: a list of articles with ticks, shared by the live
+// preview and the search results.
+class ResultListPage : public QWidget {
+    Q_OBJECT
+
+public:
+    ResultListPage(const QString &listId, const QString &thirdCaption,
+                   QAbstractItemView::SelectionMode selection, BrowserOpener &browser,
+                   ArticleDatabase &database, QWidget *parent = nullptr);
+
+    ResultListModel &model() { return m_model; }
+    QTableView *list() const { return m_list; }
+
+    void selectAll(); // every row ticked
+    void invertSelection(); // every tick flipped
+    void clearList();
+    // Column "url" of the first highlighted row, empty when none.
+    QString selectedUrl() const;
+    int firstHighlightedRow() const;
+    // Opens the highlighted article in the browser and marks it read.
+    void openInBrowser();
+    // Marks the highlighted rows read, in the list and in the database.
+    void markSelectedRead();
+    // Marks every row not yet showing the read mark.
+    void markAllRead();
+
+protected:
+    // Builds the page's context menu; pages add their own commands.
+    virtual void fillContextMenu(QMenu &menu);
+
+private:
+    void showContextMenu(const QPoint &pos);
+
+    ResultListModel m_model;
+    QTableView *m_list = nullptr;
+    BrowserOpener &m_browser;
+    ArticleDatabase &m_database;
+};
+
+} // namespace tarvic
