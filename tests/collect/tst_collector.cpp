@@ -1,0 +1,116 @@
+#include "localsite.h"
+#include "sitepages.h"
+#include "stationfixture.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic::testing;
+
+class TestCollector : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<Station> m_station;
+    std::unique_ptr<LocalSite> m_site;
+    QTemporaryDir m_home;
+
+    void startCollector(QProcess &process, const QStringList &arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, m_home.path());
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(TARVIC_COLLECT_PATH), arguments);
+        QVERIFY(process.waitForStarted());
+    }
+    // Runs the collector to its end; the exit code and what it wrote on stderr.
+    std::pair<int, QString> collect(const QStringList &arguments)
+    {
+        QProcess process;
+        startCollector(process, arguments);
+        if (!process.waitForFinished(120000))
+            return {-1, u"did not finish"_s};
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+    QString pages(int count)
+    {
+        QString tree = u"<node0 name=\"站点\" data=\"no\">"_s;
+        for (int i = 0; i < count; ++i) {
+            const QString path = u"/list%1.htm"_s.arg(i);
+            m_site->set(path, page(utf8Page({{u"a%1.htm"_s.arg(i), u"第%1号关于做好重点工作的通知"_s.arg(i)},
+                                             {u"b%1.htm"_s.arg(i), u"第%1号全省经济运行情况通报"_s.arg(i)}})));
+            tree += u"<node1 name=\"页%1\" data=\"yes\" value=\"%2\" cycle=\"30\" editor=\"编辑\"/>"_s.arg(i).arg(m_site->url(path));
+        }
+        return tree + u"<node1 name=\"坏页\" data=\"yes\" value=\"%1\"/></node0>"_s.arg(m_site->url(u"/gone.htm"_s));
+    }
+
+private slots:
+    void init()
+    {
+        m_station = std::make_unique<Station>();
+        m_site = std::make_unique<LocalSite>();
+    }
+
+    void oncePassCollectsEveryPageAndSummarises()
+    {
+        m_station->setTaskFile(pages(30));
+        const auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s});
+        QCOMPARE(code, 0);
+        QVERIFY2(output.contains(u"pages crawled: 30, pages failed: 1, links found: 60, rows stored: 60"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"坏页: fetch failed"_s), qPrintable(output));
+        QCOMPARE(m_station->rows().size(), 60);
+        QCOMPARE(m_station->rows(u"WHERE taskname = '页7'"_s).size(), 2);
+    }
+
+    void scanOfOnePageStoresItAlone()
+    {
+        m_station->setTaskFile(pages(3));
+        const auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--page"_s, u"页1"_s});
+        QCOMPARE(code, 0);
+        const auto rows = m_station->rows();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].at(u"befrom"_s), u"http://"_s + m_site->host());
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--page"_s, u"没有这页"_s}).first, 4);
+    }
+
+    void periodicRunEndsCleanlyOnSigterm()
+    {
+        m_station->setTaskFile(pages(2));
+        QProcess process;
+        startCollector(process, {u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"0"_s});
+        // The first tick comes at once: both pages are due (no lasttime).
+        QTRY_COMPARE_WITH_TIMEOUT(m_station->rows().size(), 4, 60000);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        const QString output = QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(output.contains(u"stopped by signal"_s), qPrintable(output));
+        QVERIFY2(output.trimmed().endsWith(u"links found: 4, rows stored: 4"_s), qPrintable(output));
+    }
+
+    void refusesADirectoryWithoutConfigAndAnUnusableDatabase()
+    {
+        QTemporaryDir empty;
+        const auto [noConfig, message] = collect({u"--dir"_s, empty.path(), u"--once"_s});
+        QCOMPARE(noConfig, 2);
+        QVERIFY2(message.contains(u"has no config folder"_s), qPrintable(message));
+
+        writeConfigXml(m_station->configDir().globalFile(),
+                       u"<config><global show_result=\"false\"/><usekeyword value=\"false\"/>"
+                       "<database selectdb=\"access\" accserver=\"config/global.xml/x.db\"/></config>"_s);
+        const auto [noDatabase, why] = collect({u"--dir"_s, m_station->path(), u"--once"_s});
+        QCOMPARE(noDatabase, 3);
+        QVERIFY2(why.contains(u"cannot open the database"_s), qPrintable(why));
+
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"soon"_s}).first, 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCollector)
+#include "tst_collector.moc"
