@@ -3,6 +3,8 @@
 #include "crawljob.h"
 #include "jobqueue.h"
 #include "oledate.h"
+#include "prowebcode.h"
+#include "xmldocument.h"
 #include "scheduler.h"
 
 #include <QPointer>
@@ -121,6 +123,9 @@ CollectionEngine::CollectionEngine(ConfigDir configDir, PasswordProtector protec
     : QObject(parent),
       d(std::make_unique<Private>(this, std::move(configDir), std::move(protector), observer, options))
 {
+    // Both libraries want their global set-up on the main thread before any job runs.
+    initialiseXmlLibrary();
+    initialiseNetworkLibrary();
     d->schedulerTimer.setInterval(int(d->options.schedulerInterval.count()));
     connect(&d->schedulerTimer, &QTimer::timeout, this, [this] { schedulerTick(oledate::now()); });
     // A job that starts before the first status tick sees the settings of the file, not "off".

@@ -27,7 +27,9 @@ struct CrawlReport {
 // How the crawl engine reaches the user interface. Every call comes from the job's own thread
 // and returns only once the receiver has taken it (the desktop program answers on its
 // user-interface thread, the collector on the terminal); the engine never holds a lock while
-// calling.
+// calling. The engine's destructor waits for the jobs to end: a receiver that blocks a job until
+// the user-interface thread answers must stop blocking once CollectionEngine::stopWorkers() has
+// been called, before the engine is destroyed on that thread.
 class CrawlObserver {
 public:
     virtual ~CrawlObserver() = default;
