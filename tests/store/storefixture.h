@@ -1,0 +1,200 @@
+#pragma once
+
+#include "appsettings.h"
+#include "configdir.h"
+#include "contentstore.h"
+#include "passwordprotector.h"
+#include "settingsfile.h"
+#include "sqldialect.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+
+namespace tarvic::test {
+
+using namespace Qt::Literals::StringLiterals;
+
+// TARVIC_TEST_PGSQL: "host=... port=... dbname=... user=... password=..." of a PostgreSQL
+// server the tests may fill and empty; unset means the PostgreSQL rows are skipped.
+inline QHash<QString, QString> pgsqlTestServer()
+{
+    QHash<QString, QString> values;
+    const QString text = qEnvironmentVariable("TARVIC_TEST_PGSQL");
+    for (const QString &pair : text.split(u' ', Qt::SkipEmptyParts)) {
+        const qsizetype equals = pair.indexOf(u'=');
+        if (equals > 0)
+            values.insert(pair.left(equals), pair.mid(equals + 1));
+    }
+    return values;
+}
+
+inline const char *kPgsqlSkip =
+    "PostgreSQL rows skipped: TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)";
+
+// A connection of the test's own beside the store's, to set up and inspect the database.
+class RawConnection {
+public:
+    RawConnection(SqlDialect::Kind kind, const QString &sqliteFile)
+        : m_name(u"raw-"_s + QString::number(++counter()))
+    {
+        if (kind == SqlDialect::Kind::Sqlite) {
+            m_db = QSqlDatabase::addDatabase(u"QSQLITE"_s, m_name);
+            m_db.setDatabaseName(sqliteFile);
+            m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=15000"_s);
+        } else {
+            const auto server = pgsqlTestServer();
+            m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
+            m_db.setHostName(server.value(u"host"_s));
+            m_db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
+            m_db.setDatabaseName(server.value(u"dbname"_s));
+            m_db.setUserName(server.value(u"user"_s));
+            m_db.setPassword(server.value(u"password"_s));
+        }
+        m_db.open();
+    }
+    ~RawConnection()
+    {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    RawConnection(const RawConnection &) = delete;
+    RawConnection &operator=(const RawConnection &) = delete;
+
+    QSqlDatabase &db() { return m_db; }
+    bool isOpen() const { return m_db.isOpen(); }
+
+    bool exec(const QString &statement, const QVariantList &values = {})
+    {
+        QSqlQuery query(m_db);
+        // PostgreSQL prepares no DDL.
+        if (values.isEmpty())
+            return query.exec(statement);
+        if (!query.prepare(statement))
+            return false;
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        return query.exec();
+    }
+    QVariant value(const QString &statement, const QVariantList &values = {})
+    {
+        QSqlQuery query(m_db);
+        if (!query.prepare(statement))
+            return {};
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        if (!query.exec() || !query.next())
+            return {};
+        return query.value(0);
+    }
+
+private:
+    static std::atomic<int> &counter()
+    {
+        static std::atomic<int> value{0};
+        return value;
+    }
+
+    QString m_name;
+    QSqlDatabase m_db;
+};
+
+// One program directory with a global.xml pointing at a fresh, empty database of one engine.
+class Station {
+public:
+    Station(const QString &root, SqlDialect::Kind kind)
+        : m_kind(kind)
+        , m_configDir(root)
+        , m_protector(root + u"/key/user.key"_s)
+    {
+        QDir().mkpath(m_configDir.configFolder());
+        DatabaseSettings settings;
+        if (kind == SqlDialect::Kind::Sqlite) {
+            settings.selectdb = u"access"_s;
+            settings.accserver = u"data/station.db"_s;
+        } else {
+            const auto server = pgsqlTestServer();
+            settings.selectdb = u"pgsql"_s;
+            settings.server = server.value(u"host"_s) + u":"_s + server.value(u"port"_s, u"5432"_s);
+            settings.dbname = server.value(u"dbname"_s);
+            settings.username = server.value(u"user"_s);
+            settings.password = server.value(u"password"_s);
+            dropPgsqlTables();
+        }
+        writeSettings(settings);
+    }
+
+    // global.xml as the delivered file lays it out, with these connection values.
+    void writeSettings(const DatabaseSettings &settings)
+    {
+        QFile file(m_configDir.globalFile());
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<config><global show_result=\"true\"/>"
+                          "<database server=\"\" dbname=\"\" username=\"\" password=\"\" selectdb=\"\" accserver=\"\"/>"
+                          "</config>\n") < 0)
+            qFatal("cannot write global.xml");
+        file.close();
+        SettingsFile global(m_configDir.globalFile());
+        XmlNode database = global.next(u"database");
+        database.setAttribute(u"server", settings.server);
+        database.setAttribute(u"dbname", settings.dbname);
+        database.setAttribute(u"username", settings.username);
+        database.setAttribute(u"password", m_protector.protect(settings.password));
+        database.setAttribute(u"selectdb", settings.selectdb);
+        database.setAttribute(u"accserver", settings.accserver);
+        if (!global.save())
+            qFatal("cannot save global.xml");
+    }
+
+    DatabaseSettings settings() const { return readDatabaseSettings(m_configDir.globalFile(), m_protector); }
+
+    std::unique_ptr<ContentStore> store() const
+    {
+        auto store = std::make_unique<ContentStore>(m_configDir, m_protector);
+        store->open();
+        return store;
+    }
+
+    // Opened once the store has created the database.
+    RawConnection &raw()
+    {
+        if (!m_raw)
+            m_raw = std::make_unique<RawConnection>(m_kind, sqliteFile());
+        return *m_raw;
+    }
+
+    QString sqliteFile() const { return m_configDir.programDir() + u"data/station.db"_s; }
+    SqlDialect::Kind kind() const { return m_kind; }
+    const ConfigDir &configDir() const { return m_configDir; }
+    const PasswordProtector &protector() const { return m_protector; }
+
+private:
+    void dropPgsqlTables()
+    {
+        RawConnection raw(SqlDialect::Kind::Pgsql, {});
+        raw.exec(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts CASCADE"_s);
+        raw.exec(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
+    }
+
+    SqlDialect::Kind m_kind;
+    ConfigDir m_configDir;
+    PasswordProtector m_protector;
+    std::unique_ptr<RawConnection> m_raw;
+};
+
+inline SqlDialect::Kind engineKind(const QString &engine)
+{
+    return engine == u"pgsql" ? SqlDialect::Kind::Pgsql : SqlDialect::Kind::Sqlite;
+}
+
+inline QStringList engines() { return {u"sqlite"_s, u"pgsql"_s}; }
+
+} // namespace tarvic::test

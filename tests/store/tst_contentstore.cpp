@@ -1,0 +1,713 @@
+#include "contentqueries.h"
+#include "contentstore.h"
+#include "oledate.h"
+#include "schema.h"
+#include "storefixture.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+using namespace tarvic::test;
+
+namespace {
+
+ContentRecord record(const QString &url, const QString &title, const QString &topclass,
+                     const QString &thetime = oledate::format(oledate::now()))
+{
+    ContentRecord r;
+    r.url = url;
+    r.title = title;
+    r.befrom = u"news.example.cn"_s;
+    r.thetime = thetime;
+    r.taskname = topclass.section(u"{+}"_s, -1);
+    r.topclass = topclass;
+    r.editor = u"值班编辑"_s;
+    return r;
+}
+
+QStringList urlsOf(const ContentRows &rows)
+{
+    QStringList urls;
+    for (const ContentRow &row : rows)
+        urls.append(row.url);
+    return urls;
+}
+
+QStringList titlesOf(const ContentRows &rows)
+{
+    QStringList titles;
+    for (const ContentRow &row : rows)
+        titles.append(row.title);
+    return titles;
+}
+
+} // namespace
+
+class TestContentStore : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    int m_stations = 0;
+
+    std::unique_ptr<Station> station(const QString &engine)
+    {
+        return std::make_unique<Station>(m_dir.filePath(u"station"_s + QString::number(++m_stations)),
+                                         engineKind(engine));
+    }
+
+    static void addEngines()
+    {
+        QTest::addColumn<QString>("engine");
+        for (const QString &engine : engines())
+            QTest::newRow(qPrintable(engine)) << engine;
+    }
+
+    // The per-topclass counts agree with the rows themselves.
+    static bool countsMatchRows(RawConnection &raw)
+    {
+        QSqlQuery query(raw.db());
+        return query.exec(u"SELECT count(*) FROM ("
+                          u" SELECT topclass, count(*) AS total,"
+                          u"  sum(CASE WHEN becollect = 0 THEN 1 ELSE 0 END) AS unread,"
+                          u"  sum(CASE WHEN becollect = 1 THEN 1 ELSE 0 END) AS readcount"
+                          u" FROM contents GROUP BY topclass) AS g"
+                          u" FULL OUTER JOIN (SELECT * FROM topclass_counts WHERE total <> 0) AS c"
+                          u" ON c.topclass = g.topclass"
+                          u" WHERE c.topclass IS NULL OR g.topclass IS NULL OR c.total <> g.total"
+                          u" OR c.unread <> g.unread OR c.readcount <> g.readcount"_s)
+            && query.next() && query.value(0).toInt() == 0;
+    }
+
+#define TARVIC_STATION(name)                                                                       \
+    QFETCH(QString, engine);                                                                       \
+    if (engine == u"pgsql"_s && pgsqlTestServer().isEmpty())                                       \
+        QSKIP(kPgsqlSkip);                                                                         \
+    const auto name = station(engine)
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        if (pgsqlTestServer().isEmpty())
+            qWarning("%s", kPgsqlSkip);
+    }
+
+    void openCreatesTheTables_data() { addEngines(); }
+    void openCreatesTheTables()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QVERIFY(store->isOpen());
+        for (const QString &table : {u"contents"_s, u"contents1"_s, u"topclass_counts"_s}) {
+            QVERIFY2(st->raw().value(SqlDialect::create(st->kind())->tableExistsQuery(), {table}).toInt() == 1,
+                     qPrintable(table));
+        }
+        if (st->kind() == SqlDialect::Kind::Sqlite) {
+            QVERIFY(QFileInfo::exists(st->sqliteFile()));
+            QCOMPARE(st->raw().value(u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
+        }
+        // A second store finds the tables there and leaves them as they are.
+        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"一"_s, u"新闻{+}甲"_s)));
+        auto second = st->store();
+        QVERIFY(second->isOpen());
+        QCOMPARE(second->countArticles(kScopeAll.toString()), 1);
+    }
+
+    void insertStoresEveryField_data() { addEngines(); }
+    void insertStoresEveryField()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        ContentRecord r = record(u"http://news.example.cn/a?id=1&q='x'"_s, u"他说'你好'\"引号\"; DROP TABLE contents"_s,
+                                 u"新闻{+}人民网"_s, u"24-05-13 10:30:00"_s);
+        QVERIFY(store->insert(r));
+
+        ContentRows rows;
+        QCOMPARE(store->listArticles(u"人民网"_s, &rows), 1);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].title, r.title);
+        QCOMPARE(rows[0].url, r.url);
+        QCOMPARE(rows[0].thetime, u"2024-05-13 10:30:00"_s);
+        QCOMPARE(rows[0].taskname, u"人民网"_s);
+        QCOMPARE(rows[0].editor, u"值班编辑"_s);
+        QCOMPARE(rows[0].readMark, QString());
+        QCOMPARE(st->raw().value(u"SELECT weight * 100 + outport * 10 + becollect FROM contents"_s).toInt(), 500);
+        QCOMPARE(st->raw().value(u"SELECT befrom FROM contents"_s).toString(), u"news.example.cn"_s);
+
+        store->markRead(r.url);
+        rows.clear();
+        QCOMPARE(store->listRead(u"人民网"_s, &rows), 0);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].readMark, u"√已读"_s);
+
+        // Texts the caller left null are stored empty, and a two-digit year 30-99 is 19xx.
+        ContentRecord sparse;
+        sparse.url = u"http://news.example.cn/b"_s;
+        sparse.thetime = u"99-12-31 23:59:59"_s;
+        QVERIFY(store->insert(sparse));
+        rows.clear();
+        store->listLatestUnread(rows);
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0].thetime, u"1999-12-31 23:59:59"_s);
+        QCOMPARE(rows[0].title, QString());
+    }
+
+    void refusedRowsGiveFalse_data() { addEngines(); }
+    void refusedRowsGiveFalse()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"first"_s, u"新闻{+}甲"_s)));
+        // The same link seen again by the next crawl, or by another page.
+        QVERIFY(!store->insert(record(u"http://a.cn/1"_s, u"again"_s, u"新闻{+}甲"_s)));
+        QVERIFY(!store->insert(record(u"http://a.cn/1"_s, u"other page"_s, u"论坛{+}乙"_s)));
+        // A time the database could not read.
+        QVERIFY(!store->insert(record(u"http://a.cn/2"_s, u"bad time"_s, u"新闻{+}甲"_s, u"yesterday"_s)));
+        QVERIFY(!store->insert(record(u"http://a.cn/3"_s, u"no time"_s, u"新闻{+}甲"_s, QString())));
+        // Addresses differing in case only are two articles.
+        QVERIFY(store->insert(record(u"http://a.cn/A"_s, u"upper"_s, u"新闻{+}甲"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/a"_s, u"lower"_s, u"新闻{+}甲"_s)));
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
+        QCOMPARE(store->countArticles(u"论坛"_s), 0);
+        QVERIFY(countsMatchRows(st->raw()));
+    }
+
+    void scopes_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<QList<int>>("pages"); // indexes into the fixture's topclasses; -1: every one
+        const QList<std::tuple<const char *, QString, QList<int>>> cases = {
+            {"category name anywhere", u"新闻"_s, {0, 1, 2, 4}},
+            {"page", u"人民网"_s, {0}},
+            {"category with separator", u"新闻{+}"_s, {0, 1, 2}},
+            {"single quote", u"O'Brien"_s, {9}},
+            {"percent is a pattern", u"50%专栏"_s, {5, 6}},
+            {"underscore is a pattern", u"a_b"_s, {7, 8}},
+            {"ASCII case ignored", u"tech"_s, {10}},
+            {"ASCII case ignored across separator", u"TECH{+}cnn"_s, {10}},
+            {"backslash is plain", u"C:\\x"_s, {11}},
+            {"bracket is plain", u"[置顶]"_s, {12}},
+            {"no match", u"不存在"_s, {}},
+            {"root", kScopeAll.toString(), {-1}},
+            {"all-unread text is a plain scope in lists", kScopeAllUnread.toString(), {}},
+        };
+        for (const QString &engine : engines()) {
+            for (const auto &[name, scope, pages] : cases)
+                QTest::addRow("%s: %s", qPrintable(engine), name) << engine << scope << pages;
+        }
+    }
+    // Every scope operation, through the store and through the plain statements on the same data.
+    void scopes()
+    {
+        TARVIC_STATION(st);
+        QFETCH(QString, scope);
+        QFETCH(QList<int>, pages);
+        const QStringList topclasses = {
+            u"新闻{+}人民网"_s, u"新闻{+}新华网"_s, u"地方新闻{+}南方网"_s, u"论坛{+}天涯"_s,
+            u"论坛{+}新闻评论"_s, u"博客{+}50%专栏"_s, u"博客{+}50年专栏"_s, u"博客{+}a_b"_s,
+            u"博客{+}axb"_s, u"O'Brien{+}页面"_s, u"Tech{+}CNN"_s, u"C:\\x{+}页"_s, u"[置顶]{+}页"_s,
+            u"其他{+}杂项"_s,
+        };
+        if (pages == QList<int>{-1}) {
+            pages.clear();
+            for (int i = 0; i < topclasses.size(); ++i)
+                pages.append(i);
+        }
+        // Three rounds over every page, so that pages interleave in id order; round 2 is read.
+        QStringList all, unread, read;
+        {
+            auto store = st->store();
+            QVERIFY(store->isOpen());
+            for (int round = 0; round < 3; ++round) {
+                for (int page = 0; page < topclasses.size(); ++page) {
+                    const QString url = u"http://site.cn/%1/%2"_s.arg(page).arg(round);
+                    QVERIFY(store->insert(record(url, u"标题"_s, topclasses[page])));
+                    if (round == 2)
+                        store->markRead(url);
+                    if (!pages.contains(page))
+                        continue;
+                    all.prepend(url);
+                    (round == 2 ? read : unread).prepend(url);
+                }
+            }
+        }
+
+        auto store = st->store();
+        const auto dialect = SqlDialect::create(st->kind());
+        ContentQueries plain(st->raw().db(), *dialect, ContentQueries::ScopeLookup::PlainScan);
+        const int expectedUnread = unread.size();
+        const int expectedCount = scope == kScopeAllUnread ? 2 * int(topclasses.size()) : all.size();
+
+        using State = ContentQueries::ReadState;
+        const QList<std::tuple<State, QStringList>> lists = {
+            {State::Any, all}, {State::Unread, unread}, {State::Read, read}};
+        for (const auto &[state, expected] : lists) {
+            ContentRows viaStore, viaPlain;
+            const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore)
+                : state == State::Unread                ? store->listUnread(scope, &viaStore)
+                                                        : store->listRead(scope, &viaStore);
+            QCOMPARE(storeResult, expectedUnread);
+            QCOMPARE(urlsOf(viaStore), expected);
+            QCOMPARE(plain.listScope(scope, state, &viaPlain), expectedUnread);
+            QCOMPARE(urlsOf(viaPlain), expected);
+        }
+        QCOMPARE(store->listArticles(scope, nullptr), expectedUnread);
+        QCOMPARE(store->countArticles(scope), expectedCount);
+        QCOMPARE(plain.countArticles(scope), expectedCount);
+    }
+
+    void scopesOfManyPagesAndForeignStates_data() { addEngines(); }
+    // A scope over hundreds of pages, and rows whose state another program set to neither 0
+    // nor 1, still list exactly what the plain statements list.
+    void scopesOfManyPagesAndForeignStates()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        for (int round = 0; round < 3; ++round) {
+            for (int page = 0; page < 230; ++page) {
+                const QString url = u"http://a.cn/%1/%2"_s.arg(page).arg(round);
+                QVERIFY(store->insert(record(url, u"t"_s, u"分类{+}页面%1"_s.arg(page, 3, 10, QChar(u'0')))));
+                if ((page + round) % 3 == 0)
+                    store->markRead(url);
+            }
+        }
+        QVERIFY(st->raw().exec(u"UPDATE contents SET becollect = 2 WHERE url = ?"_s, {u"http://a.cn/6/1"_s}));
+        QVERIFY(countsMatchRows(st->raw()));
+
+        const auto dialect = SqlDialect::create(st->kind());
+        ContentQueries plain(st->raw().db(), *dialect, ContentQueries::ScopeLookup::PlainScan);
+        using State = ContentQueries::ReadState;
+        for (const QString &scope : {u"页面"_s, u"页面00"_s, u"页面006"_s, u"页面1_"_s}) {
+            for (const State state : {State::Any, State::Unread, State::Read}) {
+                ContentRows viaStore, viaPlain;
+                const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore)
+                    : state == State::Unread                ? store->listUnread(scope, &viaStore)
+                                                            : store->listRead(scope, &viaStore);
+                QCOMPARE(storeResult, plain.listScope(scope, state, &viaPlain));
+                QCOMPARE(urlsOf(viaStore), urlsOf(viaPlain));
+                QVERIFY(!viaStore.isEmpty());
+            }
+            QCOMPARE(store->countArticles(scope), plain.countArticles(scope));
+        }
+        ContentRows rows;
+        QCOMPARE(store->listArticles(u"页面006"_s, &rows), 1);
+        QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/6/2"_s, u"http://a.cn/6/1"_s, u"http://a.cn/6/0"_s}));
+    }
+
+    void limitsAndNewestFirst_data() { addEngines(); }
+    void limitsAndNewestFirst()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        // Page 甲: 520 rows, the oldest 505 read; page 乙: 320 unread rows inserted after them.
+        auto url = [](QStringView page, int i) -> QString { return u"http://site.cn/"_s + page + u"/"_s + QString::number(i); };
+        for (int i = 0; i < 520; ++i)
+            QVERIFY(store->insert(record(url(u"甲", i), u"标题甲"_s + QString::number(i), u"新闻{+}甲"_s)));
+        for (int i = 0; i < 320; ++i)
+            QVERIFY(store->insert(record(url(u"乙", i), u"标题乙"_s + QString::number(i), u"论坛{+}乙"_s)));
+        for (int i = 0; i < 505; ++i)
+            store->markRead(url(u"甲", i));
+
+        auto newestFirst = [&](const ContentRows &rows, QStringView page, int newest) {
+            for (int k = 0; k < rows.size(); ++k) {
+                if (rows[k].url != url(page, newest - k))
+                    return false;
+            }
+            return true;
+        };
+        ContentRows rows;
+        QCOMPARE(store->listArticles(u"甲"_s, &rows), 15);
+        QCOMPARE(rows.size(), 500);
+        QVERIFY(newestFirst(rows, u"甲", 519));
+
+        rows.clear();
+        QCOMPARE(store->listRead(u"甲"_s, &rows), 15);
+        QCOMPARE(rows.size(), 500);
+        QVERIFY(newestFirst(rows, u"甲", 504));
+
+        rows.clear();
+        QCOMPARE(store->listUnread(u"甲"_s, &rows), 15);
+        QCOMPARE(rows.size(), 15);
+        QVERIFY(newestFirst(rows, u"甲", 519));
+
+        rows.clear();
+        QCOMPARE(store->listArticles(kScopeAll.toString(), &rows), 335);
+        QCOMPARE(rows.size(), 500);
+        QVERIFY(newestFirst(rows.mid(0, 320), u"乙", 319));
+        QVERIFY(newestFirst(rows.mid(320), u"甲", 519));
+
+        rows.clear();
+        QCOMPARE(store->listRead(kScopeAll.toString(), &rows), 335);
+        QCOMPARE(rows.size(), 500);
+        QVERIFY(newestFirst(rows, u"甲", 504));
+
+        rows.clear();
+        QCOMPARE(store->listUnread(kScopeAll.toString(), &rows), 335);
+        QCOMPARE(rows.size(), 335);
+
+        rows.clear();
+        store->listLatestUnread(rows);
+        QCOMPARE(rows.size(), 300);
+        QVERIFY(newestFirst(rows, u"乙", 319));
+
+        rows.clear();
+        store->searchTitles(u"标题"_s, rows);
+        QCOMPARE(rows.size(), 300);
+        QVERIFY(newestFirst(rows, u"乙", 319));
+
+        rows.clear();
+        store->listRecent(1, rows);
+        QCOMPARE(rows.size(), 300);
+
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 840);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 335);
+        QCOMPARE(store->countArticles(u"甲"_s), 520);
+        QVERIFY(countsMatchRows(st->raw()));
+    }
+
+    void listRecentCountsHourBoundaries_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QStringList>("expected");
+        for (const QString &engine : engines()) {
+            QTest::addRow("%s: days 0", qPrintable(engine))
+                << engine << 0 << QStringList{u"future"_s, u"now"_s, u"hour start"_s};
+            QTest::addRow("%s: days 1", qPrintable(engine))
+                << engine << 1
+                << QStringList{u"future"_s, u"now"_s, u"hour start"_s, u"before hour"_s, u"day back"_s};
+        }
+    }
+    void listRecentCountsHourBoundaries()
+    {
+        TARVIC_STATION(st);
+        QFETCH(int, days);
+        QFETCH(QStringList, expected);
+        auto store = st->store();
+        const auto dialect = SqlDialect::create(st->kind());
+        auto databaseNow = [&] {
+            return QDateTime::fromString(st->raw().value(dialect->currentTimeQuery()).toString(), u"yyyy-MM-dd HH:mm:ss"_s);
+        };
+        QDateTime now = databaseNow();
+        QVERIFY(now.isValid());
+        // Keep clear of the next hour boundary while the rows are written and read.
+        if (now.time().minute() == 59 && now.time().second() >= 50) {
+            QTest::qWait((61 - now.time().second()) * 1000);
+            now = databaseNow();
+        }
+        const QDateTime hourStart(now.date(), QTime(now.time().hour(), 0));
+        const QList<std::pair<QString, QDateTime>> times = {
+            {u"future"_s, now.addSecs(2 * 3600)},
+            {u"now"_s, now},
+            {u"hour start"_s, hourStart},
+            {u"before hour"_s, hourStart.addSecs(-1)},
+            {u"day back"_s, hourStart.addSecs(-24 * 3600)},
+            {u"before day back"_s, hourStart.addSecs(-24 * 3600 - 1)},
+            {u"long ago"_s, now.addDays(-400)},
+        };
+        for (const auto &[title, time] : times)
+            QVERIFY(store->insert(record(u"http://a.cn/"_s + title, title, u"新闻{+}甲"_s, oledate::format(time))));
+        ContentRows rows;
+        store->listRecent(days, rows);
+        QStringList titles = titlesOf(rows);
+        titles.sort();
+        expected.sort();
+        QCOMPARE(titles, expected);
+    }
+
+    void searchTitles_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("expected"); // newest first
+        const QList<std::tuple<const char *, QString, QStringList>> cases = {
+            {"plain word", u"要闻"_s, {u"今日要闻"_s}},
+            {"single quote", u"O'Brien"_s, {u"O'Brien访华"_s}},
+            {"percent is a pattern", u"50%倍"_s, {u"增长500倍"_s, u"增长50%倍"_s}},
+            {"underscore is a pattern", u"a_b"_s, {u"axb测试"_s, u"a_b测试"_s}},
+            {"ASCII case ignored", u"news"_s, {u"Breaking NEWS"_s}},
+            {"no match", u"不存在"_s, {}},
+        };
+        for (const QString &engine : engines()) {
+            for (const auto &[name, word, expected] : cases)
+                QTest::addRow("%s: %s", qPrintable(engine), name) << engine << word << expected;
+        }
+    }
+    void searchTitles()
+    {
+        TARVIC_STATION(st);
+        QFETCH(QString, word);
+        QFETCH(QStringList, expected);
+        auto store = st->store();
+        const QStringList titles = {u"今日要闻"_s, u"O'Brien访华"_s, u"增长50%倍"_s, u"增长500倍"_s,
+                                    u"a_b测试"_s, u"axb测试"_s, u"Breaking NEWS"_s};
+        for (int i = 0; i < titles.size(); ++i)
+            QVERIFY(store->insert(record(u"http://a.cn/"_s + QString::number(i), titles[i], u"新闻{+}甲"_s)));
+        ContentRows rows;
+        store->searchTitles(word, rows);
+        QCOMPARE(titlesOf(rows), expected);
+    }
+
+    void markReadMatchesTheWholeAddressAsAPattern_data() { addEngines(); }
+    void markReadMatchesTheWholeAddressAsAPattern()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        const QStringList urls = {u"http://a.cn/x_1"_s, u"http://a.cn/xy1"_s, u"http://a.cn/x_1/more"_s,
+                                  u"HTTP://A.CN/Q"_s, u"http://a.cn/it's"_s};
+        for (const QString &url : urls)
+            QVERIFY(store->insert(record(url, u"t"_s, u"新闻{+}甲"_s)));
+        store->markRead(u"http://a.cn/x_1"_s);
+        store->markRead(u"http://a.cn/q"_s);
+        store->markRead(u"http://a.cn/it's"_s);
+        ContentRows rows;
+        QCOMPARE(store->listRead(kScopeAll.toString(), &rows), 1);
+        QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/it's"_s, u"HTTP://A.CN/Q"_s, u"http://a.cn/xy1"_s,
+                                            u"http://a.cn/x_1"_s}));
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 1);
+        QVERIFY(countsMatchRows(st->raw()));
+    }
+
+    void deletes_data() { addEngines(); }
+    void deletes()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        const QStringList topclasses = {u"新闻{+}人民网"_s, u"新闻{+}新华网"_s, u"其他{+}新闻"_s, u"论坛{+}天涯"_s};
+        for (int round = 0; round < 4; ++round) {
+            for (const QString &topclass : topclasses) {
+                const QString url = u"http://a.cn/"_s + topclass + u"/"_s + QString::number(round);
+                QVERIFY(store->insert(record(url, u"t"_s, topclass)));
+                if (round % 2)
+                    store->markRead(url);
+            }
+        }
+        store->deleteByName(u"人民网"_s);
+        QCOMPARE(store->countArticles(u"人民网"_s), 0);
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 12);
+        // A category's name deletes only rows whose topclass ends with it.
+        store->deleteByName(u"新闻"_s);
+        QCOMPARE(store->countArticles(u"其他"_s), 0);
+        QCOMPARE(store->countArticles(u"新华网"_s), 4);
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 8);
+        QVERIFY(countsMatchRows(st->raw()));
+
+        store->deleteRead();
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 4);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 4);
+        store->deleteUnread();
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 0);
+
+        QVERIFY(store->insert(record(u"http://a.cn/again"_s, u"t"_s, u"论坛{+}天涯"_s)));
+        store->markRead(u"http://a.cn/again"_s);
+        QVERIFY(store->insert(record(u"http://a.cn/new"_s, u"t"_s, u"论坛{+}天涯"_s)));
+        QVERIFY(countsMatchRows(st->raw()));
+        store->deleteAll();
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 0);
+        QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 0);
+        QCOMPARE(st->raw().value(u"SELECT count(*) FROM topclass_counts"_s).toInt(), 0);
+    }
+
+    void insertArticleTextStoresEveryViewing_data() { addEngines(); }
+    void insertArticleTextStoresEveryViewing()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        const QString text = u"正文第一段。\n第二段 'quoted' \"double\""_s;
+        store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:30:00"_s, u"编辑"_s);
+        store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:31:00"_s, u"编辑"_s);
+        QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents1 WHERE url = ? AND title = ? AND contents = ? AND editor = ?"_s,
+                                 {u"http://a.cn/1"_s, u"标题"_s, text, u"编辑"_s}).toInt(),
+                 2);
+        QCOMPARE(st->raw().value(u"SELECT min(thetime) FROM contents1"_s).toString(), u"24-05-13 10:30:00"_s);
+    }
+
+    void concurrentWritersAllLand_data() { addEngines(); }
+    void concurrentWritersAllLand()
+    {
+        TARVIC_STATION(st);
+        QVERIFY(st->store()->isOpen());
+        constexpr int kThreads = 8;
+        constexpr int kPages = 5;
+        constexpr int kLinks = 30;
+        std::atomic<int> failures{0};
+        QList<QThread *> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.append(QThread::create([&, t] {
+                // As the crawl jobs do: one store per page, one insert per link.
+                for (int page = 0; page < kPages; ++page) {
+                    ContentStore store(st->configDir(), st->protector());
+                    if (!store.open()) {
+                        failures += kLinks;
+                        continue;
+                    }
+                    for (int link = 0; link < kLinks; ++link) {
+                        const QString url = u"http://a.cn/%1/%2/%3"_s.arg(t).arg(page).arg(link);
+                        if (!store.insert(record(url, u"t"_s, u"分类{+}页面"_s + QString::number(t))))
+                            ++failures;
+                    }
+                    store.countArticles(u"页面"_s + QString::number(t));
+                }
+            }));
+            threads.last()->start();
+        }
+        for (QThread *thread : threads) {
+            QVERIFY(thread->wait(120000));
+            delete thread;
+        }
+        QCOMPARE(failures.load(), 0);
+        QCOMPARE(st->store()->countArticles(kScopeAll.toString()), kThreads * kPages * kLinks);
+        QVERIFY(countsMatchRows(st->raw()));
+    }
+
+    void tablesWithoutCountsGetThem_data() { addEngines(); }
+    // A database filled before the counts existed: the first open adds and fills them.
+    void tablesWithoutCountsGetThem()
+    {
+        TARVIC_STATION(st);
+        const auto dialect = SqlDialect::create(st->kind());
+        QDir().mkpath(QFileInfo(st->sqliteFile()).absolutePath());
+        const SchemaScript script = SchemaScript::fromResource(dialect->schemaResource());
+        for (const QString &statement : script.statements(u"contents"_s))
+            QVERIFY2(st->raw().exec(statement), qPrintable(statement));
+        const QString insert = u"INSERT INTO contents (url, title, thetime, topclass, becollect) VALUES (?, 't', "_s
+            + dialect->timeParameter() + u", ?, ?)"_s;
+        QVERIFY(st->raw().exec(insert, {u"http://a.cn/1"_s, u"2024-05-13 10:00:00"_s, u"新闻{+}甲"_s, 0}));
+        QVERIFY(st->raw().exec(insert, {u"http://a.cn/2"_s, u"2024-05-13 10:00:00"_s, u"新闻{+}甲"_s, 1}));
+        QVERIFY(st->raw().exec(insert, {u"http://a.cn/3"_s, u"2024-05-13 10:00:00"_s, u"论坛{+}乙"_s, 0}));
+
+        auto store = st->store();
+        QVERIFY(store->isOpen());
+        QVERIFY(tableExists(st->raw().db(), *dialect, u"topclass_counts"_s));
+        QVERIFY(countsMatchRows(st->raw()));
+        ContentRows rows;
+        QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
+        QVERIFY(store->insert(record(u"http://a.cn/4"_s, u"t"_s, u"论坛{+}乙"_s)));
+        QVERIFY(countsMatchRows(st->raw()));
+    }
+
+    void failedOpenLeavesEveryOperationEmpty_data()
+    {
+        QTest::addColumn<QString>("selectdb");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("accserver");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("embedded without file name") << u"access"_s << QString() << QString() << QString();
+        QTest::newRow("embedded file is a folder") << u"access"_s << QString() << u"config"_s << QString();
+        QTest::newRow("embedded file is no database") << u"access"_s << QString() << u"config/global.xml"_s << QString();
+        QTest::newRow("sql server, no driver here") << u"mssql"_s << u"127.0.0.1"_s << QString() << u"pw"_s;
+        QTest::newRow("empty kind is sql server") << QString() << u"127.0.0.1"_s << QString() << u"pw"_s;
+        QTest::newRow("postgresql port closed") << u"pgsql"_s << u"127.0.0.1:1"_s << QString() << u"pw"_s;
+        QTest::newRow("postgresql wrong password") << u"pgsql"_s << u"*"_s << QString() << u"wrong password"_s;
+    }
+    void failedOpenLeavesEveryOperationEmpty()
+    {
+        QFETCH(QString, selectdb);
+        QFETCH(QString, server);
+        QFETCH(QString, accserver);
+        QFETCH(QString, password);
+        const auto pg = pgsqlTestServer();
+        if (server == u"*") {
+            if (pg.isEmpty())
+                QSKIP(kPgsqlSkip);
+            server = pg.value(u"host"_s) + u":"_s + pg.value(u"port"_s);
+        }
+        Station st(m_dir.filePath(u"failed"_s + QString::number(++m_stations)), SqlDialect::Kind::Sqlite);
+        DatabaseSettings settings;
+        settings.selectdb = selectdb;
+        settings.server = server;
+        settings.accserver = accserver;
+        settings.dbname = pg.value(u"dbname"_s, u"tarvic"_s);
+        settings.username = pg.value(u"user"_s, u"tarvic"_s);
+        settings.password = password;
+        st.writeSettings(settings);
+        const QByteArray globalBefore = [&] {
+            QFile file(st.configDir().globalFile());
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        const auto connectionsBefore = QSqlDatabase::connectionNames().size();
+        {
+            ContentStore store(st.configDir(), st.protector());
+            QVERIFY(!store.open());
+            QVERIFY(!store.isOpen());
+            QVERIFY(!store.insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)));
+            ContentRows rows{ContentRow{u"kept"_s, {}, {}, {}, {}, {}}};
+            QCOMPARE(store.listArticles(u"甲"_s, &rows), 0);
+            QCOMPARE(store.listUnread(kScopeAll.toString(), &rows), 0);
+            QCOMPARE(store.listRead(u"甲"_s, &rows), 0);
+            QCOMPARE(store.countArticles(kScopeAll.toString()), 0);
+            QCOMPARE(store.countArticles(kScopeAllUnread.toString()), 0);
+            store.listRecent(1, rows);
+            store.listLatestUnread(rows);
+            store.searchTitles(u"t"_s, rows);
+            QCOMPARE(rows.size(), 1);
+            store.markRead(u"http://a.cn/1"_s);
+            store.deleteByName(u"甲"_s);
+            store.deleteRead();
+            store.deleteUnread();
+            store.deleteAll();
+            store.insertArticleText(u"u"_s, u"t"_s, u"x"_s, u"24-05-13 10:30:00"_s, u"e"_s);
+        }
+        QCOMPARE(QSqlDatabase::connectionNames().size(), connectionsBefore);
+        // A file that is no database is left as it was.
+        QFile file(st.configDir().globalFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), globalBefore);
+    }
+
+    void passwordsWithSpecialCharactersConnect_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("semicolon and another option") << u"pw;host=10.0.0.1 port=1 dbname=postgres"_s;
+        QTest::newRow("quotes and backslashes") << u"it's \"q\" \\' \\\\ x"_s;
+        QTest::newRow("braces, equals and blanks at both ends") << u"  {br}}ace}=x  "_s;
+    }
+    // The connection values reach the server as they are: the right password with any of these
+    // characters connects, the same with one character more does not.
+    void passwordsWithSpecialCharactersConnect()
+    {
+        QFETCH(QString, password);
+        if (pgsqlTestServer().isEmpty())
+            QSKIP(kPgsqlSkip);
+        const QString original = pgsqlTestServer().value(u"password"_s);
+        Station st(m_dir.filePath(u"pw"_s + QString::number(++m_stations)), SqlDialect::Kind::Pgsql);
+        RawConnection admin(SqlDialect::Kind::Pgsql, {});
+        QVERIFY(admin.isOpen());
+        auto setPassword = [&](const QString &value) {
+            const QString statement =
+                admin.value(u"SELECT format('ALTER ROLE %I PASSWORD %L', current_user, CAST(? AS text))"_s, {value})
+                    .toString();
+            return !statement.isEmpty() && admin.exec(statement);
+        };
+        QVERIFY(setPassword(password));
+        struct Restore {
+            std::function<bool(const QString &)> set;
+            QString value;
+            ~Restore() { set(value); }
+        } restore{setPassword, original};
+
+        DatabaseSettings settings = st.settings();
+        settings.password = password;
+        st.writeSettings(settings);
+        QCOMPARE(st.settings().password, password);
+        QVERIFY(st.store()->isOpen());
+
+        settings.password = password + u"x"_s;
+        st.writeSettings(settings);
+        QVERIFY(!st.store()->isOpen());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestContentStore)
+#include "tst_contentstore.moc"
