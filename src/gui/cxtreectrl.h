@@ -88,6 +88,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // No expand buttons and no connecting lines: the tree is always fully open.
+    void drawBranches(QPainter *, const QRect &, const QModelIndex &) const override {}
 
 private:
     void insertItems(QTreeWidgetItem *parent, const TaskTree &items, bool underRoot);

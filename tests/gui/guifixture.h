@@ -1,0 +1,146 @@
+#pragma once
+
+#include "articledatabase.h"
+#include "browseropener.h"
+#include "gbk.h"
+#include "processcontrol.h"
+#include "stationservices.h"
+#include "userprompts.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+
+// Stand-ins for the outside world of the main window, and a program directory to run in.
+namespace tarvic::testing {
+
+using namespace Qt::Literals::StringLiterals;
+
+class FakePrompts : public UserPrompts {
+public:
+    bool question(QWidget *, const QString &text) override
+    {
+        questions.append(text);
+        return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    void information(QWidget *, const QString &text) override { messages.append(text); }
+    int runModal(QDialog &dialog) override
+    {
+        dialogs.append(dialog.objectName());
+        return onDialog ? onDialog(dialog) : int(QDialog::Rejected);
+    }
+
+    QList<bool> answers; // answers to the next questions, Yes = true; No once they run out
+    QStringList questions;
+    QStringList messages;
+    QStringList dialogs;
+    std::function<int(QDialog &)> onDialog;
+};
+
+class FakeProcesses : public ProcessControl {
+public:
+    bool startProgram(const QString &name) override
+    {
+        calls.append(u"start " + name);
+        return true;
+    }
+    void endProgram(const QString &name) override { calls.append(u"end " + name); }
+    QStringList calls;
+};
+
+class FakeBrowser : public BrowserOpener {
+public:
+    bool open(const QString &address) override
+    {
+        opened.append(address);
+        return true;
+    }
+    QStringList opened;
+};
+
+class FakeDatabase : public ArticleDatabase {
+public:
+    bool check() override { return opens; }
+    int unreadTotal() override { return opens ? unread : -1; }
+    bool deleteRowsOf(const QStringList &names) override
+    {
+        if (!opens)
+            return false;
+        QMutexLocker lock(&mutex);
+        deleted += names;
+        return true;
+    }
+    void markRead(const QString &url) override
+    {
+        QMutexLocker lock(&mutex);
+        markedRead.append(url);
+    }
+
+    bool opens = true;
+    int unread = 7;
+    QMutex mutex;
+    QStringList deleted;
+    QStringList markedRead;
+};
+
+// A program directory with a config folder; files are written as the station's are, declared
+// GB2312 and encoded in the Chinese code page.
+class StationDir {
+public:
+    StationDir() { QDir(m_dir.path()).mkpath(u"config"_s); }
+
+    QString programDir() const { return m_dir.path() + u'/'; }
+    QString configFile(const QString &name) const { return programDir() + u"config/" + name; }
+
+    void writeConfig(const QString &name, const QString &body) const
+    {
+        QFile file(configFile(name));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write the fixture");
+        file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n");
+        file.write(gbk::encode(body));
+    }
+    QString readConfig(const QString &name) const
+    {
+        QFile file(configFile(name));
+        return file.open(QIODevice::ReadOnly) ? gbk::decode(file.readAll()) : QString();
+    }
+
+    void writeDefaults(bool showResult = true) const
+    {
+        writeConfig(u"global.xml"_s, u"<config><global show_result=\""_s + (showResult ? u"true"_s : u"false"_s)
+                        + u"\" savehtml=\"false\"/><database selectdb=\"access\" accserver=\"data/t.db\"/>"
+                          u"<getimg get=\"false\"/><usekeyword value=\"false\"/></config>"_s);
+        writeConfig(u"auto.xml"_s, u"<config><auto value=\"false\"/><check value=\"false\"/></config>"_s);
+        writeConfig(u"editor.xml"_s, u"<config><editor name=\"责任编辑：甲\"/><editor name=\"责任编辑：乙\"/></config>"_s);
+        writeConfig(u"task.xml"_s,
+                    u"<config name=\"所有监控页面\">"
+                    u"<node0 name=\"新闻\" data=\"no\">"
+                    u"<node1 name=\"国内\" data=\"yes\" value=\"http://a.example/\" lasttime=\"24-01-01 00:00:00\" cycle=\"30\" editor=\"责任编辑：甲\" weight=\"5\" area=\"true\" str_area=\"模板\" keyword=\"true\"/>"
+                    u"<node1 name=\"国际\" data=\"yes\" value=\"http://b.example/\" cycle=\"10\" area=\"false\" keyword=\"false\"/>"
+                    u"<node1 name=\"地方\" data=\"no\"><node2 name=\"北京\" data=\"yes\" value=\"http://c.example/\" keyword=\"false\"/></node1>"
+                    u"</node0>"
+                    u"<node0 name=\"空类\" data=\"no\"/>"
+                    u"</config>"_s);
+    }
+
+    StationServices services(FakePrompts &prompts, FakeProcesses &processes, FakeBrowser &browser,
+                             FakeDatabase &database) const
+    {
+        StationServices s{ConfigDir(programDir()), PasswordProtector(programDir() + u"key/user.key"_s), &prompts,
+                          &processes, &browser, &database, {}, u"测试站"_s};
+        s.engineOptions.workerCount = 2;
+        s.engineOptions.linkPause = std::chrono::milliseconds(0);
+        return s;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tarvic::testing

@@ -1,0 +1,149 @@
+#include "cviewlistdlg.h"
+#include "guifixture.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+using namespace tarvic::testing;
+
+class TestPreviewPage : public QObject {
+    Q_OBJECT
+
+    FakeBrowser m_browser;
+    FakeDatabase m_database;
+
+    static std::unique_ptr<ResultRow> row(const QString &n, const QString &url = {})
+    {
+        return std::make_unique<ResultRow>(
+            ResultRow{url.isNull() ? u"http://x/"_s + n : url, u"标题"_s + n, QString(), u"site"_s + n, u"任务"_s + n, u"编辑"_s + n});
+    }
+
+    // The page on screen with rows 0, 1, 2 titled 标题c, 标题b, 标题a.
+    std::unique_ptr<CViewListDlg> filledPage()
+    {
+        auto page = std::make_unique<CViewListDlg>(m_browser, m_database);
+        page->resize(900, 400);
+        page->show();
+        page->addPreviewRow(row(u"a"_s));
+        page->addPreviewRow(row(u"b"_s));
+        page->addPreviewRow(row(u"c"_s));
+        return page;
+    }
+
+    static QPoint cellCentre(QTableView *list, int row, int column)
+    {
+        return list->visualRect(list->model()->index(row, column)).center();
+    }
+    // What a person's double click delivers: a click, then the double click.
+    static void doubleClick(QTableView *list, int row)
+    {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellCentre(list, row, 1));
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, cellCentre(list, row, 1));
+    }
+
+private slots:
+    void init()
+    {
+        m_browser.opened.clear();
+        m_database.markedRead.clear();
+    }
+
+    void newRowsGoToTheTopWithTheirColumns()
+    {
+        auto page = filledPage();
+        page->addPreviewRow(nullptr);
+        ResultListModel &model = page->model();
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.text(0, ResultListModel::Title), u"标题c"_s);
+        QCOMPARE(model.text(2, ResultListModel::Title), u"标题a"_s);
+        QCOMPARE(model.text(0, ResultListModel::SourceOrTime), u"sitec"_s);
+        QCOMPARE(model.text(0, ResultListModel::TaskName), u"任务c"_s);
+        QCOMPARE(model.text(0, ResultListModel::Url), u"http://x/c"_s);
+        QCOMPARE(model.text(0, ResultListModel::Editor), u"编辑c"_s);
+
+        QTableView *list = page->list();
+        QCOMPARE(list->objectName(), u"1075"_s);
+        const QStringList captions{u"信息标题"_s, u"是否已读"_s, u"来源"_s, u"来源任务"_s, u"url"_s, u"责任编辑"_s};
+        for (int i = 0; i < captions.size(); ++i)
+            QCOMPARE(model.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), captions[i]);
+        QCOMPARE(list->columnWidth(0), 400);
+        QCOMPARE(list->columnWidth(2), 150);
+        QVERIFY(list->isColumnHidden(ResultListModel::Url));
+        QVERIFY(list->isColumnHidden(ResultListModel::Editor));
+        QCOMPARE(list->rowHeight(0), 30);
+    }
+
+    void selectAllAndInvertWorkOnTheTicks()
+    {
+        auto page = filledPage();
+        ResultListModel &model = page->model();
+        model.setTicked(1, true);
+        page->invertSelection();
+        QCOMPARE(QList<bool>({model.isTicked(0), model.isTicked(1), model.isTicked(2)}), QList<bool>({true, false, true}));
+        page->selectAll();
+        QCOMPARE(QList<bool>({model.isTicked(0), model.isTicked(1), model.isTicked(2)}), QList<bool>({true, true, true}));
+        page->invertSelection();
+        QCOMPARE(QList<bool>({model.isTicked(0), model.isTicked(1), model.isTicked(2)}), QList<bool>({false, false, false}));
+    }
+
+    void onlyAClickInTheBoxTicks()
+    {
+        auto page = filledPage();
+        QTableView *list = page->list();
+        const QRect cell = list->visualRect(list->model()->index(1, 0));
+        const QPoint box = ResultRowDelegate::checkBoxRect(cell, list).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+        QVERIFY(page->model().isTicked(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box);
+        QVERIFY(!page->model().isTicked(1));
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cellCentre(list, 2, 0));
+        QVERIFY(!page->model().isTicked(2));
+        QCOMPARE(page->firstHighlightedRow(), 2);
+    }
+
+    void doubleClickOpensTheArticleAndMarksItRead()
+    {
+        auto page = filledPage();
+        page->addPreviewRow(row(u"blank"_s, u""_s));
+        QTableView *list = page->list();
+
+        doubleClick(list, 2);
+        QCOMPARE(m_browser.opened, QStringList{u"http://x/b"_s});
+        QCOMPARE(m_database.markedRead, QStringList{u"http://x/b"_s});
+        QCOMPARE(page->model().text(2, ResultListModel::ReadMark), u"√已读"_s);
+
+        // A row without an address opens nothing and marks nothing.
+        doubleClick(list, 0);
+        QCOMPARE(m_browser.opened.size(), 1);
+        QCOMPARE(m_database.markedRead.size(), 1);
+        QCOMPARE(page->model().text(0, ResultListModel::ReadMark), QString());
+    }
+
+    void markAllReadSkipsRowsAlreadyRead()
+    {
+        auto page = filledPage();
+        page->model().setReadMark(1, u"√已读"_s);
+        page->markAllRead();
+        QCOMPARE(m_database.markedRead, (QStringList{u"http://x/c"_s, u"http://x/a"_s}));
+        for (int r = 0; r < 3; ++r)
+            QCOMPARE(page->model().text(r, ResultListModel::ReadMark), u"√已读"_s);
+    }
+
+    void clearEmptiesTheList()
+    {
+        auto page = filledPage();
+        page->model().setTicked(0, true);
+        page->clearPreview();
+        QCOMPARE(page->model().rowCount(), 0);
+        page->addPreviewRow(row(u"d"_s));
+        QVERIFY(!page->model().isTicked(0));
+    }
+};
+
+QTEST_MAIN(TestPreviewPage)
+#include "tst_previewpage.moc"
