@@ -2,7 +2,7 @@
 // the same pages (the floor that extraction cannot beat), and its growth with page size.
 //
 //   bench_extract [folder] [repetitions]
-//   bench_extract --dump file.html     prints the links of one page, to check titles by eye
+//   bench_extract --dump file.html [page address]   prints the links of one page, to check titles by eye
 //
 // The folder defaults to the shared corpus beside the source tree.
 
@@ -80,7 +80,7 @@ int main(int argc, char **argv)
         if (!file.open(QIODevice::ReadOnly))
             return 1;
         QString text = decodePageText(file.readAll(), {});
-        const QString url = guessPageUrl(text);
+        const QString url = args.size() > 3 ? args.at(3) : guessPageUrl(text);
         ExtractionContext context;
         context.siteRulesFile = QStringLiteral(TARVIC_SOURCE_DIR) + u"/dist/config/siterules.xml"_s;
         LinkList list;

@@ -1,0 +1,84 @@
+#include "addresshelpers.h"
+
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+
+class TestAddressHelpers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void resolveUrl_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("relative");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one level up") << u"http://host/x/w/y.htm"_s << u"../z.htm"_s << u"http://host/x/z.htm"_s;
+        QTest::newRow("clamped at the host") << u"http://host/x/w/y.htm"_s << u"../../../z.htm"_s << u"http://host/z.htm"_s;
+        QTest::newRow("root-relative") << u"http://host/x/y.htm"_s << u"/z.htm"_s << u"http://host/z.htm"_s;
+        QTest::newRow("same directory") << u"http://host/x/y.htm"_s << u"z.htm"_s << u"http://host/x/z.htm"_s;
+        QTest::newRow("bare host") << u"http://host"_s << u"z.htm"_s << u"http://host/z.htm"_s;
+        QTest::newRow("quote removed") << u"http://host/a/"_s << u"it's.htm"_s << u"http://host/a/its.htm"_s;
+        QTest::newRow("https one level up") << u"https://host/x/w/y.htm"_s << u"../z.htm"_s << u"https://host/x/z.htm"_s;
+        QTest::newRow("https root-relative") << u"https://host/x/"_s << u"/z.htm?a=1"_s << u"https://host/z.htm?a=1"_s;
+        QTest::newRow("https bare host") << u"https://host"_s << u"z.htm"_s << u"https://host/z.htm"_s;
+        // Textual only: "./" is not a dot segment here.
+        QTest::newRow("dot segment kept") << u"http://host/a/"_s << u"./z.htm"_s << u"http://host/a/./z.htm"_s;
+    }
+    void resolveUrl()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, relative);
+        QFETCH(QString, expected);
+        QCOMPARE(tarvic::resolveUrl(base, relative), expected);
+    }
+
+    void siteHost_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("port kept") << u"http://host:8080/a"_s << u"host:8080"_s;
+        QTest::newRow("no scheme") << u"host/a"_s << u"host/a"_s;
+        QTest::newRow("no path") << u"http://host"_s << u"host"_s;
+        QTest::newRow("upper case scheme") << u"HTTP://HOST/a/b"_s << u"HOST"_s;
+        QTest::newRow("https") << u"https://www.host.cn/a/b.htm"_s << u"www.host.cn"_s;
+        QTest::newRow("https upper case") << u"HTTPS://host/x"_s << u"host"_s;
+    }
+    void siteHost()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(tarvic::siteHost(url), expected);
+    }
+
+    void baseDirectory_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("page") << u"http://host/a/b.htm"_s << u"http://host/a/"_s;
+        QTest::newRow("directory") << u"http://host/a/"_s << u"http://host/a/"_s;
+        QTest::newRow("https") << u"https://host/a/b.htm?x=1"_s << u"https://host/a/"_s;
+        // A page with nothing after the host has the site's root as its directory.
+        QTest::newRow("bare host") << u"http://host"_s << u"http://host/"_s;
+        QTest::newRow("bare https host") << u"https://host:8443"_s << u"https://host:8443/"_s;
+        QTest::newRow("no scheme") << u"host/a/b.htm"_s << u"host/a/b.htm"_s;
+    }
+    void baseDirectory()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(tarvic::baseDirectory(url), expected);
+    }
+
+    void absoluteAddresses()
+    {
+        QVERIFY(isAbsoluteAddress(u"http://host/a"));
+        QVERIFY(isAbsoluteAddress(u"https://host/a"));
+        QVERIFY(!isAbsoluteAddress(u"/a/b.htm"));
+        QVERIFY(!isAbsoluteAddress(u"//host/a"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAddressHelpers)
+#include "tst_addresshelpers.moc"
