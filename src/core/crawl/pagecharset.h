@@ -9,7 +9,8 @@ namespace tarvic {
 // The character set of a fetched page, decided once per page so that every later step works on
 // Unicode text. In order:
 //   1. a byte-order mark;
-//   2. the charset of the HTTP Content-Type header;
+//   2. the charset of the HTTP Content-Type header, unless it is a Western default (ISO-8859-1,
+//      windows-1252, ASCII) that servers send for pages they know nothing about;
 //   3. a charset named in the first 1000 bytes: "gb2312", "GB2312", "gbk" or "GBK" (tested in
 //      this order) means GBK, else "utf-8" or "UTF-8" means UTF-8;
 //   4. bytes that are valid UTF-8 are UTF-8;
