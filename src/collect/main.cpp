@@ -1,7 +1,6 @@
 // tarvic-collect: the station's collection without a screen. Runs in a program directory with the
 // same configuration files as the desktop program and stores into the same database.
 
-#include "backup.h"
 #include "collectionengine.h"
 #include "configdir.h"
 #include "contentstore.h"
@@ -142,12 +141,9 @@ int main(int argc, char *argv[])
         engine->startWorkers();
         engine->startPeriodicRun();
         statusTimer.setInterval(5000);
-        QObject::connect(&statusTimer, &QTimer::timeout, &app, [&] {
-            engine->refreshSwitches();
-            backupTaskFileIfDue(configDir, oledate::now());
-        });
+        QObject::connect(&statusTimer, &QTimer::timeout, &app, [&] { engine->statusTick(oledate::now()); });
         statusTimer.start();
-        backupTaskFileIfDue(configDir, oledate::now());
+        engine->statusTick(oledate::now());
         // The first pass need not wait for the first timer interval.
         engine->schedulerTick(oledate::now());
         progress.message(u"collecting periodically in %1; stop with Ctrl-C"_s.arg(QDir::toNativeSeparators(absoluteDir)));

@@ -179,6 +179,19 @@ private slots:
         QCOMPARE(m_station->rows().size(), 1);
     }
 
+    void theKeywordSwitchesReachTheLinkFilter()
+    {
+        // With usekeyword on, a page watching keywords yields nothing while keyword.xml is empty.
+        m_flags.setUseKeyword(true);
+        m_site->set(u"/p.htm"_s, page(utf8Page({{u"x.htm"_s, u"各地持续推进政务服务改革"_s}})));
+        MonitorPage watched = monitored(u"关键词页"_s, url(u"/p.htm"_s));
+        watched.useKeyword = true;
+        QCOMPARE(runCrawlJob(watched, context()).linksFound, 0);
+        QCOMPARE(m_observer->labels, QStringList{u"关键词页(0/0)"_s});
+        watched.useKeyword = false;
+        QCOMPARE(runCrawlJob(watched, context()).rowsStored, 1);
+    }
+
     void labelCountsUnreadAndAllRowsOfThePage()
     {
         m_site->set(u"/p.htm"_s, page(utf8Page({{u"x.htm"_s, u"各地持续推进政务服务改革"_s},

@@ -176,16 +176,26 @@ private slots:
         QCOMPARE(rows[0].at(u"topclass"_s), u"一{+}二{+}三{+}第四层"_s);
     }
 
-    void switchesFollowTheSettingsFile()
+    void statusTickRefreshesTheSwitchesAndBacksUpTheTaskFile()
     {
         m_station->setSwitches(true, false);
+        m_station->setTaskFile(pageElement(0, u"A"_s, u"/a"_s));
         auto collection = engine(1);
         QCOMPARE(collection->switches().showResult, true); // read before the first job
         m_station->setSwitches(false, true);
         QCOMPARE(collection->switches().showResult, true);
-        const CrawlSwitches now = collection->refreshSwitches();
-        QCOMPARE(now.showResult, false);
+
+        const QDateTime now(QDate(2026, 5, 13), QTime(10, 30, 0));
+        QCOMPARE(collection->statusTick(now), BackupOutcome::Skipped); // no dingshi_save.xml
+        QCOMPARE(collection->switches().showResult, false);
         QCOMPARE(collection->switches().useKeyword, true);
+
+        QVERIFY(QDir().mkpath(m_station->path() + u"backup"_s));
+        writeConfigXml(m_station->configDir().backupSettingsFile(),
+                       u"<config><save cycle=\"1\" path=\"backup\" lasttime=\"26-05-13 09:00:00\"/></config>"_s);
+        QCOMPARE(collection->statusTick(now), BackupOutcome::Copied);
+        QVERIFY(QFile::exists(m_station->path() + u"backup/260513103000.xml"_s));
+        QCOMPARE(collection->statusTick(now.addSecs(5)), BackupOutcome::NotDue);
     }
 
     void scanningAPageByNameRunsOnItsOwnThread()

@@ -192,6 +192,12 @@ CrawlSwitches CollectionEngine::switches() const
     return CrawlSwitches{d->flags.showResult(), d->flags.useKeyword()};
 }
 
+BackupOutcome CollectionEngine::statusTick(const QDateTime &now)
+{
+    refreshSwitches();
+    return backupTaskFileIfDue(d->configDir, now);
+}
+
 void CollectionEngine::schedulerTick(const QDateTime &now)
 {
     const double nowOle = oledate::fromDateTime(now);

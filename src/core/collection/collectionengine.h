@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appsettings.h"
+#include "backup.h"
 #include "configdir.h"
 #include "crawlobserver.h"
 #include "passwordprotector.h"
@@ -46,6 +47,9 @@ public:
     // show_result and usekeyword from global.xml; the status tick calls this every 5 s.
     CrawlSwitches refreshSwitches();
     CrawlSwitches switches() const;
+    // The engine's share of the 5-second status tick: the switches refreshed, then the timed
+    // backup of the task file when it is due.
+    BackupOutcome statusTick(const QDateTime &now);
 
     // Queues every page whose whole minutes since its lasttime exceed its cycle.
     void schedulerTick(const QDateTime &now);
