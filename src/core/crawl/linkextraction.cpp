@@ -281,8 +281,9 @@ QString stripScripts(const QString &text)
 {
     const QStringView view(text);
     QSet<QStringView> blocks;
+    ForwardFinder closeFinder(view, u"/script>");
     for (qsizetype open = view.indexOf(u"<script"); open >= 0; open = view.indexOf(u"<script", open + 5)) {
-        const qsizetype close = view.indexOf(u"/script>", open);
+        const qsizetype close = closeFinder.from(open);
         if (close < 0)
             break;
         const QStringView block = view.sliced(open, close + 8 - open);
@@ -299,8 +300,9 @@ QString stripScripts(const QString &text)
     QString result;
     result.reserve(text.size());
     qsizetype copied = 0;
+    ForwardFinder closeAgain(view, u"/script>");
     for (qsizetype open = view.indexOf(u"<script"); open >= 0; open = view.indexOf(u"<script", open + 7)) {
-        const qsizetype close = view.indexOf(u"/script>", open);
+        const qsizetype close = closeAgain.from(open);
         if (close < 0)
             break;
         const qsizetype end = close + 8;
