@@ -23,6 +23,8 @@ private slots:
         QTest::newRow("https one level up") << u"https://host/x/w/y.htm"_s << u"../z.htm"_s << u"https://host/x/z.htm"_s;
         QTest::newRow("https root-relative") << u"https://host/x/"_s << u"/z.htm?a=1"_s << u"https://host/z.htm?a=1"_s;
         QTest::newRow("https bare host") << u"https://host"_s << u"z.htm"_s << u"https://host/z.htm"_s;
+        QTest::newRow("scheme-relative takes the page's scheme") << u"https://a.cn/x/y.htm"_s << u"//b.cn/z.htm"_s << u"https://b.cn/z.htm"_s;
+        QTest::newRow("scheme-relative on http") << u"http://a.cn/"_s << u"//b.cn/../z.htm"_s << u"http://b.cn/../z.htm"_s;
         // Textual only: "./" is not a dot segment here.
         QTest::newRow("dot segment kept") << u"http://host/a/"_s << u"./z.htm"_s << u"http://host/a/./z.htm"_s;
     }

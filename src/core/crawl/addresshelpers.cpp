@@ -50,6 +50,13 @@ QString resolveUrl(QString base, QString relative)
         base += u'/';
     relative.remove(u'\'');
 
+    // A scheme-relative link ("//host/x") names its own host; pasting it behind the base would
+    // store an address that leads nowhere. It takes the scheme of the page.
+    if (relative.startsWith(u"//")) {
+        const qsizetype schemeEnd = base.indexOf(u"://");
+        return (schemeEnd > 0 ? base.left(schemeEnd + 1) : u"http:"_s) + relative;
+    }
+
     if (relative.contains(u"../") && !relative.startsWith(u'/')) {
         const qsizetype n = relative.count(u"../");
         relative.remove(u"../"_s);
