@@ -25,7 +25,7 @@ public:
                    const QStringList &editors, UserPrompts &prompts, QWidget *parent = nullptr);
 
     // The record built on 确定.
-    const TaskNode &result() const { return m_result; }
+    const TaskNode &page() const { return m_result; }
     void accept() override;
 
     QLineEdit *nameEdit() const { return m_name; }

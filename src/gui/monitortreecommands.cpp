@@ -68,7 +68,7 @@ void MonitorTreeCommands::addPage()
                           readEditors(m_services.configDir.editorFile()), *m_services.prompts, m_window);
     if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
         return;
-    m_tree.addChild(parent, dialog.result());
+    m_tree.addChild(parent, dialog.page());
     m_tree.saveTaskTree();
     emit m_tree.treeChanged();
 }
@@ -91,7 +91,7 @@ void MonitorTreeCommands::modifyItem()
                               readEditors(m_services.configDir.editorFile()), *m_services.prompts, m_window);
         if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
             return;
-        *node = dialog.result();
+        *node = dialog.page();
         item->setText(0, node->name);
     } else {
         CRe_ClassDlg dialog(m_state.currentTaskName, *m_services.prompts, m_window);
