@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "configfixture.h"
 #include "passwordprotector.h"
 #include "settingsfile.h"
 
@@ -18,9 +19,7 @@ private:
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture");
+        testing::writeBytes(path, bytes);
         return path;
     }
 

@@ -1,3 +1,4 @@
+#include "configfixture.h"
 #include "gbk.h"
 #include "settingsfile.h"
 
@@ -17,16 +18,8 @@ private:
     QString writeFile(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_dir.filePath(name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-            qFatal("cannot write the fixture");
+        testing::writeBytes(path, bytes);
         return path;
-    }
-
-    static QByteArray readFile(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private slots:
@@ -75,7 +68,7 @@ private slots:
             file.next(u"global").setAttribute(u"text", value);
             QVERIFY(file.save());
         }
-        const QByteArray bytes = readFile(path);
+        const QByteArray bytes = testing::readBytes(path);
         QVERIFY(bytes.startsWith("<?xml version=\"1.0\" encoding=\"GB2312\"?>"));
         QVERIFY(bytes.contains("&#x9555;")); // 镕 is not in GB2312
         QVERIFY(bytes.contains("&#x20AC;"));
@@ -150,7 +143,7 @@ private slots:
         SettingsFile file(path);
         QVERIFY(!file.isLoaded());
         QVERIFY(!file.save());
-        QCOMPARE(readFile(path), broken);
+        QCOMPARE(testing::readBytes(path), broken);
     }
 
     void failedWriteLeavesTheOldFile()
