@@ -64,21 +64,15 @@ int main(int argc, char *argv[])
     ContentStoreDatabase database(configDir, protector);
 
     StationServices services{configDir, protector, &prompts, &processes, &browser, &database, {}, kProductTitle};
-    int result = 0;
-    {
-        auto dialog = std::make_unique<CvornDlg>(services);
-        QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
-        dialog->initDialog();
-        dialog->show();
-        result = app.exec();
-        dialog->hide();
-        dialog->shutdown();
-        if (dialog->engine().runningJobs() > 0) {
-            // Jobs still in a fetch are not awaited: the process ends with them.
-            pidFile.reset();
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
-    }
-    return 0;
+    auto dialog = std::make_unique<CvornDlg>(services);
+    QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
+    dialog->initDialog();
+    dialog->show();
+    app.exec();
+    dialog->hide();
+    dialog->shutdown();
+    // Jobs still fetching are not awaited: the process ends with them.
+    pidFile.reset();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -122,8 +122,6 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
 CvornDlg::~CvornDlg()
 {
     shutdown();
-    if (m_tray)
-        m_tray->hide();
 }
 
 void CvornDlg::initDialog()
@@ -141,7 +139,9 @@ void CvornDlg::initDialog()
     m_previewClearTimer.start();
 
     m_crawlProgress->setRange(0, 100);
+    m_crawlProgress->setValue(0);
     m_heartbeat->setRange(0, 30);
+    m_heartbeat->setValue(0);
 
     checkDatabase();
 
@@ -722,6 +722,8 @@ void CvornDlg::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
+    if (m_tray)
+        m_tray->hide();
     m_statusTimer.stop();
     m_previewClearTimer.stop();
     m_observer.close();
@@ -731,7 +733,7 @@ void CvornDlg::shutdown()
     // dropped) so the job can end; give running jobs a moment, then leave them to the process.
     QElapsedTimer waited;
     waited.start();
-    while (m_engine->runningJobs() > 0 && waited.elapsed() < 2000) {
+    while ((m_engine->runningJobs() > 0 && waited.elapsed() < 2000) || waited.elapsed() < 50) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }

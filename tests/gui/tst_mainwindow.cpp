@@ -1,0 +1,382 @@
+#include "../collection/localsite.h"
+#include "cviewlistdlg.h"
+#include "cvorndlg.h"
+#include "cxtreectrl.h"
+#include "guifixture.h"
+#include "onautotipsdlg.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <thread>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+using namespace tarvic::testing;
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<StationDir> m_station;
+    FakePrompts m_prompts;
+    FakeProcesses m_processes;
+    FakeBrowser m_browser;
+    FakeDatabase m_database;
+
+    std::unique_ptr<CvornDlg> makeWindow()
+    {
+        auto window = std::make_unique<CvornDlg>(m_station->services(m_prompts, m_processes, m_browser, m_database));
+        QSignalSpy checked(window.get(), &CvornDlg::databaseChecked);
+        window->initDialog();
+        window->show();
+        // The database check runs beside the window; wait for its answer.
+        if (!checked.wait(5000))
+            qFatal("no database answer");
+        return window;
+    }
+
+    template <typename T = QWidget>
+    static T *control(CvornDlg &window, const char *id)
+    {
+        T *found = window.findChild<T *>(QString::fromLatin1(id));
+        if (!found)
+            qFatal("no control %s", id);
+        return found;
+    }
+    static QString text(CvornDlg &window, const char *id) { return control<QLineEdit>(window, id)->text(); }
+    static bool enabled(CvornDlg &window, const char *id) { return control(window, id)->isEnabled(); }
+
+private slots:
+    void init()
+    {
+        m_station = std::make_unique<StationDir>();
+        m_station->writeDefaults();
+        m_prompts = FakePrompts();
+        m_processes.calls.clear();
+        m_database.opens = true;
+    }
+
+    void startUpFillsTheWindowAndFollowsAutoXml_data()
+    {
+        QTest::addColumn<QString>("autoValue");
+        QTest::addColumn<QString>("checkValue");
+        QTest::addColumn<bool>("databaseOpens");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::addColumn<QStringList>("calls");
+        const QStringList restart{u"end vorncontrol"_s, u"start vorncontrol"_s};
+        QTest::newRow("plain") << u"false"_s << u"false"_s << true << QStringList{} << QStringList{};
+        QTest::newRow("auto and prompt") << u"true"_s << u"true"_s << true << QStringList{u"onautotips"_s} << restart;
+        QTest::newRow("prompt only") << u"false"_s << u"true"_s << false << QStringList{u"onautotips"_s} << QStringList{};
+        QTest::newRow("auto, TRUE prompt") << u"true"_s << u"TRUE"_s << false << QStringList{} << restart;
+    }
+    void startUpFillsTheWindowAndFollowsAutoXml()
+    {
+        QFETCH(QString, autoValue);
+        QFETCH(QString, checkValue);
+        QFETCH(bool, databaseOpens);
+        QFETCH(QStringList, dialogs);
+        QFETCH(QStringList, calls);
+        m_station->writeConfig(u"auto.xml"_s, u"<config><auto value=\""_s + autoValue + u"\"/><check value=\""_s
+                                                  + checkValue + u"\"/></config>"_s);
+        m_database.opens = databaseOpens;
+        bool runningWhenPrompted = false;
+        CvornDlg *seen = nullptr;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            seen = qobject_cast<CvornDlg *>(dialog.parentWidget());
+            runningWhenPrompted = seen && seen->engine().isPeriodicRunActive();
+            return int(QDialog::Rejected);
+        };
+        auto window = makeWindow();
+        const bool running = autoValue == u"true";
+        QCOMPARE(m_prompts.dialogs, dialogs);
+        if (!dialogs.isEmpty())
+            QCOMPARE(runningWhenPrompted, running);
+        QCOMPARE(m_processes.calls, calls);
+        QCOMPARE(window->engine().isPeriodicRunActive(), running);
+        QCOMPARE(enabled(*window, "1003"), !running);
+        QCOMPARE(enabled(*window, "1035"), !running);
+        QCOMPARE(enabled(*window, "1001"), running);
+        QCOMPARE(enabled(*window, "1036"), running);
+
+        QCOMPARE(text(*window, "1008"), databaseOpens ? u"连接正常"_s : u"连接失败"_s);
+        QCOMPARE(window->state().databaseReady, databaseOpens);
+        QCOMPARE(text(*window, "1030"), u"3"_s);
+        QCOMPARE(text(*window, "1029"), u"是"_s);
+        QCOMPARE(text(*window, "1028"), u"初始化运行.."_s);
+        QCOMPARE(control<QProgressBar>(*window, "1009")->maximum(), 100);
+        QCOMPARE(control<QProgressBar>(*window, "1010")->maximum(), 30);
+        QCOMPARE(control<QTabWidget>(*window, "1074")->tabText(0), u"实时预览"_s);
+        QCOMPARE(window->tree()->rootItem()->text(0), u"所有监控页面"_s);
+        QCOMPARE(control<QToolButton>(*window, "1041")->toolTip(), u"退出程序"_s);
+        QCOMPARE(window->tree()->toolTip(), u"监控页面列表"_s);
+    }
+
+    void everyNumberedControlExists()
+    {
+        auto window = makeWindow();
+        for (const char *id : {"1001", "1002", "1003", "1004", "1005", "1008", "1009", "1010", "1021", "1022", "1028",
+                               "1029", "1030", "1035", "1036", "1037", "1038", "1039", "1040", "1041", "1042", "1043",
+                               "1046", "1047", "1048", "1050", "1052", "1053", "1054", "1055", "1056", "1057", "1058",
+                               "1064", "1065", "1066", "1067", "1072", "1073", "1074", "1092"})
+            QVERIFY2(window->findChild<QWidget *>(QString::fromLatin1(id)), id);
+        // Every menu item carries its command number; commands of windows not built yet are left out.
+        QStringList items;
+        for (QAction *menu : window->findChild<QMenuBar *>()->actions()) {
+            for (QAction *item : menu->menu()->actions()) {
+                if (!item->isSeparator())
+                    items.append(item->objectName());
+            }
+        }
+        QCOMPARE(items, (QStringList{u"32819"_s, u"32804"_s, u"32803"_s, u"32798"_s, u"32822"_s, u"32823"_s, u"32806"_s,
+                                     u"32825"_s, u"32836"_s, u"32838"_s, u"32896"_s, u"57670"_s, u"32910"_s, u"32841"_s}));
+    }
+
+    void theMiniPageStartsWhenSkinminiSaysYes()
+    {
+        m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\"/></config>"_s);
+        auto window = makeWindow();
+        QCOMPARE(m_processes.calls, QStringList{u"start mini"_s});
+    }
+
+    void exitPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("running");
+        QTest::addColumn<QList<bool>>("answers");
+        QTest::addColumn<bool>("ends");
+        QTest::addColumn<bool>("watchdogEnded");
+        QTest::addColumn<QStringList>("questions");
+        QTest::addColumn<QStringList>("messages");
+        const QStringList ask{u"真的要退出吗？"_s};
+        QTest::newRow("close, yes") << u"close"_s << false << QList<bool>{true} << true << false << ask << QStringList{};
+        QTest::newRow("close, no") << u"close"_s << false << QList<bool>{false} << false << false << ask << QStringList{};
+        QTest::newRow("menu") << u"menu"_s << true << QList<bool>{} << true << true << QStringList{} << QStringList{};
+        QTest::newRow("tray, yes") << u"tray"_s << false << QList<bool>{true} << true << true << ask << QStringList{};
+        QTest::newRow("tray, no") << u"tray"_s << false << QList<bool>{false} << false << false << ask << QStringList{};
+        QTest::newRow("quit, idle") << u"quit"_s << false << QList<bool>{} << true << true << QStringList{} << QStringList{};
+        QTest::newRow("quit, running") << u"quit"_s << true << QList<bool>{} << false << false << QStringList{}
+                                       << QStringList{u"程序正在运行中，请停止后关闭！"_s};
+        QTest::newRow("esc") << u"esc"_s << true << QList<bool>{} << true << false << QStringList{} << QStringList{};
+    }
+    void exitPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, running);
+        QFETCH(QList<bool>, answers);
+        QFETCH(bool, ends);
+        QFETCH(bool, watchdogEnded);
+        QFETCH(QStringList, questions);
+        QFETCH(QStringList, messages);
+        auto window = makeWindow();
+        if (running)
+            window->startPeriodicRun();
+        m_processes.calls.clear();
+        m_prompts.answers = answers;
+        QSignalSpy finished(window.get(), &QDialog::finished);
+
+        if (path == u"close")
+            window->close();
+        else if (path == u"menu")
+            window->findChild<QAction *>(u"32819"_s)->trigger();
+        else if (path == u"tray")
+            window->exitFromTray();
+        else if (path == u"quit")
+            control<QToolButton>(*window, "1041")->click();
+        else
+            QTest::keyClick(window.get(), Qt::Key_Escape);
+
+        QCOMPARE(finished.size(), ends ? 1 : 0);
+        QCOMPARE(window->isVisible(), !ends);
+        QCOMPARE(m_processes.calls.contains(u"end vorncontrol"_s), watchdogEnded);
+        QCOMPARE(m_prompts.questions, questions);
+        QCOMPARE(m_prompts.messages, messages);
+        if (path == u"quit" && running)
+            QVERIFY(window->engine().isPeriodicRunActive());
+    }
+
+    void resizingKeepsTheMinimumWidthAndMovesTheBottomBand()
+    {
+        auto window = makeWindow();
+        window->resize(600, 500);
+        QCOMPARE(window->width(), CvornDlg::kMinimumWidth);
+        QCOMPARE(window->height(), 500);
+
+        QMap<QString, int> lefts;
+        for (int size : {0, 1}) {
+            window->resize(size ? 1200 : 900, size ? 800 : 600);
+            QApplication::processEvents();
+            const QRect client = window->client()->rect();
+            const int W = client.width();
+            const int B = client.height();
+            auto geometry = [&](const char *id) { return control(*window, id)->geometry(); };
+            QCOMPARE(geometry("1002").bottom() + 1, B - 86);
+            QCOMPARE(geometry("1058").bottom() + 1, B - 76);
+            QCOMPARE(geometry("1021").top(), B - 96);
+            QCOMPARE(geometry("1022").top(), B - 96);
+            QCOMPARE(geometry("1003").top(), B - 50);
+            QCOMPARE(geometry("1001").top(), B - 50);
+            QCOMPARE(geometry("1057").top(), B - 68);
+            QCOMPARE(geometry("1056").top(), B - 68);
+            QCOMPARE(geometry("1056").width(), W - 255);
+            for (const char *id : {"1064", "1066", "1030", "1028"})
+                QCOMPARE(geometry(id).top(), B - 54);
+            for (const char *id : {"1065", "1067", "1029", "1008"})
+                QCOMPARE(geometry(id).top(), B - 32);
+            QCOMPARE(geometry("1010").top(), B - 52);
+            QCOMPARE(geometry("1009").top(), B - 46);
+            QCOMPARE(geometry("1074").width(), W - 254);
+            QCOMPARE(geometry("1074").height(), B - 143);
+            for (const char *id : {"1002", "1058", "1003", "1001", "1056", "1009", "1074", "1030"}) {
+                if (size == 0)
+                    lefts[QString::fromLatin1(id)] = geometry(id).left();
+                else
+                    QCOMPARE(geometry(id).left(), lefts[QString::fromLatin1(id)]);
+            }
+        }
+    }
+
+    void statusTickFollowsTheFilesAndTheRunState()
+    {
+        auto window = makeWindow();
+        QVERIFY(window->statusTimer().isActive());
+        QCOMPARE(window->statusTimer().interval(), 5000);
+        QCOMPARE(window->previewClearTimer().interval(), 600000);
+
+        m_station->writeDefaults(false);
+        m_station->writeConfig(u"task.xml"_s, u"<config><node0 name=\"x\" data=\"yes\" value=\"http://x/\"/></config>"_s);
+        window->engine().startPeriodicRun(); // as if started elsewhere: the tick puts the buttons right
+        window->statusTick();
+        QCOMPARE(text(*window, "1029"), u"否"_s);
+        QCOMPARE(text(*window, "1030"), u"1"_s);
+        QVERIFY(!enabled(*window, "1003") && !enabled(*window, "1035"));
+        QVERIFY(enabled(*window, "1001") && enabled(*window, "1036"));
+
+        window->engine().stopPeriodicRun();
+        auto *heartbeat = control<QProgressBar>(*window, "1010");
+        const int before = heartbeat->value() < 0 ? 0 : heartbeat->value();
+        window->statusTick();
+        QVERIFY(enabled(*window, "1003") && enabled(*window, "1035"));
+        QVERIFY(!enabled(*window, "1001") && !enabled(*window, "1036"));
+        QCOMPARE(heartbeat->value(), before + 1);
+        for (int i = 0; i < 40; ++i)
+            window->statusTick();
+        QVERIFY(heartbeat->value() >= 0 && heartbeat->value() <= 30);
+    }
+
+    void runButtonsStartAndStopTheWatchdog()
+    {
+        auto window = makeWindow();
+        control<QToolButton>(*window, "1035")->click();
+        QCOMPARE(m_processes.calls, (QStringList{u"end vorncontrol"_s, u"start vorncontrol"_s}));
+        QVERIFY(window->engine().isPeriodicRunActive());
+        QVERIFY(!enabled(*window, "1035"));
+        QVERIFY(!enabled(*window, "1003"));
+        m_processes.calls.clear();
+        window->statusTick();
+        control<QPushButton>(*window, "1001")->click();
+        QCOMPARE(m_processes.calls, QStringList{u"end vorncontrol"_s});
+        QVERIFY(!window->engine().isPeriodicRunActive());
+        QVERIFY(!enabled(*window, "1001"));
+    }
+
+    void previewClearTickOnlyWithShowResult_data()
+    {
+        QTest::addColumn<bool>("showResult");
+        QTest::newRow("on") << true;
+        QTest::newRow("off") << false;
+    }
+    void previewClearTickOnlyWithShowResult()
+    {
+        QFETCH(bool, showResult);
+        m_station->writeDefaults(showResult);
+        auto window = makeWindow();
+        window->previewPage()->addPreviewRow(std::make_unique<ResultRow>(ResultRow{u"u"_s, u"t"_s, {}, {}, {}, {}}));
+        window->previewClearTick();
+        QCOMPARE(window->previewPage()->model().rowCount(), showResult ? 0 : 1);
+    }
+
+    void reportsFromAJobThreadArriveWhileTheWindowStaysResponsive()
+    {
+        auto window = makeWindow();
+        int uiTicks = 0;
+        QTimer ui;
+        ui.setInterval(1);
+        connect(&ui, &QTimer::timeout, this, [&uiTicks] { ++uiTicks; });
+        ui.start();
+
+        std::atomic<bool> done = false;
+        std::thread job([&window, &done] {
+            CrawlObserver &observer = window->observer();
+            observer.showStatus(u"国内.."_s);
+            for (int i = 0; i < 105; ++i) {
+                observer.stepProgress();
+                if (i < 20)
+                    observer.addPreviewRow(std::make_unique<ResultRow>(
+                        ResultRow{u"http://x/"_s + QString::number(i), u"标题"_s + QString::number(i), {}, u"site"_s, u"国内"_s, {}}));
+            }
+            observer.updatePageLabel(u"国内(3/20)"_s);
+            done = true;
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);
+        job.join();
+
+        QCOMPARE(text(*window, "1028"), u"国内.."_s);
+        QCOMPARE(control<QProgressBar>(*window, "1009")->value(), 4); // 105 steps wrap once past 100
+        ResultListModel &rows = window->previewPage()->model();
+        QCOMPARE(rows.rowCount(), 20);
+        QCOMPARE(rows.text(0, ResultListModel::Title), u"标题19"_s);
+        QCOMPARE(rows.text(19, ResultListModel::Title), u"标题0"_s);
+        QVERIFY(!window->tree()->findItems(u"国内(3/20)"_s, Qt::MatchExactly | Qt::MatchRecursive).isEmpty());
+        QVERIFY2(uiTicks > 0, "the window's own timers ran meanwhile");
+
+        // On the window's own thread the report is taken at once.
+        window->observer().showStatus(u"direct.."_s);
+        QCOMPARE(text(*window, "1028"), u"direct.."_s);
+    }
+
+    void scanningTheSelectedPageFillsThePreview()
+    {
+        LocalSite site;
+        site.set(u"/list.html"_s, SiteAnswer{200, "text/html; charset=utf-8",
+                                             "<html><body><ul>"
+                                             "<li><a href=\"/a/1.html\">第一条新闻标题内容在这里</a></li>"
+                                             "<li><a href=\"/a/2.html\">第二条新闻标题内容在这里</a></li>"
+                                             "</ul></body></html>", {}});
+        m_station->writeConfig(u"task.xml"_s, u"<config name=\"所有监控页面\"><node0 name=\"站\" data=\"no\">"
+                                              u"<node1 name=\"本地\" data=\"yes\" value=\""_s
+                                                  + site.url(u"/list.html"_s) + u"\" keyword=\"false\"/></node0></config>"_s);
+        m_station->writeConfig(u"replace.xml"_s, u"<config></config>"_s);
+        m_station->writeConfig(u"keyword.xml"_s, u"<config></config>"_s);
+        auto window = makeWindow();
+        window->tree()->setCurrentItem(window->tree()->findItems(u"本地"_s, Qt::MatchExactly | Qt::MatchRecursive).first());
+        QSignalSpy finished(&window->engine(), &CollectionEngine::scanFinished);
+        control<QTabWidget>(*window, "1074")->setCurrentIndex(1);
+        window->findChild<QAction *>(u"32798"_s)->trigger();
+        QCOMPARE(window->state().currentTaskName, u"本地"_s);
+        QCOMPARE(control<QTabWidget>(*window, "1074")->currentIndex(), 0);
+        QVERIFY(finished.wait(15000));
+        ResultListModel &rows = window->previewPage()->model();
+        QCOMPARE(rows.rowCount(), 2);
+        // The job walks its links in its own order; each row keeps its own address.
+        QMap<QString, QString> urlByTitle;
+        for (int r = 0; r < rows.rowCount(); ++r) {
+            urlByTitle.insert(rows.text(r, ResultListModel::Title), rows.text(r, ResultListModel::Url));
+            QCOMPARE(rows.text(r, ResultListModel::TaskName), u"本地"_s);
+        }
+        QCOMPARE(urlByTitle.value(u"第一条新闻标题内容在这里"_s), site.url(u"/a/1.html"_s));
+        QCOMPARE(urlByTitle.value(u"第二条新闻标题内容在这里"_s), site.url(u"/a/2.html"_s));
+        QCOMPARE(text(*window, "1028"), u"本地.."_s);
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
