@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarvic {
 namespace {
 
-// More matching (topclass, state) pairs than this and the scope is most of the table: the
+// More matching topclasses than this and the scope is most of the table: the
 // newest rows are then found sooner by walking the table from its newest row. SQLite also caps
 // a compound select at 500 parts.
 constexpr qsizetype kMaxScopeParts = 200;
@@ -131,23 +131,21 @@ bool ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matc
 {
     QStringList parts;
     QVariantList values;
+    const QString condition = stateCondition(state);
     for (const TopclassCount &match : matches) {
-        // A row whose state is neither 0 nor 1 (written by some other program) is listed only
-        // by the plain statement.
-        if (state == ReadState::Any && match.total != match.unread + match.read)
-            return readScopeRowsPlain(scope, state, rows);
-        const bool wantUnread = state != ReadState::Read && match.unread > 0;
-        const bool wantRead = state != ReadState::Unread && match.read > 0;
-        for (const auto &[wanted, becollect] : {std::pair{wantUnread, 0}, std::pair{wantRead, 1}}) {
-            if (!wanted)
-                continue;
-            parts.append(u"SELECT id FROM ("_s
-                         % m_dialect.selectLimited(u"id"_s, u"contents WHERE topclass = ? AND becollect = "_s
-                                                      % QString::number(becollect) % u" ORDER BY id DESC"_s,
-                                                   kScopeRowLimit)
-                         % u") AS s"_s % QString::number(parts.size()));
-            values.append(match.topclass);
-        }
+        const qint64 rowsInState = state == ReadState::Any ? match.total
+            : state == ReadState::Unread                   ? match.unread
+                                                           : match.read;
+        if (rowsInState <= 0)
+            continue;
+        parts.append(u"SELECT id FROM ("_s
+                     % m_dialect.selectLimited(u"id"_s,
+                                               u"contents WHERE topclass = ?"_s
+                                                   % (condition.isEmpty() ? QString() : u" AND "_s % condition)
+                                                   % u" ORDER BY id DESC"_s,
+                                               kScopeRowLimit)
+                     % u") AS s"_s % QString::number(parts.size()));
+        values.append(match.topclass);
     }
     if (parts.size() > kMaxScopeParts)
         return readScopeRowsPlain(scope, state, rows);

@@ -15,7 +15,8 @@ class ContentQueries {
 public:
     enum class ScopeLookup {
         // Through the per-topclass counts: the matching topclasses are found among the few
-        // distinct values, then their rows through the (topclass, becollect, id) index.
+        // distinct values, then their newest rows through the indexes on (topclass, id) and
+        // (topclass, becollect, id).
         TopclassCounts,
         // The plain statements: a LIKE over every row.
         PlainScan,

@@ -21,6 +21,8 @@ CREATE TABLE contents (
 GO
 CREATE INDEX contents_scope ON contents (topclass, becollect, id)
 GO
+CREATE INDEX contents_topclass ON contents (topclass, id)
+GO
 CREATE INDEX contents_state ON contents (becollect, id)
 GO
 CREATE INDEX contents_thetime ON contents (thetime)

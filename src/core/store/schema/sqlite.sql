@@ -19,12 +19,18 @@ CREATE TABLE IF NOT EXISTS contents (
     CONSTRAINT contents_url_unique UNIQUE (url)
 )
 GO
--- The rows of one topclass in one read state, newest first, without touching the table.
+-- The newest rows of one topclass, in one read state or in any, read from the index alone.
 CREATE INDEX IF NOT EXISTS contents_scope ON contents (topclass, becollect, id)
+GO
+CREATE INDEX IF NOT EXISTS contents_topclass ON contents (topclass, id)
 GO
 CREATE INDEX IF NOT EXISTS contents_state ON contents (becollect, id)
 GO
 CREATE INDEX IF NOT EXISTS contents_thetime ON contents (thetime)
+GO
+-- MarkRead's LIKE on the whole address ignores ASCII case; SQLite's LIKE can use an index
+-- only when it has the same rule (NOCASE). The unique constraint stays exact.
+CREATE INDEX IF NOT EXISTS contents_url_nocase ON contents (url COLLATE NOCASE)
 GO
 CREATE TABLE IF NOT EXISTS contents1 (
     id INTEGER PRIMARY KEY,
