@@ -181,7 +181,7 @@ private slots:
         const QString counts = script.statements(u"counts"_s).join(u'\n');
         for (const QString &table : {u"contents ("_s, u"contents1 ("_s, u"contents_scope"_s, u"UNIQUE"_s})
             QVERIFY2(contents.contains(table, Qt::CaseInsensitive), qPrintable(table));
-        QVERIFY(counts.contains(u"TABLE topclass_counts"_s, Qt::CaseInsensitive));
+        QVERIFY(counts.contains(u"topclass_counts ("_s));
         QVERIFY(counts.contains(u"TRIGGER"_s, Qt::CaseInsensitive));
     }
 
