@@ -16,6 +16,7 @@ onautotips::onautotips(QString autoFile, QWidget *parent) : QDialog(parent), m_a
 {
     setObjectName(u"onautotips"_s);
     setWindowTitle(u"是否自动运行"_s);
+    setMinimumWidth(300);
     m_autoRun = new QCheckBox(u"是否自动运行抓取(默认为否)"_s, this);
     m_autoRun->setObjectName(u"1010"_s);
     m_noPrompt = new QCheckBox(u"开机时不提示"_s, this);

@@ -63,6 +63,7 @@ private slots:
         m_prompts = FakePrompts();
         m_processes.calls.clear();
         m_database.opens = true;
+        m_database.markedRead.clear();
     }
 
     void startUpFillsTheWindowAndFollowsAutoXml_data()
@@ -145,6 +146,66 @@ private slots:
         m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\"/></config>"_s);
         auto window = makeWindow();
         QCOMPARE(m_processes.calls, QStringList{u"start mini"_s});
+    }
+
+    void autoRunPromptReadsAndWritesAutoXml_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("autoTicked");
+        QTest::addColumn<bool>("noPromptTicked");
+        QTest::newRow("on, prompt") << u"<config><auto value=\"true\"/><check value=\"true\"/></config>"_s << true << false;
+        QTest::newRow("off, no prompt") << u"<config><auto value=\"false\"/><check value=\"false\"/></config>"_s << false << true;
+        QTest::newRow("odd values") << u"<config><auto value=\"TRUE\"/><check value=\"\"/></config>"_s << false << false;
+    }
+    void autoRunPromptReadsAndWritesAutoXml()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, autoTicked);
+        QFETCH(bool, noPromptTicked);
+        m_station->writeConfig(u"auto.xml"_s, file);
+        auto window = makeWindow();
+        m_prompts.dialogs.clear(); // the start-up prompt
+        m_prompts.onDialog = [&](QDialog &d) {
+            auto &dialog = static_cast<onautotips &>(d);
+            [&] {
+                QCOMPARE(dialog.windowTitle(), u"是否自动运行"_s);
+                QCOMPARE(dialog.autoRunCheck()->isChecked(), autoTicked);
+                QCOMPARE(dialog.noPromptCheck()->isChecked(), noPromptTicked);
+            }();
+            dialog.autoRunCheck()->setChecked(!autoTicked);
+            dialog.noPromptCheck()->setChecked(true);
+            QTest::mouseClick(dialog.findChild<QPushButton *>(u"1"_s), Qt::LeftButton);
+            return dialog.result();
+        };
+        window->findChild<QAction *>(u"32896"_s)->trigger();
+        QCOMPARE(m_prompts.dialogs, QStringList{u"onautotips"_s});
+        const QString saved = m_station->readConfig(u"auto.xml"_s);
+        QVERIFY2(saved.contains(autoTicked ? u"<auto value=\"false\"/>"_s : u"<auto value=\"true\"/>"_s), qPrintable(saved));
+        QVERIFY2(saved.contains(u"<check value=\"false\"/>"_s), qPrintable(saved));
+    }
+
+    void readMarkBoxesActOnTheListShown()
+    {
+        auto window = makeWindow();
+        CViewListDlg *preview = window->previewPage();
+        for (const QString &n : {u"a"_s, u"b"_s})
+            preview->addPreviewRow(std::make_unique<ResultRow>(ResultRow{u"http://x/"_s + n, n, {}, {}, {}, {}}));
+        preview->list()->selectRow(1);
+        control<QCheckBox>(*window, "1048")->click();
+        QVERIFY(!control<QCheckBox>(*window, "1048")->isChecked());
+        QCOMPARE(m_database.markedRead, QStringList{u"http://x/a"_s});
+        QCOMPARE(preview->model().text(1, ResultListModel::ReadMark), u"√已读"_s);
+
+        // With the search results shown, 全部已读 leaves the preview alone.
+        control<QTabWidget>(*window, "1074")->setCurrentIndex(1);
+        QCOMPARE(window->state().activeResultPage, 2);
+        control<QCheckBox>(*window, "1050")->click();
+        QCOMPARE(preview->model().text(0, ResultListModel::ReadMark), QString());
+        control<QTabWidget>(*window, "1074")->setCurrentIndex(0);
+        control<QCheckBox>(*window, "1050")->click();
+        QVERIFY(!control<QCheckBox>(*window, "1050")->isChecked());
+        QCOMPARE(m_database.markedRead, (QStringList{u"http://x/a"_s, u"http://x/b"_s}));
+        m_database.markedRead.clear();
     }
 
     void exitPaths_data()
