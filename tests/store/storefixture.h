@@ -58,7 +58,8 @@ public:
             m_db.setUserName(server.value(u"user"_s));
             m_db.setPassword(server.value(u"password"_s));
         }
-        m_db.open();
+        if (m_db.open() && kind == SqlDialect::Kind::Pgsql)
+            QSqlQuery(m_db).exec(u"SET client_min_messages = warning"_s);
     }
     ~RawConnection()
     {
@@ -180,6 +181,7 @@ private:
     void dropPgsqlTables()
     {
         RawConnection raw(SqlDialect::Kind::Pgsql, {});
+        raw.exec(u"DROP VIEW IF EXISTS topclass_counts"_s);
         raw.exec(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
     }

@@ -597,6 +597,36 @@ private slots:
         QVERIFY(countsMatchRows(st->raw()));
     }
 
+    void databaseWithoutCountsIsStillServed_data() { addEngines(); }
+    // When the counts table cannot be made (here: the name is taken by a view), the store
+    // answers with the plain statements instead of failing.
+    void databaseWithoutCountsIsStillServed()
+    {
+        TARVIC_STATION(st);
+        const auto dialect = SqlDialect::create(st->kind());
+        QDir().mkpath(QFileInfo(st->sqliteFile()).absolutePath());
+        const SchemaScript script = SchemaScript::fromResource(dialect->schemaResource());
+        for (const QString &statement : script.statements(u"contents"_s))
+            QVERIFY2(st->raw().exec(statement), qPrintable(statement));
+        QVERIFY(st->raw().exec(u"CREATE VIEW topclass_counts AS SELECT 1 AS x"_s));
+
+        auto store = st->store();
+        QVERIFY(store->isOpen());
+        QVERIFY(!tableExists(st->raw().db(), *dialect, u"topclass_counts"_s));
+        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/2"_s, u"t"_s, u"新闻{+}甲"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/3"_s, u"t"_s, u"论坛{+}乙"_s)));
+        store->markRead(u"http://a.cn/1"_s);
+        ContentRows rows;
+        QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
+        QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/2"_s, u"http://a.cn/1"_s}));
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 2);
+        store->deleteByName(u"甲"_s);
+        QCOMPARE(store->countArticles(u"新闻"_s), 0);
+        QCOMPARE(store->countArticles(kScopeAll.toString()), 1);
+    }
+
     void failedOpenLeavesEveryOperationEmpty_data()
     {
         QTest::addColumn<QString>("selectdb");

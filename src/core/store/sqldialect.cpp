@@ -78,7 +78,7 @@ public:
     }
     QString tableExistsQuery() const override
     {
-        return u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_name = ?"_s;
+        return u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' AND table_name = ?"_s;
     }
 };
 
