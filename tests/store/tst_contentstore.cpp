@@ -535,7 +535,7 @@ private slots:
     void concurrentWritersAllLand()
     {
         TARVIC_STATION(st);
-        QVERIFY(st->store()->isOpen());
+        // No store has opened the database yet: the writers also race to create it.
         constexpr int kThreads = 8;
         constexpr int kPages = 5;
         constexpr int kLinks = 30;
