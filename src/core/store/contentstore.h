@@ -50,8 +50,9 @@ public:
     ContentStore(const ContentStore &) = delete;
     ContentStore &operator=(const ContentStore &) = delete;
 
-    // Reads global.xml now and connects (time-out 5 s); creates the tables of a new embedded
-    // database. True when connected and `contents` can be read.
+    // Reads global.xml now and connects (time-out 5 s); creates the tables when they are missing
+    // and the login may (always on a new embedded database). True when connected and `contents`
+    // can be read. Opening again first drops the connection held.
     bool open();
     bool isOpen() const;
 
