@@ -35,6 +35,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,6 +52,8 @@ constexpr int kLeftX = 6;
 constexpr int kLeftWidth = 240;
 constexpr int kPanelTop = 72;
 constexpr int kTabLeft = 252;
+constexpr int kToolWidth = 57;
+constexpr int kSearchLeft = kLeftX + 9 * (kToolWidth + 1) + 6;
 
 QLineEdit *statusField(QWidget *parent, const QString &id)
 {
@@ -191,14 +194,14 @@ void CvornDlg::buildToolButtons()
         button->setText(QString::fromUtf16(spec.caption));
         button->setToolTip(QString::fromUtf16(spec.tip));
         button->setIcon(icons::tool(spec.icon));
-        button->setIconSize(QSize(30, 30));
+        button->setIconSize(QSize(28, 28));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
         QFont font = button->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
+        font.setPointSizeF(font.pointSizeF() * 0.8);
         button->setFont(font);
-        button->setGeometry(x, 4, 66, 60);
-        x += 68;
+        button->setGeometry(x, 4, kToolWidth, 60);
+        x += kToolWidth + 1;
         *spec.member = button;
     }
     connect(m_startTool, &QToolButton::clicked, this, [this] {
@@ -245,17 +248,6 @@ void CvornDlg::buildSearchControls()
     m_newestLabel = label(m_client, {}, u"最新："_s);
     m_newest = label(m_client, u"1072"_s, u"正在读取.."_s);
 
-    const int x = 6 * 68 + 3 * 68 + kLeftX + 12;
-    setLeftTop(m_searchMode, x, 8, 92, 26);
-    setLeftTop(m_keyword, x + 98, 8, 150, 26);
-    setLeftTop(m_period, x + 98, 8, 150, 26);
-    setLeftTop(m_searchButton, x + 254, 7, 64, 28);
-    setLeftTop(m_markRead, x, 40, 84, 24);
-    setLeftTop(m_markAllRead, x + 88, 40, 84, 24);
-    setLeftTop(m_resultCounter, x + 176, 40, 60, 24);
-    setLeftTop(m_newestLabel, x + 236, 40, 40, 24);
-    setLeftTop(m_newest, x + 272, 40, 90, 24);
-
     connect(m_searchMode, &QComboBox::currentTextChanged, this, [this](const QString &mode) {
         if (mode == u"按关键词") {
             m_keyword->setEnabled(true);
@@ -292,8 +284,10 @@ void CvornDlg::buildTreePanel()
     m_tree = new CXTreeCtrl(m_services.configDir.taskFile(), m_client);
     m_treeCommands = new MonitorTreeCommands(*m_tree, m_services, m_state, this);
 
-    setLeftTop(m_listFilterLabel, kLeftX + 12, kPanelTop + 24, 60, 24);
-    setLeftTop(m_listFilter, kLeftX + 76, kPanelTop + 22, kLeftWidth - 88, 26);
+    setLeftTop(m_listFilterLabel, kLeftX + 8, kPanelTop + 24, 54, 24);
+    setLeftTop(m_listFilter, kLeftX + 62, kPanelTop + 22, 74, 26);
+    setLeftTop(m_newestLabel, kLeftX + 142, kPanelTop + 24, 36, 24);
+    setLeftTop(m_newest, kLeftX + 176, kPanelTop + 24, 62, 24);
 
     connect(m_tree, &QWidget::customContextMenuRequested, m_treeCommands, &MonitorTreeCommands::showContextMenu);
     connect(m_treeCommands, &MonitorTreeCommands::scanRequested, this, &CvornDlg::scanCurrentPage);
@@ -519,10 +513,20 @@ void CvornDlg::layoutClient(const QRect &rect)
     m_live->setGeometry(330, B - 32, 56, 20);
     m_databaseLabel->setGeometry(398, B - 32, 68, 20);
     m_databaseState->setGeometry(466, B - 32, 170, 20);
-    m_heartbeat->setGeometry(648, B - 52, 100, 14);
-    m_crawlProgress->setGeometry(648, B - 46, 260, 22);
+    m_heartbeat->setGeometry(648, B - 52, 110, 14);
+    m_crawlProgress->setGeometry(648, B - 46, 110, 22);
 
     m_tabs->setGeometry(kTabLeft, kPanelTop, W - 254, B - T - 143);
+
+    // The search controls: the keyword box takes what room there is, within reason.
+    const int keywordWidth = std::clamp(W - kSearchLeft - 86 - 64 - 6, 90, 220);
+    m_searchMode->setGeometry(kSearchLeft, 8, 80, 26);
+    m_keyword->setGeometry(kSearchLeft + 86, 8, keywordWidth, 26);
+    m_period->setGeometry(kSearchLeft + 86, 8, keywordWidth, 26);
+    m_searchButton->setGeometry(kSearchLeft + 92 + keywordWidth, 7, 58, 28);
+    m_markRead->setGeometry(kSearchLeft, 40, 80, 24);
+    m_markAllRead->setGeometry(kSearchLeft + 84, 40, 80, 24);
+    m_resultCounter->setGeometry(kSearchLeft + 168, 40, 60, 24);
     m_hiddenPreviewList->setGeometry(kTabLeft, kPanelTop, 10, 10);
     m_hiddenSearchList->setGeometry(kTabLeft, kPanelTop, 10, 10);
 }
