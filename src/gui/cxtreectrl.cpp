@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -239,6 +241,25 @@ bool CXTreeCtrl::beginDrag(QTreeWidgetItem *item)
     m_scrollTicks = 0;
     m_scrollTimer.start();
     viewport()->setCursor(Qt::DragMoveCursor);
+
+    const QRect itemRect = visualItemRect(item);
+    QPixmap picture(qMax(1, itemRect.width()), qMax(1, itemRect.height()));
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.setOpacity(0.7);
+        item->icon(0).paint(&painter, QRect(2, (picture.height() - 16) / 2, 16, 16));
+        painter.setPen(palette().color(QPalette::Text));
+        painter.drawText(picture.rect().adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, item->text(0));
+    }
+    if (!m_dragImage) {
+        m_dragImage = new QLabel(viewport());
+        m_dragImage->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_dragImage->setPixmap(picture);
+    m_dragImage->resize(picture.size());
+    moveDragImage(viewport()->mapFromGlobal(QCursor::pos()));
+    m_dragImage->show();
     return true;
 }
 
@@ -254,6 +275,13 @@ int CXTreeCtrl::scrollStep(int y, int viewportHeight, int tick)
     if (y > viewportHeight - 10)
         return due(y - (viewportHeight - 10)) ? 1 : 0;
     return 0;
+}
+
+void CXTreeCtrl::moveDragImage(const QPoint &viewportPos)
+{
+    // The pointer holds the picture at (8, 8) from its corner.
+    if (m_dragImage)
+        m_dragImage->move(viewportPos - QPoint(8, 8));
 }
 
 void CXTreeCtrl::setDropTarget(QTreeWidgetItem *item)
@@ -274,6 +302,8 @@ void CXTreeCtrl::endDrag()
     setDropTarget(nullptr);
     if (m_dragging)
         viewport()->unsetCursor();
+    if (m_dragImage)
+        m_dragImage->hide();
     m_dragging = false;
     m_dragged = nullptr;
 }
@@ -306,6 +336,7 @@ void CXTreeCtrl::mouseMoveEvent(QMouseEvent *event)
             QTreeWidget::mouseMoveEvent(event);
         return;
     }
+    moveDragImage(pos);
     setDropTarget(pos.x() < 20 ? nullptr : itemAt(pos));
 }
 

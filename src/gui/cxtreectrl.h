@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+class QLabel;
+
 namespace tarvic {
 
 class ArticleDatabase;
@@ -94,6 +96,7 @@ protected:
 private:
     void insertItems(QTreeWidgetItem *parent, const TaskTree &items, bool underRoot);
     void setDropTarget(QTreeWidgetItem *item);
+    void moveDragImage(const QPoint &viewportPos);
     void endDrag();
     void hoverTimeout();
     void scrollTimeout();
@@ -112,6 +115,7 @@ private:
     QPoint m_hoverPos;
     QTimer m_scrollTimer;
     int m_scrollTicks = 0;
+    QLabel *m_dragImage = nullptr; // the dragged item's picture under the cursor
 };
 
 } // namespace tarvic
