@@ -45,7 +45,6 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"TarvicYuqing"_s);
-    QApplication::setApplicationDisplayName(kProductTitle);
     // Hidden to the tray is not closed: the program ends with its main window's end only.
     QApplication::setQuitOnLastWindowClosed(false);
     chooseChineseFont(app);
