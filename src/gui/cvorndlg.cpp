@@ -613,12 +613,10 @@ void CvornDlg::databaseCheckDone(int unreadTotal)
     m_checkPending = false;
     const bool ok = unreadTotal >= 0;
     m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
+    // A failure after a good start leaves the flag set, so the tick tries again.
     if (ok) {
         m_state.databaseReady = true;
         m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
-    } else if (!m_state.databaseReady) {
-        // Only the start-up check clears it; a later failure is tried again at the next tick.
-        m_state.databaseReady = false;
     }
     emit databaseChecked(ok);
 }

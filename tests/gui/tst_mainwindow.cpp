@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -331,6 +332,34 @@ private slots:
         for (int i = 0; i < 40; ++i)
             window->statusTick();
         QVERIFY(heartbeat->value() >= 0 && heartbeat->value() <= 30);
+    }
+
+    void theTickRechecksTheDatabaseOnceItWasReady()
+    {
+        m_database.opens = false;
+        auto window = makeWindow();
+        QSignalSpy checked(window.get(), &CvornDlg::databaseChecked);
+        window->statusTick(); // never connected: no check
+        QTest::qWait(50);
+        QCOMPARE(checked.size(), 0);
+
+        m_database.opens = true;
+        window.reset();
+        window = makeWindow();
+        QCOMPARE(window->findChild<QLabel *>(u"1072"_s)->text(), u"(7条)"_s);
+        QSignalSpy again(window.get(), &CvornDlg::databaseChecked);
+        m_database.opens = false;
+        window->statusTick();
+        QVERIFY(again.wait(5000));
+        QCOMPARE(text(*window, "1008"), u"连接失败"_s);
+        QVERIFY(window->state().databaseReady); // tried again at the next tick
+        m_database.opens = true;
+        m_database.unread = 9;
+        window->statusTick();
+        QVERIFY(again.wait(5000));
+        QCOMPARE(text(*window, "1008"), u"连接正常"_s);
+        QCOMPARE(window->findChild<QLabel *>(u"1072"_s)->text(), u"(9条)"_s);
+        m_database.unread = 7;
     }
 
     void runButtonsStartAndStopTheWatchdog()
