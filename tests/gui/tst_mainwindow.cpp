@@ -142,6 +142,30 @@ private slots:
                                      u"32825"_s, u"32836"_s, u"32838"_s, u"32896"_s, u"57670"_s, u"32910"_s, u"32841"_s}));
     }
 
+    void theSavedSkinIsAStyleSheetFile_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("sheet");
+        QTest::newRow("default") << u"SkinH_Attach();"_s << QString();
+        QTest::newRow("skin file") << u"skins/blue.qss"_s << u"QDialog { background: rgb(220, 232, 246); }"_s;
+        QTest::newRow("missing file") << u"skins/none.qss"_s << QString();
+    }
+    void theSavedSkinIsAStyleSheetFile()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, sheet);
+        QDir(m_station->programDir()).mkpath(u"skins"_s);
+        QFile file(m_station->programDir() + u"skins/blue.qss"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"QDialog { background: rgb(220, 232, 246); }"_s.toUtf8());
+        file.close();
+        m_station->writeConfig(u"skin.xml"_s, u"<config><skin server=\""_s + server + u"\"/></config>"_s);
+        auto window = makeWindow();
+        const QString applied = qApp->styleSheet();
+        qApp->setStyleSheet(QString());
+        QCOMPARE(applied, sheet);
+    }
+
     void theMiniPageStartsWhenSkinminiSaysYes()
     {
         m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\"/></config>"_s);
