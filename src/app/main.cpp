@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QProxyStyle>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +27,18 @@ namespace {
 
 // The product title of this deployment.
 const QString kProductTitle = u"Tarvic 舆情监测站"_s;
+
+// Tooltips show at once, as the station always had them.
+class StationStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ToolTip_WakeUpDelay)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 void chooseChineseFont(QApplication &app)
 {
@@ -47,6 +60,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(u"TarvicYuqing"_s);
     // Hidden to the tray is not closed: the program ends with its main window's end only.
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setStyle(new StationStyle);
     chooseChineseFont(app);
 
     // Before any worker thread.
