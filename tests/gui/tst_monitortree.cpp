@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -421,6 +422,22 @@ private slots:
         for (int tick = 1; tick <= 6; ++tick)
             got.append(CXTreeCtrl::scrollStep(y, 400, tick));
         QCOMPARE(got, steps);
+    }
+
+    void aRightClickSelectsTheItemAndNamesIt()
+    {
+        connect(m_tree, &QWidget::customContextMenuRequested, m_commands, &MonitorTreeCommands::showContextMenu);
+        m_tree->setCountedLabel(u"国际(1/2)"_s);
+        select(u"国内"_s);
+        const QPoint at = m_tree->visualItemRect(findItem(*m_tree, u"国际(1/2)"_s)).center();
+        QTest::mouseClick(m_tree->viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_tree->viewport(), &event);
+        QCOMPARE(m_tree->currentItem()->text(0), u"国际(1/2)"_s);
+        QCOMPARE(m_state.currentTaskName, u"国际"_s); // the stored name, not the label
+        QMenu *menu = m_window->findChild<QMenu *>();
+        QVERIFY(menu && menu->isVisible());
+        menu->close();
     }
 
     void countedLabelsReachEveryItemOfThatName()
