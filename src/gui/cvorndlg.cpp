@@ -169,14 +169,14 @@ void CvornDlg::initDialog()
 
 void CvornDlg::buildToolButtons()
 {
-    struct Spec {
+    struct ToolButtonEntry {
         QToolButton **member;
         const char16_t *id;
         const char16_t *caption;
         const char16_t *tip;
         icons::Tool icon;
     };
-    const Spec specs[] = {
+    const ToolButtonEntry toolButtons[] = {
         {&m_startTool, u"1035", u"START", u"开始周期运行", icons::Tool::Start},
         {&m_endTool, u"1036", u"END", u"结束周期运行", icons::Tool::End},
         {&m_settingTool, u"1037", u"SETTING", u"打开设置窗口", icons::Tool::Setting},
@@ -188,12 +188,12 @@ void CvornDlg::buildToolButtons()
         {&m_quitTool, u"1041", u"QUIT", u"退出程序", icons::Tool::Quit},
     };
     int x = kLeftX;
-    for (const Spec &spec : specs) {
+    for (const ToolButtonEntry &entry : toolButtons) {
         auto *button = new QToolButton(m_client);
-        button->setObjectName(QString::fromUtf16(spec.id));
-        button->setText(QString::fromUtf16(spec.caption));
-        button->setToolTip(QString::fromUtf16(spec.tip));
-        button->setIcon(icons::tool(spec.icon));
+        button->setObjectName(QString::fromUtf16(entry.id));
+        button->setText(QString::fromUtf16(entry.caption));
+        button->setToolTip(QString::fromUtf16(entry.tip));
+        button->setIcon(icons::tool(entry.icon));
         button->setIconSize(QSize(28, 28));
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
@@ -202,7 +202,7 @@ void CvornDlg::buildToolButtons()
         button->setFont(font);
         button->setGeometry(x, 4, kToolWidth, 60);
         x += kToolWidth + 1;
-        *spec.member = button;
+        *entry.member = button;
     }
     connect(m_startTool, &QToolButton::clicked, this, [this] {
         startPeriodicRun();
