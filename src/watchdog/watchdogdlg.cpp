@@ -49,9 +49,13 @@ WatchdogDlg::WatchdogDlg(ProcessControl &processes, QuestionBox &questions, QStr
     m_stopButton->setAutoDefault(false);
     connect(m_startButton, &QPushButton::clicked, this, &WatchdogDlg::start);
     connect(m_stopButton, &QPushButton::clicked, this, &WatchdogDlg::stop);
+    // The console lives in the last 158 x 58 pixels of the screen, title bar included: the
+    // buttons keep their size whatever the font, or the window would reach past the screen.
+    m_startButton->setFixedSize(70, 24);
+    m_stopButton->setFixedSize(70, 24);
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->setSpacing(6);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addWidget(m_startButton);
     layout->addWidget(m_stopButton);
     setFixedSize(sizeHint());
