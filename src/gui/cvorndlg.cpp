@@ -17,7 +17,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -30,7 +30,6 @@
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTextBrowser>
-#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -731,13 +730,14 @@ void CvornDlg::shutdown()
     m_observer.close();
     m_engine->stopPeriodicRun();
     m_engine->stopWorkers();
-    // A job may be waiting for the window to take its last report: answer it (the report is
-    // dropped) so the job can end; give running jobs a moment, then leave them to the process.
-    QElapsedTimer waited;
-    waited.start();
-    while ((m_engine->runningJobs() > 0 && waited.elapsed() < 2000) || waited.elapsed() < 50) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
+    // A job may be waiting for the window to take its last report: the event loop answers it
+    // (the report is dropped) so the job can end. Running jobs get a moment to finish their
+    // current row, then are left to the process.
+    if (m_engine->runningJobs() > 0) {
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        connect(m_engine.get(), &CollectionEngine::becameIdle, &loop, &QEventLoop::quit);
+        loop.exec();
     }
 }
 

@@ -156,6 +156,24 @@ private slots:
         QCOMPARE(m_observer->stepCount(), 0);
     }
 
+    void stoppingReportsIdleOnceTheRunningJobsHaveEnded()
+    {
+        // The desktop program's exit waits for this signal before it leaves the jobs behind.
+        m_site->set(u"/a"_s, page(oneLinkPage(u"a"_s)));
+        m_site->set(u"/b"_s, page(oneLinkPage(u"b"_s)));
+        m_station->setTaskFile(pageElement(0, u"A"_s, u"/a"_s) + pageElement(0, u"B"_s, u"/b"_s));
+        auto collection = engine(2, 10min);
+        QSignalSpy idle(collection.get(), &CollectionEngine::becameIdle);
+        collection->startWorkers();
+        collection->runSinglePass();
+        QTRY_COMPARE_WITH_TIMEOUT(collection->runningJobs(), 2, 30000);
+        collection->stopPeriodicRun();
+        collection->stopWorkers();
+        QVERIFY(idle.wait(10000));
+        QCOMPARE(collection->runningJobs(), 0);
+        QCOMPARE(m_observer->finishedCount(), 2);
+    }
+
     void aPageDeeperThanTheFourthLevelIsNeverCrawled()
     {
         m_site->set(u"/p3"_s, page(oneLinkPage(u"p3"_s)));

@@ -89,7 +89,8 @@ void CollectionEngine::Private::workerLoop()
 
 void CollectionEngine::Private::jobEnded()
 {
-    if (--outstanding == 0 && !flags.stopping())
+    // Also while stopping: whoever ends the program waits for this to let the last jobs finish.
+    if (--outstanding == 0)
         checkIdle();
 }
 
