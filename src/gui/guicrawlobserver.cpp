@@ -4,6 +4,15 @@
 
 namespace tarvic {
 
+void GuiCrawlObserver::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+    }
+    m_answered.notify_all();
+}
+
 void GuiCrawlObserver::deliver(std::function<void()> call)
 {
     if (m_closed)
@@ -12,12 +21,22 @@ void GuiCrawlObserver::deliver(std::function<void()> call)
         call();
         return;
     }
+    // Not a blocking queued call: a job that posted just before close() would wait for an
+    // answer the window, now joining its jobs, never gives.
+    auto taken = std::make_shared<bool>(false); // guarded by m_mutex
     QMetaObject::invokeMethod(
-        this, [this, call = std::move(call)] {
+        this, [this, call = std::move(call), taken] {
             if (!m_closed)
                 call();
+            {
+                std::lock_guard lock(m_mutex);
+                *taken = true;
+            }
+            m_answered.notify_all();
         },
-        Qt::BlockingQueuedConnection);
+        Qt::QueuedConnection);
+    std::unique_lock lock(m_mutex);
+    m_answered.wait(lock, [&] { return *taken || m_closed; });
 }
 
 void GuiCrawlObserver::showStatus(const QString &text)

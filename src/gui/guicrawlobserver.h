@@ -5,14 +5,17 @@
 #include <QObject>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 namespace tarvic {
 
 // Carries the crawl jobs' reports into the user-interface thread. A job's thread waits until the
 // window has taken each report; on the user-interface thread itself a report is taken at once.
-// Once closed (the window is going away) reports are dropped, so no job waits for a window
-// that no longer answers.
+// Once closed (the window is going away) reports are dropped and every job still waiting is let
+// go at once, so no job waits for a window that no longer answers: the window joins its jobs
+// without running its event loop.
 class GuiCrawlObserver : public QObject, public CrawlObserver {
     Q_OBJECT
 
@@ -26,7 +29,8 @@ public:
 
     explicit GuiCrawlObserver(QObject *parent = nullptr) : QObject(parent) {}
     void setReceivers(Receivers receivers) { m_receivers = std::move(receivers); }
-    void close() { m_closed = true; }
+    // User-interface thread.
+    void close();
 
     void showStatus(const QString &text) override;
     void stepProgress() override;
@@ -38,6 +42,9 @@ private:
 
     Receivers m_receivers;
     std::atomic<bool> m_closed{false};
+    // A waiting job wakes when its report was taken or the observer closed.
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
 };
 
 } // namespace tarvic

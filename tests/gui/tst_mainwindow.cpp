@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <future>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -455,6 +456,31 @@ private slots:
         // On the window's own thread the report is taken at once.
         window->observer().showStatus(u"direct.."_s);
         QCOMPARE(text(*window, "1028"), u"direct.."_s);
+    }
+
+    void closingTheObserverLetsAWaitingJobGo()
+    {
+        using namespace std::chrono_literals;
+        GuiCrawlObserver observer;
+        QStringList shown;
+        observer.setReceivers({[&shown](const QString &text) { shown.append(text); }, {}, {}, {}});
+        std::promise<void> returned;
+        std::future<void> returnedFuture = returned.get_future();
+        std::thread job([&observer, &returned] {
+            observer.showStatus(u"国内.."_s);
+            returned.set_value();
+        });
+        // This thread does not answer: the job waits for it.
+        QVERIFY(returnedFuture.wait_for(200ms) == std::future_status::timeout);
+        // The window closes it and then joins its jobs without running its event loop.
+        observer.close();
+        const bool released = returnedFuture.wait_for(5s) == std::future_status::ready;
+        if (!released)
+            QCoreApplication::processEvents(); // answer it after all, so the test can end
+        job.join();
+        QVERIFY2(released, "the job still waited for the closed window");
+        QCoreApplication::processEvents();
+        QVERIFY(shown.isEmpty());
     }
 
     void scanningTheSelectedPageFillsThePreview()
