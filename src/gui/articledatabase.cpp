@@ -33,10 +33,14 @@ bool ContentStoreDatabase::deleteRowsOf(const QStringList &names)
     return true;
 }
 
-void ContentStoreDatabase::markRead(const QString &url)
+void ContentStoreDatabase::markRead(const QStringList &urls)
 {
+    if (urls.isEmpty())
+        return;
     ContentStore store(m_configDir, m_protector);
-    if (store.open())
+    if (!store.open())
+        return;
+    for (const QString &url : urls)
         store.markRead(url);
 }
 

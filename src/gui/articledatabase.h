@@ -21,7 +21,8 @@ public:
     // Removes the rows of each name (a task or category), in the given order, over one
     // connection. False, with nothing removed, when the database does not open.
     virtual bool deleteRowsOf(const QStringList &names) = 0;
-    virtual void markRead(const QString &url) = 0;
+    // Marks the rows of each address read, over one connection.
+    virtual void markRead(const QStringList &urls) = 0;
 };
 
 class ContentStoreDatabase final : public ArticleDatabase {
@@ -30,7 +31,7 @@ public:
     bool check() override;
     int unreadTotal() override;
     bool deleteRowsOf(const QStringList &names) override;
-    void markRead(const QString &url) override;
+    void markRead(const QStringList &urls) override;
 
 private:
     ConfigDir m_configDir;

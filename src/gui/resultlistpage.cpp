@@ -152,28 +152,33 @@ void ResultListPage::openInBrowser()
         return;
     m_browser.open(url);
     // Read once opened, whether or not a browser could be started.
-    m_database.markRead(url);
+    m_database.markRead({url});
     m_model.setReadMark(row, kReadMark.toString());
 }
 
+// One connection for the whole list, not one per row: the window waits for it.
 void ResultListPage::markSelectedRead()
 {
+    QStringList urls;
     for (int row = 0; row < m_model.rowCount(); ++row) {
         if (!m_list->selectionModel()->isRowSelected(row, {}))
             continue;
         m_model.setReadMark(row, kReadMark.toString());
-        m_database.markRead(m_model.text(row, ResultListModel::Url));
+        urls.append(m_model.text(row, ResultListModel::Url));
     }
+    m_database.markRead(urls);
 }
 
 void ResultListPage::markAllRead()
 {
+    QStringList urls;
     for (int row = 0; row < m_model.rowCount(); ++row) {
         if (m_model.text(row, ResultListModel::ReadMark) == kReadMark)
             continue;
         m_model.setReadMark(row, kReadMark.toString());
-        m_database.markRead(m_model.text(row, ResultListModel::Url));
+        urls.append(m_model.text(row, ResultListModel::Url));
     }
+    m_database.markRead(urls);
 }
 
 void ResultListPage::fillContextMenu(QMenu &menu)

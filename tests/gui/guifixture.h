@@ -75,10 +75,11 @@ public:
         deleted += names;
         return true;
     }
-    void markRead(const QString &url) override
+    void markRead(const QStringList &urls) override
     {
         QMutexLocker lock(&mutex);
-        markedRead.append(url);
+        markedRead += urls;
+        ++markReadCalls;
     }
 
     bool opens = true;
@@ -86,6 +87,7 @@ public:
     QMutex mutex;
     QStringList deleted;
     QStringList markedRead;
+    int markReadCalls = 0;
 };
 
 // A program directory with a config folder; files are written as the station's are, declared

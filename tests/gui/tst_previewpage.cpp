@@ -50,6 +50,7 @@ private slots:
     {
         m_browser.opened.clear();
         m_database.markedRead.clear();
+        m_database.markReadCalls = 0;
     }
 
     void newRowsGoToTheTopWithTheirColumns()
@@ -130,6 +131,7 @@ private slots:
         page->model().setReadMark(1, u"√已读"_s);
         page->markAllRead();
         QCOMPARE(m_database.markedRead, (QStringList{u"http://x/c"_s, u"http://x/a"_s}));
+        QCOMPARE(m_database.markReadCalls, 1); // one connection for the list
         for (int r = 0; r < 3; ++r)
             QCOMPARE(page->model().text(r, ResultListModel::ReadMark), u"√已读"_s);
     }
