@@ -265,10 +265,7 @@ void CvornDlg::buildSearchControls()
         activeListPage()->markSelectedRead();
         m_markRead->setChecked(false);
     });
-    connect(m_markAllRead, &QCheckBox::clicked, this, [this] {
-        m_markAllRead->setChecked(false);
-        activeListPage()->markAllRead();
-    });
+    connect(m_markAllRead, &QCheckBox::clicked, this, &CvornDlg::markAllRead);
 }
 
 void CvornDlg::buildTreePanel()
@@ -290,10 +287,7 @@ void CvornDlg::buildTreePanel()
 
     connect(m_tree, &QWidget::customContextMenuRequested, m_treeCommands, &MonitorTreeCommands::showContextMenu);
     connect(m_treeCommands, &MonitorTreeCommands::scanRequested, this, &CvornDlg::scanCurrentPage);
-    connect(m_treeCommands, &MonitorTreeCommands::markAllReadRequested, this, [this] {
-        m_markAllRead->setChecked(false);
-        activeListPage()->markAllRead();
-    });
+    connect(m_treeCommands, &MonitorTreeCommands::markAllReadRequested, this, &CvornDlg::markAllRead);
     connect(m_tree, &CXTreeCtrl::treeChanged, this, [this] {
         m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
     });
@@ -315,13 +309,7 @@ void CvornDlg::buildResultPanel()
     m_tabs->addTab(m_previewPage, u"实时预览"_s);
     m_tabs->addTab(m_searchPage, u"检索结果"_s);
     m_tabs->addTab(m_textPage, u"正文查看"_s);
-    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
-        m_currentTab = index;
-        if (index == 0)
-            m_state.activeResultPage = 1;
-        else if (index == 1)
-            m_state.activeResultPage = 2;
-    });
+    connect(m_tabs, &QTabWidget::currentChanged, this, &CvornDlg::tabShown);
 }
 
 void CvornDlg::buildRunAndStatus()
@@ -660,7 +648,14 @@ void CvornDlg::startCompanion(const QString &name)
 void CvornDlg::selectResultTab(int index)
 {
     m_tabs->setCurrentIndex(index);
+    // The tab may be shown already, and then no change is signalled.
+    tabShown(index);
+}
+
+void CvornDlg::tabShown(int index)
+{
     m_currentTab = index;
+    // The text page by its tab leaves the read marks and the tool buttons on the list shown before.
     if (index == 0)
         m_state.activeResultPage = 1;
     else if (index == 1)
@@ -672,6 +667,12 @@ ResultListPage *CvornDlg::activeListPage() const
     if (m_state.activeResultPage == 1)
         return m_previewPage;
     return m_searchPage;
+}
+
+void CvornDlg::markAllRead()
+{
+    m_markAllRead->setChecked(false);
+    activeListPage()->markAllRead();
 }
 
 void CvornDlg::changeEvent(QEvent *event)

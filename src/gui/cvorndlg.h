@@ -99,7 +99,9 @@ private:
     void openHelp();
     void startCompanion(const QString &name);
     void selectResultTab(int index);
+    void tabShown(int index);
     ResultListPage *activeListPage() const;
+    void markAllRead();
     void stepProgress();
 
     StationServices m_services;
