@@ -171,8 +171,7 @@ QMenu *MonitorTreeCommands::createContextMenu(QWidget *parent)
 void MonitorTreeCommands::showContextMenu(const QPoint &treePos)
 {
     // The right click has selected the item under the cursor already.
-    if (const TaskNode *node = CXTreeCtrl::nodeOf(selected()))
-        m_state.currentTaskName = node->name;
+    takeSelectedName();
     QMenu *menu = createContextMenu(m_window);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_tree.viewport()->mapToGlobal(treePos));
