@@ -4,7 +4,7 @@
 #include "configdir.h"
 #include "gbk.h"
 #include "htmlanchors.h"
-#include "settingsfile.h"
+#include "wordlists.h"
 
 #include <QSet>
 
@@ -258,19 +258,6 @@ ExtractionContext ExtractionContext::fromConfigDir(const ConfigDir &dir, bool us
     return {useKeyword, dir.keywordFile(), dir.siteRulesFile()};
 }
 
-QStringList loadKeywordNames(const QString &keywordFile)
-{
-    QStringList names;
-    if (keywordFile.isEmpty())
-        return names;
-    SettingsFile file(keywordFile);
-    if (!file.isLoaded())
-        return names;
-    for (XmlNode node = file.next(u"keyword"); !node.isNull(); node = file.next(u"keyword"))
-        names.append(node.attribute(u"name"));
-    return names;
-}
-
 bool isWantedLink(bool useKeyword, bool pageUseKeyword, const QStringList &keywords,
                   QStringView title, QStringView address, QString site, const SiteRules &rules)
 {
@@ -367,7 +354,8 @@ void extractLinks(const QString &pageUrl, QString &text, bool pageUseKeyword,
     }
 
     const QString base = baseDirectory(fetchedUrl.isEmpty() ? pageUrl : fetchedUrl);
-    const QStringList keywords = loadKeywordNames(context.keywordFile);
+    // Read at every extraction so that an edit of the list counts from the next page on.
+    const QStringList keywords = context.keywordFile.isEmpty() ? QStringList() : readKeywordNames(context.keywordFile);
     const FilterInput filter = makeFilter(context.useKeyword, pageUseKeyword, keywords, siteHost(pageUrl), rules);
 
     if (scanEngine)

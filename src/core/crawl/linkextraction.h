@@ -55,9 +55,6 @@ struct ExtractionContext {
     static ExtractionContext fromConfigDir(const ConfigDir &dir, bool useKeyword);
 };
 
-// The names of the keyword elements of keyword.xml; empty when the file is missing or unreadable.
-QStringList loadKeywordNames(const QString &keywordFile);
-
 // The junk filter. site is the page's SiteHost. A link is kept when it points into the page's own
 // site and passes the own-site lists, or when the page belongs to an open site and the link
 // passes the open-site lists. Both need a clean address, a title of at least 16 GBK bytes, and,
