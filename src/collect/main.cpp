@@ -115,8 +115,8 @@ int main(int argc, char *argv[])
     TerminalProgress progress;
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
+    // The engine reads the switches of global.xml as it starts.
     auto engine = std::make_unique<CollectionEngine>(configDir, protector, progress, engineOptions);
-    engine->refreshSwitches();
 
     SignalWatcher signalWatcher;
     QString endNote;
