@@ -46,15 +46,20 @@ QString ContentQueries::rowColumns() const
     return u"url, title, "_s % m_dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect"_s;
 }
 
-bool ContentQueries::readRows(const QString &statement, const QVariantList &values, ContentRows &rows)
+bool ContentQueries::run(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
     if (!query.prepare(statement))
         return false;
     for (const QVariant &value : values)
         query.addBindValue(value);
-    if (!query.exec())
+    return query.exec();
+}
+
+bool ContentQueries::readRows(const QString &statement, const QVariantList &values, ContentRows &rows)
+{
+    QSqlQuery query(m_db);
+    query.setForwardOnly(true);
+    if (!run(query, statement, values))
         return false;
     while (query.next()) {
         ContentRow row;
@@ -70,28 +75,19 @@ bool ContentQueries::readRows(const QString &statement, const QVariantList &valu
     return query.lastError().type() == QSqlError::NoError;
 }
 
-bool ContentQueries::readNumber(const QString &statement, const QVariantList &values, qint64 &number)
+int ContentQueries::readCount(const QString &statement, const QVariantList &values)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    if (!query.exec() || !query.next())
-        return false;
-    number = query.value(0).toLongLong();
-    return true;
+    if (!run(query, statement, values) || !query.next())
+        return 0;
+    return int(query.value(0).toLongLong());
 }
 
 bool ContentQueries::execute(const QString &statement, const QVariantList &values)
 {
     QSqlQuery query(m_db);
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
+    return run(query, statement, values);
 }
 
 bool ContentQueries::insert(const ContentRecord &record)
@@ -113,11 +109,10 @@ bool ContentQueries::matchingTopclasses(const QString &scope, QList<TopclassCoun
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
-    if (!query.prepare(u"SELECT topclass, total, unread, readcount FROM topclass_counts WHERE total > 0 AND "_s
-                       % m_dialect.like(u"topclass", SqlDialect::Match::Contains)))
-        return false;
-    query.addBindValue(m_dialect.likeValue(scope));
-    if (!query.exec())
+    if (!run(query,
+             u"SELECT topclass, total, unread, readcount FROM topclass_counts WHERE total > 0 AND "_s
+                 % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
+             {m_dialect.likeValue(scope)}))
         return false;
     while (query.next()) {
         matches.append({query.value(0).toString(), query.value(1).toLongLong(),
@@ -173,7 +168,6 @@ bool ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, C
 
 int ContentQueries::listScope(const QString &scope, ReadState state, ContentRows *rows)
 {
-    qint64 unread = 0;
     const QString condition = stateCondition(state);
     if (scope == kScopeAll) {
         if (rows && !readRows(m_dialect.selectLimited(rowColumns(),
@@ -183,20 +177,15 @@ int ContentQueries::listScope(const QString &scope, ReadState state, ContentRows
                                                       kScopeRowLimit),
                               {}, *rows))
             return 0;
-        const QString count = m_lookup == ScopeLookup::TopclassCounts
-            ? u"SELECT CAST(COALESCE(SUM(unread), 0) AS bigint) FROM topclass_counts"_s
-            : u"SELECT count(id) AS count FROM contents WHERE becollect = 0"_s;
-        return readNumber(count, {}, unread) ? int(unread) : 0;
+        return countArticles(kScopeAllUnread.toString());
     }
 
     if (m_lookup == ScopeLookup::PlainScan) {
         if (rows && !readScopeRowsPlain(scope, state, *rows))
             return 0;
-        return readNumber(u"SELECT count(id) AS count FROM contents WHERE becollect = 0 AND "_s
-                              % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
-                          {m_dialect.likeValue(scope)}, unread)
-            ? int(unread)
-            : 0;
+        return readCount(u"SELECT count(id) AS count FROM contents WHERE becollect = 0 AND "_s
+                             % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
+                         {m_dialect.likeValue(scope)});
     }
 
     QList<TopclassCount> matches;
@@ -204,6 +193,7 @@ int ContentQueries::listScope(const QString &scope, ReadState state, ContentRows
         return 0;
     if (rows && !readScopeRowsThroughCounts(matches, scope, state, *rows))
         return 0;
+    qint64 unread = 0;
     for (const TopclassCount &match : matches)
         unread += match.unread;
     return int(unread);
@@ -211,32 +201,26 @@ int ContentQueries::listScope(const QString &scope, ReadState state, ContentRows
 
 int ContentQueries::countArticles(const QString &scope)
 {
-    qint64 count = 0;
     const bool counted = m_lookup == ScopeLookup::TopclassCounts;
     if (scope == kScopeAllUnread) {
-        return readNumber(counted ? u"SELECT CAST(COALESCE(SUM(unread), 0) AS bigint) FROM topclass_counts"_s
-                                  : u"SELECT count(id) AS count FROM contents WHERE becollect = 0"_s,
-                          {}, count)
-            ? int(count)
-            : 0;
+        return readCount(counted ? u"SELECT CAST(COALESCE(SUM(unread), 0) AS bigint) FROM topclass_counts"_s
+                                 : u"SELECT count(id) AS count FROM contents WHERE becollect = 0"_s,
+                         {});
     }
     if (scope == kScopeAll) {
-        return readNumber(counted ? u"SELECT CAST(COALESCE(SUM(total), 0) AS bigint) FROM topclass_counts"_s
-                                  : u"SELECT count(id) AS count FROM contents"_s,
-                          {}, count)
-            ? int(count)
-            : 0;
+        return readCount(counted ? u"SELECT CAST(COALESCE(SUM(total), 0) AS bigint) FROM topclass_counts"_s
+                                 : u"SELECT count(id) AS count FROM contents"_s,
+                         {});
     }
     if (!counted) {
-        return readNumber(u"SELECT count(id) AS count FROM contents WHERE "_s
-                              % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
-                          {m_dialect.likeValue(scope)}, count)
-            ? int(count)
-            : 0;
+        return readCount(u"SELECT count(id) AS count FROM contents WHERE "_s
+                             % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
+                         {m_dialect.likeValue(scope)});
     }
     QList<TopclassCount> matches;
     if (!matchingTopclasses(scope, matches))
         return 0;
+    qint64 count = 0;
     for (const TopclassCount &match : matches)
         count += match.total;
     return int(count);

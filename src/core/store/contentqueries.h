@@ -5,6 +5,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+class QSqlQuery;
+
 namespace tarvic {
 
 class SqlDialect;
@@ -54,8 +56,11 @@ private:
     };
 
     QString rowColumns() const;
+    // Prepares the statement, binds the values in order and executes it.
+    static bool run(QSqlQuery &query, const QString &statement, const QVariantList &values);
     bool readRows(const QString &statement, const QVariantList &values, ContentRows &rows);
-    bool readNumber(const QString &statement, const QVariantList &values, qint64 &number);
+    // The first column of the first row; 0 when the statement fails.
+    int readCount(const QString &statement, const QVariantList &values);
     bool execute(const QString &statement, const QVariantList &values);
     bool matchingTopclasses(const QString &scope, QList<TopclassCount> &matches);
     bool readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
