@@ -83,8 +83,17 @@ private slots:
                  (QStringList{u"坏时间.."_s, u"半小时.."_s, u"每分钟.."_s, u"每分钟.."_s}));
     }
 
+    void stoppingCollectionDropsWaitingJobsAndEndsTheRunningOne_data()
+    {
+        QTest::addColumn<bool>("workersOnly");
+        QTest::newRow("collection off") << false;
+        // The window's close stops the workers alone; the dropped jobs must not count as running.
+        QTest::newRow("workers stopped") << true;
+    }
+
     void stoppingCollectionDropsWaitingJobsAndEndsTheRunningOne()
     {
+        QFETCH(bool, workersOnly);
         m_site->set(u"/a"_s, page(utf8Page({{u"1.htm"_s, u"关于做好近期重点工作的通知一"_s},
                                             {u"2.htm"_s, u"关于做好近期重点工作的通知二"_s}})));
         m_station->setTaskFile(pageElement(0, u"A"_s, u"/a"_s) + pageElement(0, u"B"_s, u"/b"_s)
@@ -97,12 +106,16 @@ private slots:
         QTRY_COMPARE(collection->runningJobs(), 1);
         QCOMPARE(collection->queuedJobs(), 2);
 
-        collection->stopPeriodicRun();
+        if (workersOnly)
+            collection->stopWorkers();
+        else
+            collection->stopPeriodicRun();
         QCOMPARE(collection->queuedJobs(), 0);
         QVERIFY(idle.wait(20000)); // A left its 60 s pause at once
+        QCOMPARE(collection->runningJobs(), 0);
         QCOMPARE(m_site->requests(u"/b"_s) + m_site->requests(u"/c"_s), 0);
         QCOMPARE(m_observer->stepCount(), 0);
-        QVERIFY(!collection->isPeriodicRunActive());
+        QCOMPARE(collection->isPeriodicRunActive(), workersOnly);
     }
 
     void startingAgainEmptiesTheQueue()

@@ -48,6 +48,13 @@ struct CollectionEngine::Private {
         queue.push(job);
     }
 
+    // Jobs taken off the queue unrun leave the count like ended ones.
+    void dropped(int jobs)
+    {
+        if ((outstanding -= jobs) == 0)
+            checkIdle();
+    }
+
     void workerLoop();
     void jobEnded();
     void checkIdle();
@@ -156,7 +163,7 @@ void CollectionEngine::startWorkers()
 void CollectionEngine::stopWorkers()
 {
     d->flags.requestStop();
-    d->queue.close();
+    d->dropped(d->queue.close());
 }
 
 void CollectionEngine::startPeriodicRun()
@@ -164,15 +171,14 @@ void CollectionEngine::startPeriodicRun()
     d->flags.setPeriodicRunActive(true);
     loadPageTable(d->configDir.taskFile(), d->pageTable);
     d->schedulerTimer.start();
-    d->outstanding -= d->queue.clear();
+    d->dropped(d->queue.clear());
 }
 
 void CollectionEngine::stopPeriodicRun()
 {
     d->flags.setPeriodicRunActive(false);
     d->schedulerTimer.stop();
-    if (d->outstanding -= d->queue.clear(); d->outstanding.load() == 0)
-        d->checkIdle();
+    d->dropped(d->queue.clear());
 }
 
 bool CollectionEngine::isPeriodicRunActive() const

@@ -42,14 +42,17 @@ int JobQueue::clear()
     return dropped;
 }
 
-void JobQueue::close()
+int JobQueue::close()
 {
+    int dropped = 0;
     {
         std::lock_guard lock(m_mutex);
         m_closed = true;
+        dropped = int(m_jobs.size());
         m_jobs.clear();
     }
     m_wake.notify_all();
+    return dropped;
 }
 
 bool JobQueue::isClosed() const

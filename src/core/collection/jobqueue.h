@@ -24,8 +24,9 @@ public:
     std::optional<CrawlJob> tryPop();
     // Drops every waiting job and says how many; jobs already taken are not affected.
     int clear();
-    // Wakes every waiting worker for good: pop() gives nothing from now on.
-    void close();
+    // Wakes every waiting worker for good: pop() gives nothing from now on. The waiting jobs are
+    // dropped; says how many.
+    int close();
     bool isClosed() const;
     int size() const;
 
