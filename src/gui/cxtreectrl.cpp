@@ -1,6 +1,5 @@
 #include "cxtreectrl.h"
 
-#include "articledatabase.h"
 #include "stationicons.h"
 
 #include <QApplication>
@@ -157,22 +156,24 @@ TaskItem *CXTreeCtrl::addChild(QTreeWidgetItem *parent, const TaskNode &node)
     return item;
 }
 
-bool CXTreeCtrl::deleteSubtree(QTreeWidgetItem *item, ArticleDatabase *database)
+QStringList CXTreeCtrl::subtreeNames(QTreeWidgetItem *item) const
+{
+    QStringList names;
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *at) {
+        for (int i = 0; i < at->childCount(); ++i)
+            walk(at->child(i));
+        const TaskNode *node = nodeOf(at);
+        names.append(node ? node->name : at->text(0));
+    };
+    if (item)
+        walk(item);
+    return names;
+}
+
+bool CXTreeCtrl::deleteSubtree(QTreeWidgetItem *item)
 {
     if (!item || item == m_root)
         return false;
-    if (database) {
-        QStringList names; // each item after everything below it
-        std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *at) {
-            for (int i = 0; i < at->childCount(); ++i)
-                walk(at->child(i));
-            const TaskNode *node = nodeOf(at);
-            names.append(node ? node->name : at->text(0));
-        };
-        walk(item);
-        if (!database->deleteRowsOf(names))
-            return false;
-    }
     if (m_dragged || m_pressItem) {
         endDrag();
         m_pressItem = nullptr;

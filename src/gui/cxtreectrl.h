@@ -3,6 +3,7 @@
 #include "taskfile.h"
 
 #include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QPoint>
 #include <QTimer>
 #include <QTreeWidget>
@@ -10,8 +11,6 @@
 class QLabel;
 
 namespace tarvic {
-
-class ArticleDatabase;
 
 // One item of the monitor tree with the record of its task-file element.
 class TaskItem : public QTreeWidgetItem {
@@ -61,9 +60,15 @@ public:
     ChildEntries collectChildEntries(const QTreeWidgetItem *item) const;
     // Adds an item with the record as the last child of parent.
     TaskItem *addChild(QTreeWidgetItem *parent, const TaskNode &node);
-    // Removes the item with everything below it; with a database, also their rows, each item's
-    // after its children's. False, with nothing removed, when the database does not open.
-    bool deleteSubtree(QTreeWidgetItem *item, ArticleDatabase *database);
+    // The names of the item and everything below it, each item's after its children's: the order
+    // in which their rows leave the database.
+    QStringList subtreeNames(QTreeWidgetItem *item) const;
+    // Removes the item with everything below it; false for the root.
+    bool deleteSubtree(QTreeWidgetItem *item);
+    // An item's place that outlives changes elsewhere in the tree; itemOf() answers null once the
+    // item is gone.
+    QPersistentModelIndex persistentIndexOf(QTreeWidgetItem *item) const { return indexFromItem(item); }
+    QTreeWidgetItem *itemOf(const QPersistentModelIndex &index) const { return itemFromIndex(index); }
     // "name(A/B)": every item whose label up to its first "(" is name takes the label.
     void setCountedLabel(const QString &label);
 

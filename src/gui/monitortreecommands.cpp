@@ -9,6 +9,9 @@
 #include "wordlists.h"
 
 #include <QMenu>
+#include <QThread>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -38,6 +41,8 @@ void MonitorTreeCommands::takeSelectedName()
 
 void MonitorTreeCommands::addCategory()
 {
+    if (m_deleting)
+        return;
     QTreeWidgetItem *parent = selected();
     const TaskNode *node = CXTreeCtrl::nodeOf(parent);
     if (!parent || !(isRoot(parent) || (node && node->isCategory()))) {
@@ -57,6 +62,8 @@ void MonitorTreeCommands::addCategory()
 
 void MonitorTreeCommands::addPage()
 {
+    if (m_deleting)
+        return;
     QTreeWidgetItem *parent = selected();
     const TaskNode *node = CXTreeCtrl::nodeOf(parent);
     if (!parent || isRoot(parent) || !node || !node->isCategory()) {
@@ -75,6 +82,8 @@ void MonitorTreeCommands::addPage()
 
 void MonitorTreeCommands::modifyItem()
 {
+    if (m_deleting)
+        return;
     QTreeWidgetItem *item = selected();
     if (!item)
         return;
@@ -106,6 +115,8 @@ void MonitorTreeCommands::modifyItem()
 
 void MonitorTreeCommands::deleteItem()
 {
+    if (m_deleting)
+        return;
     QTreeWidgetItem *item = selected();
     if (!item)
         return;
@@ -118,9 +129,35 @@ void MonitorTreeCommands::deleteItem()
     if (!m_services.prompts->question(m_window, u"是否删除\""_s + m_state.currentTaskName + u"\" ?"_s))
         return;
     const bool withDatabase = m_services.prompts->question(m_window, u"是否删除数据库中的关联信息?"_s);
+    if (!withDatabase || !m_services.database) {
+        removeSubtree(item);
+        return;
+    }
+    // The rows leave on a thread of their own: a large table, or a server that does not answer,
+    // would hold the window for seconds. Meanwhile the tree takes no command, so the item is
+    // still there when they are gone. Without a database connection nothing is deleted, rows
+    // or items.
+    m_deleting = true;
+    m_tree.setEnabled(false);
+    const QPersistentModelIndex place = m_tree.persistentIndexOf(item);
+    auto rowsDeleted = std::make_shared<bool>(false);
+    QThread *cleaner = QThread::create(
+        [database = m_services.database, names = m_tree.subtreeNames(item), rowsDeleted] {
+            *rowsDeleted = database->deleteRowsOf(names);
+        });
+    connect(cleaner, &QThread::finished, this, [this, place, rowsDeleted] {
+        m_deleting = false;
+        m_tree.setEnabled(true);
+        removeSubtree(*rowsDeleted ? m_tree.itemOf(place) : nullptr);
+    });
+    connect(cleaner, &QThread::finished, cleaner, &QObject::deleteLater);
+    cleaner->start();
+}
+
+void MonitorTreeCommands::removeSubtree(QTreeWidgetItem *item)
+{
     m_tree.setUpdatesEnabled(false);
-    // Without a database connection nothing is deleted, rows or items.
-    m_tree.deleteSubtree(item, withDatabase ? m_services.database : nullptr);
+    m_tree.deleteSubtree(item);
     m_tree.setUpdatesEnabled(true);
     m_tree.saveTaskTree();
     emit m_tree.treeChanged();
@@ -128,6 +165,8 @@ void MonitorTreeCommands::deleteItem()
 
 void MonitorTreeCommands::refreshTree()
 {
+    if (m_deleting)
+        return;
     m_tree.rebuildTree();
     emit m_tree.treeChanged();
 }

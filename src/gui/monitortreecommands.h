@@ -23,6 +23,8 @@ public:
     void addCategory();
     void addPage();
     void modifyItem();
+    // With the database's rows, these leave on a thread of their own; until they are gone (see
+    // isDeleting) the tree is disabled and every command here does nothing.
     void deleteItem();
     void refreshTree();
     // The selected item's stored name becomes the current task name (main menu commands).
@@ -32,6 +34,8 @@ public:
     QMenu *createContextMenu(QWidget *parent);
     void showContextMenu(const QPoint &treePos);
 
+    bool isDeleting() const { return m_deleting; }
+
 signals:
     void scanRequested();
     void markAllReadRequested();
@@ -39,11 +43,14 @@ signals:
 private:
     QTreeWidgetItem *selected() const;
     bool isRoot(QTreeWidgetItem *item) const;
+    // Removes the item (none: nothing) and writes the tree back.
+    void removeSubtree(QTreeWidgetItem *item);
 
     CXTreeCtrl &m_tree;
     const StationServices &m_services;
     StationState &m_state;
     QWidget *m_window;
+    bool m_deleting = false;
 };
 
 } // namespace tarvic

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -69,6 +70,8 @@ public:
     int unreadTotal() override { return opens ? unread : -1; }
     bool deleteRowsOf(const QStringList &names) override
     {
+        if (holdDeletes)
+            deletesReleased.acquire();
         if (!opens)
             return false;
         QMutexLocker lock(&mutex);
@@ -84,6 +87,9 @@ public:
 
     bool opens = true;
     int unread = 7;
+    // While set, a delete waits for a release of deletesReleased.
+    bool holdDeletes = false;
+    QSemaphore deletesReleased;
     QMutex mutex;
     QStringList deleted;
     QStringList markedRead;

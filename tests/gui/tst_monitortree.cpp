@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -334,6 +335,7 @@ private slots:
         m_prompts.answers = answers;
         select(u"新闻"_s);
         m_commands->deleteItem();
+        QTRY_VERIFY(!m_commands->isDeleting());
         QCOMPARE(m_prompts.questions.first(), u"是否删除\"新闻\" ?"_s);
         QCOMPARE(m_prompts.questions.size(), answers.size());
         if (answers.size() == 2)
@@ -341,6 +343,42 @@ private slots:
         QCOMPARE(m_database.deleted, deletedRows);
         QCOMPARE(fileOutline(taskFile()), outline);
         QCOMPARE(outlineOf(m_tree->toTaskTree()), outline);
+    }
+
+    void theTreeStaysStillWhileTheRowsLeave()
+    {
+        m_database.holdDeletes = true;
+        auto release = qScopeGuard([this] {
+            m_database.deletesReleased.release();
+            QTRY_VERIFY(!m_commands->isDeleting());
+            m_database.holdDeletes = false;
+        });
+        const QString all = u"新闻[国内,国际,地方[北京]],空类"_s;
+        m_prompts.answers = {true, true};
+        select(u"国际"_s);
+        m_commands->deleteItem();
+        // The window goes on meanwhile; the tree keeps the item and takes no command.
+        QVERIFY(m_commands->isDeleting());
+        QVERIFY(!m_tree->isEnabled());
+        select(u"国内"_s);
+        m_prompts.answers = {true, true};
+        m_commands->deleteItem();
+        m_commands->modifyItem();
+        m_commands->addPage();
+        m_commands->refreshTree();
+        QCOMPARE(m_prompts.questions.size(), 2);
+        QVERIFY(m_prompts.dialogs.isEmpty());
+        QCOMPARE(outlineOf(m_tree->toTaskTree()), all);
+        QCOMPARE(fileOutline(taskFile()), all);
+
+        release.dismiss();
+        m_database.deletesReleased.release();
+        QTRY_VERIFY(m_tree->isEnabled());
+        m_database.holdDeletes = false;
+        QVERIFY(!m_commands->isDeleting());
+        QCOMPARE(m_database.deleted, QStringList{u"国际"_s});
+        QCOMPARE(fileOutline(taskFile()), u"新闻[国内,地方[北京]],空类"_s);
+        QCOMPARE(outlineOf(m_tree->toTaskTree()), u"新闻[国内,地方[北京]],空类"_s);
     }
 
     void dropRules_data()
