@@ -2,6 +2,7 @@
 
 #include "articledatabase.h"
 #include "backup.h"
+#include "besidewindow.h"
 #include "browseropener.h"
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -35,7 +35,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -584,15 +583,9 @@ void CvornDlg::checkDatabase()
     if (m_checkPending || !m_services.database)
         return;
     m_checkPending = true;
-    ArticleDatabase *database = m_services.database;
-    QPointer<CvornDlg> self(this);
-    std::thread([database, self] {
-        const int unread = database->unreadTotal();
-        QMetaObject::invokeMethod(qApp, [self, unread] {
-            if (self)
-                self->databaseCheckDone(unread);
-        }, Qt::QueuedConnection);
-    }).detach();
+    runBesideWindow(
+        this, [database = m_services.database] { return database->unreadTotal(); },
+        [this](int unreadTotal) { databaseCheckDone(unreadTotal); });
 }
 
 void CvornDlg::databaseCheckDone(int unreadTotal)

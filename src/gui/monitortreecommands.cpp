@@ -1,6 +1,7 @@
 #include "monitortreecommands.h"
 
 #include "articledatabase.h"
+#include "besidewindow.h"
 #include "caddclassdialog.h"
 #include "caddpagedialog.h"
 #include "cxtreectrl.h"
@@ -9,9 +10,6 @@
 #include "wordlists.h"
 
 #include <QMenu>
-#include <QThread>
-
-#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -140,18 +138,14 @@ void MonitorTreeCommands::deleteItem()
     m_deleting = true;
     m_tree.setEnabled(false);
     const QPersistentModelIndex place = m_tree.persistentIndexOf(item);
-    auto rowsDeleted = std::make_shared<bool>(false);
-    QThread *cleaner = QThread::create(
-        [database = m_services.database, names = m_tree.subtreeNames(item), rowsDeleted] {
-            *rowsDeleted = database->deleteRowsOf(names);
+    runBesideWindow(
+        this,
+        [database = m_services.database, names = m_tree.subtreeNames(item)] { return database->deleteRowsOf(names); },
+        [this, place](bool rowsDeleted) {
+            m_deleting = false;
+            m_tree.setEnabled(true);
+            removeSubtree(rowsDeleted ? m_tree.itemOf(place) : nullptr);
         });
-    connect(cleaner, &QThread::finished, this, [this, place, rowsDeleted] {
-        m_deleting = false;
-        m_tree.setEnabled(true);
-        removeSubtree(*rowsDeleted ? m_tree.itemOf(place) : nullptr);
-    });
-    connect(cleaner, &QThread::finished, cleaner, &QObject::deleteLater);
-    cleaner->start();
 }
 
 void MonitorTreeCommands::removeSubtree(QTreeWidgetItem *item)
