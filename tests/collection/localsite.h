@@ -21,6 +21,7 @@ struct SiteAnswer {
     QByteArray contentType = "text/html";
     QByteArray body;
     QByteArray location; // for redirects
+    int missingBytes = 0; // announced by Content-Length but never sent: the transfer breaks
 };
 
 class LocalSite : public QThread {
@@ -87,7 +88,8 @@ private:
             reply += "Content-Type: " + answer.contentType + "\r\n";
             if (!answer.location.isEmpty())
                 reply += "Location: " + answer.location + "\r\n";
-            reply += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+            reply += "Content-Length: " + QByteArray::number(answer.body.size() + answer.missingBytes)
+                + "\r\nConnection: close\r\n\r\n";
             reply += answer.body;
             socket->write(reply);
             socket->disconnectFromHost();

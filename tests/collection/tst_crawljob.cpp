@@ -147,10 +147,21 @@ private slots:
         QCOMPARE(rows[0].at(u"befrom"_s), host());
     }
 
+    void afterARedirectRelativeLinksResolveAgainstTheFinalAddress_data()
+    {
+        QTest::addColumn<int>("missingBytes");
+        QTest::newRow("complete page") << 0;
+        // The complete lines of a broken transfer are crawled; they too came from the target.
+        QTest::newRow("broken transfer") << 100;
+    }
+
     void afterARedirectRelativeLinksResolveAgainstTheFinalAddress()
     {
+        QFETCH(int, missingBytes);
         m_site->set(u"/moved"_s, SiteAnswer{302, "text/html", {}, "/news/dir/list.htm"});
-        m_site->set(u"/news/dir/list.htm"_s, page(utf8Page({{u"a.htm"_s, u"重点项目建设现场推进会召开"_s}})));
+        SiteAnswer target = page(utf8Page({{u"a.htm"_s, u"重点项目建设现场推进会召开"_s}}));
+        target.missingBytes = missingBytes;
+        m_site->set(u"/news/dir/list.htm"_s, target);
         runCrawlJob(monitored(u"转址"_s, url(u"/moved"_s)), context());
 
         QCOMPARE(storedUrls(), QStringList{url(u"/news/dir/a.htm"_s)});

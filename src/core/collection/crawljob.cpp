@@ -55,11 +55,13 @@ FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
     FetchedPage page;
     page.pageUrl = url;
     QByteArray body;
-    const bool complete = fetcher.fetchPage(url, body);
+    fetcher.fetchPage(url, body);
     if (body.isEmpty())
         return page;
     page.gaveText = true;
-    page.fetchedUrl = complete && !fetcher.finalUrl().isEmpty() ? fetcher.finalUrl() : url;
+    // Whatever body arrived (a transfer broken inside it keeps its complete lines) came from the
+    // address finally fetched.
+    page.fetchedUrl = fetcher.finalUrl();
     page.text = decodePageText(body, fetcher.contentCharset());
 
     const QString target = metaRefreshTarget(page.fetchedUrl, page.text);
@@ -69,7 +71,7 @@ FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
     const bool refreshComplete = fetcher.fetchPage(target, refreshed);
     page.gaveText = !refreshed.isEmpty();
     page.pageUrl = target;
-    page.fetchedUrl = refreshComplete && !fetcher.finalUrl().isEmpty() ? fetcher.finalUrl() : target;
+    page.fetchedUrl = refreshComplete || !refreshed.isEmpty() ? fetcher.finalUrl() : target;
     if (!refreshed.isEmpty())
         page.text += decodePageText(refreshed, fetcher.contentCharset());
     return page;
