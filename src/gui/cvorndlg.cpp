@@ -145,14 +145,11 @@ void CvornDlg::initDialog()
     m_heartbeat->setValue(0);
 
     checkDatabase();
-
-    const CrawlSwitches switches = m_engine->refreshSwitches();
-    m_live->setText(switches.showResult ? u"是"_s : u"否"_s);
-    m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
+    showSwitchesAndPageCount();
 
     selectResultTab(0);
+    // The tree built above still shows the file: nothing has written it since.
     loadPageTable(m_services.configDir.taskFile(), m_engine->pageTable());
-    m_tree->rebuildTree();
 
     applySavedSkin();
     runAutoStart();
@@ -287,9 +284,7 @@ void CvornDlg::buildTreePanel()
     connect(m_tree, &QWidget::customContextMenuRequested, m_treeCommands, &MonitorTreeCommands::showContextMenu);
     connect(m_treeCommands, &MonitorTreeCommands::scanRequested, this, &CvornDlg::scanCurrentPage);
     connect(m_treeCommands, &MonitorTreeCommands::markAllReadRequested, this, &CvornDlg::markAllRead);
-    connect(m_tree, &CXTreeCtrl::treeChanged, this, [this] {
-        m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
-    });
+    connect(m_tree, &CXTreeCtrl::treeChanged, this, &CvornDlg::showPageCount);
 }
 
 void CvornDlg::buildResultPanel()
@@ -560,13 +555,23 @@ void CvornDlg::statusTick()
     const int beat = m_heartbeat->value() + 1;
     m_heartbeat->setValue(beat > m_heartbeat->maximum() ? m_heartbeat->minimum() : beat);
 
-    const CrawlSwitches switches = m_engine->refreshSwitches();
-    m_live->setText(switches.showResult ? u"是"_s : u"否"_s);
-    m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
+    showSwitchesAndPageCount();
     backupTaskFileIfDue(m_services.configDir, QDateTime::currentDateTime());
     setRunButtons(m_engine->isPeriodicRunActive());
     if (m_state.databaseReady)
         checkDatabase();
+}
+
+void CvornDlg::showSwitchesAndPageCount()
+{
+    const CrawlSwitches switches = m_engine->refreshSwitches();
+    m_live->setText(switches.showResult ? u"是"_s : u"否"_s);
+    showPageCount();
+}
+
+void CvornDlg::showPageCount()
+{
+    m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
 }
 
 void CvornDlg::previewClearTick()

@@ -92,6 +92,9 @@ private:
     void layoutClient(const QRect &rect);
 
     void setRunButtons(bool running);
+    // Status fields 1029 and 1030 from the files.
+    void showSwitchesAndPageCount();
+    void showPageCount();
     void checkDatabase();
     void databaseCheckDone(int unreadTotal);
     void applySavedSkin();
