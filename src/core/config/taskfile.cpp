@@ -87,6 +87,19 @@ bool walkScannedLevels(const XmlDocument &document, const std::function<bool(con
     return walkScannedLevels(document.documentElement(), 0, ancestors, visit, skip);
 }
 
+// The first element of that name met by the walk, with its depth; a null element when none is.
+std::pair<XmlNode, int> findScanned(const XmlDocument &document, const QString &name, const XmlNode &skip = {})
+{
+    std::pair<XmlNode, int> found{XmlNode(), -1};
+    walkScannedLevels(document, [&](const ScannedElement &scanned) {
+        if (scanned.element.attribute(u"name") != name)
+            return true;
+        found = {scanned.element, scanned.depth};
+        return false;
+    }, skip);
+    return found;
+}
+
 MonitorPage makeMonitorPage(const XmlNode &element, const QStringList &ancestors)
 {
     MonitorPage page;
@@ -250,28 +263,14 @@ bool moveTaskNode(const QString &taskFile, const QString &movedName, const QStri
     if (document.isNull())
         return false;
 
-    XmlNode moved;
-    walkScannedLevels(document, [&](const ScannedElement &scanned) {
-        if (scanned.element.attribute(u"name") != movedName)
-            return true;
-        moved = scanned.element;
-        return false;
-    });
+    const XmlNode moved = findScanned(document, movedName).first;
     if (moved.isNull())
         return false;
 
     // The first element of that name outside the moved one decides; it must be a category
     // above depth 3, since only categories hold children and node3 is the deepest level the
     // scheduler reads.
-    XmlNode target;
-    int targetDepth = -1;
-    walkScannedLevels(document, [&](const ScannedElement &scanned) {
-        if (scanned.element.attribute(u"name") != targetName)
-            return true;
-        target = scanned.element;
-        targetDepth = scanned.depth;
-        return false;
-    }, moved);
+    auto [target, targetDepth] = findScanned(document, targetName, moved);
     if (target.isNull() || targetDepth >= kDeepestScannedLevel || target.attribute(u"data") != u"no")
         return false;
 
