@@ -4,6 +4,7 @@
 #include "standinfixture.h"
 
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 
@@ -102,6 +103,22 @@ private slots:
         control.endProgram(mainProgram);
         QVERIFY(!processinfo::isRunning(first));
         QVERIFY(!processinfo::isRunning(second));
+    }
+
+    void aPidFileLockedByAnotherIsKeptWhileItsProgramIsEnded()
+    {
+        const QString dir = m_folders.folderWithStandIn();
+        PidFileProcessControl control(dir);
+        QVERIFY(control.startProgram(mainProgram));
+        const qint64 pid = m_folders.waitForNewPid(dir, standInName);
+        QVERIFY(pid > 0);
+        // An instance starting at this moment holds the lock to add its own line.
+        QLockFile starting(pidFilePath(dir, standInName) + u".lock"_s);
+        QVERIFY(starting.tryLock(0));
+
+        control.endProgram(mainProgram);
+        QVERIFY(!processinfo::isRunning(pid));
+        QVERIFY(QFile::exists(pidFilePath(dir, standInName)));
     }
 
     void staleEntryIsRemovedAndNothingEnded_data()

@@ -60,8 +60,11 @@ void PidFileProcessControl::endProgram(const QString &name)
                 && ::kill(static_cast<pid_t>(pid), SIGKILL) == 0)
                 ended.append(pid);
         }
-        // Whatever the file still named was either ended now or no longer this program.
-        QFile::remove(path);
+        // Whatever the file still named was either ended now or no longer this program. Without
+        // the lock an instance starting now may be writing its own line: the file stays, and its
+        // ended entries are dropped by the next writer.
+        if (lock.isLocked())
+            QFile::remove(path);
     }
     // The kill is delivered asynchronously; wait for it so a program started next never meets
     // the one it replaces.

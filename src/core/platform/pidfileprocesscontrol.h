@@ -22,7 +22,8 @@ public:
     bool startProgram(const QString &name) override;
 
     // Ends by force every process the pid file names that still runs this program of this folder,
-    // then removes the pid file. Returns once they are gone (a few seconds at most).
+    // then removes the pid file (kept when its lock could not be had). Returns once they are gone
+    // (a few seconds at most).
     void endProgram(const QString &name) override;
 
 private:
