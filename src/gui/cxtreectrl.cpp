@@ -46,7 +46,12 @@ const ChildEntry *findByName(const ChildEntries &entries, const QString &name)
     return nullptr;
 }
 
-CXTreeCtrl::CXTreeCtrl(QString taskFile, QWidget *parent) : QTreeWidget(parent), m_taskFile(std::move(taskFile))
+CXTreeCtrl::CXTreeCtrl(QString taskFile, QWidget *parent)
+    : QTreeWidget(parent)
+    , m_taskFile(std::move(taskFile))
+    , m_rootIcon(icons::treeRoot())
+    , m_categoryIcon(icons::treeCategory())
+    , m_pageIcon(icons::treePage())
 {
     setObjectName(u"1002"_s);
     setHeaderHidden(true);
@@ -85,7 +90,7 @@ void CXTreeCtrl::rebuildTree()
     TaskNode rootNode;
     rootNode.name = kRootLabel.toString();
     auto *root = new TaskItem(rootNode);
-    root->setIcon(0, icons::treeRoot());
+    root->setIcon(0, m_rootIcon);
     addTopLevelItem(root);
     m_root = root;
     insertItems(root, loadTaskTree(m_taskFile), true);
@@ -97,7 +102,7 @@ void CXTreeCtrl::insertItems(QTreeWidgetItem *parent, const TaskTree &items, boo
 {
     for (const TaskTreeItem &entry : items) {
         auto *item = new TaskItem(entry.node);
-        item->setIcon(0, underRoot || entry.node.isCategory() ? icons::treeCategory() : icons::treePage());
+        item->setIcon(0, underRoot || entry.node.isCategory() ? m_categoryIcon : m_pageIcon);
         parent->addChild(item);
         insertItems(item, entry.children, false);
     }
@@ -150,7 +155,7 @@ ChildEntries CXTreeCtrl::collectChildEntries(const QTreeWidgetItem *item) const
 TaskItem *CXTreeCtrl::addChild(QTreeWidgetItem *parent, const TaskNode &node)
 {
     auto *item = new TaskItem(node);
-    item->setIcon(0, node.isPage() && parent != m_root ? icons::treePage() : icons::treeCategory());
+    item->setIcon(0, node.isPage() && parent != m_root ? m_pageIcon : m_categoryIcon);
     parent->addChild(item);
     parent->setExpanded(true);
     return item;
@@ -216,7 +221,7 @@ bool CXTreeCtrl::moveItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
     target->setExpanded(true);
     const TaskNode movedNode = *nodeOf(dragged);
     QTreeWidgetItem *copy = dragged->clone();
-    copy->setIcon(0, movedNode.isPage() && target != m_root ? icons::treePage() : icons::treeCategory());
+    copy->setIcon(0, movedNode.isPage() && target != m_root ? m_pageIcon : m_categoryIcon);
     target->addChild(copy);
     if (m_pressItem == dragged)
         m_pressItem = nullptr;

@@ -109,6 +109,10 @@ private:
 
     QString m_taskFile;
     QTreeWidgetItem *m_root = nullptr;
+    // Painted once: every item shares them instead of painting its own.
+    const QIcon m_rootIcon;
+    const QIcon m_categoryIcon;
+    const QIcon m_pageIcon;
 
     QElapsedTimer m_lastPress;
     QPoint m_pressPos;
