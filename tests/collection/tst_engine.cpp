@@ -118,6 +118,22 @@ private slots:
         QCOMPARE(collection->isPeriodicRunActive(), workersOnly);
     }
 
+    void aStoppedEngineTakesNoJobAndStaysIdle()
+    {
+        // A scheduler tick may still come between the window's close and the end of collection.
+        m_station->setTaskFile(pageElement(0, u"A"_s, u"/a"_s) + pageElement(0, u"B"_s, u"/b"_s));
+        auto collection = engine(1);
+        collection->startWorkers();
+        collection->stopWorkers();
+        loadPageTable(m_station->configDir().taskFile(), collection->pageTable());
+        QSignalSpy idle(collection.get(), &CollectionEngine::becameIdle);
+        collection->queueAllPages();
+        QCOMPARE(collection->queuedJobs(), 0);
+        QCOMPARE(collection->runningJobs(), 0);
+        QVERIFY(idle.wait(5000));
+        QCOMPARE(m_site->requests(u"/a"_s) + m_site->requests(u"/b"_s), 0);
+    }
+
     void startingAgainEmptiesTheQueue()
     {
         m_station->setTaskFile(pageElement(0, u"A"_s, u"/a"_s) + pageElement(0, u"B"_s, u"/b"_s));

@@ -45,7 +45,8 @@ struct CollectionEngine::Private {
     {
         // Counted before it is visible to a worker, so the count never drops below the truth.
         ++outstanding;
-        queue.push(job);
+        if (!queue.push(job))
+            dropped(1);
     }
 
     // Jobs taken off the queue unrun leave the count like ended ones.

@@ -2,15 +2,16 @@
 
 namespace tarvic {
 
-void JobQueue::push(CrawlJob job)
+bool JobQueue::push(CrawlJob job)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_closed)
-            return;
+            return false;
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
+    return true;
 }
 
 std::optional<CrawlJob> JobQueue::pop()

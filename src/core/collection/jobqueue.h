@@ -17,7 +17,8 @@ using CrawlJob = MonitorPage;
 // polling, so an empty queue costs no processor time.
 class JobQueue {
 public:
-    void push(CrawlJob job);
+    // False (and the job is dropped) once the queue is closed.
+    bool push(CrawlJob job);
     // Waits until a job is there and takes the one at the head; nothing once the queue is closed.
     std::optional<CrawlJob> pop();
     // Takes the job at the head without waiting.
