@@ -42,8 +42,9 @@ public:
 
 void chooseChineseFont(QApplication &app)
 {
+    const QStringList installed = QFontDatabase::families();
     for (const QString &family : {u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s, u"Microsoft YaHei"_s}) {
-        if (QFontDatabase::families().contains(family)) {
+        if (installed.contains(family)) {
             QFont font(family);
             font.setPointSizeF(app.font().pointSizeF() > 0 ? app.font().pointSizeF() : 9.5);
             app.setFont(font);
