@@ -9,7 +9,8 @@
 namespace tarvic {
 
 // What the window and its pages ask of the article database. Each call opens a store of its
-// own, so check() may run on any thread; the others run on the user-interface thread.
+// own, so any call may run on any thread; the check, the count and the delete run beside the
+// window (runBesideWindow).
 class ArticleDatabase {
 public:
     virtual ~ArticleDatabase() = default;
