@@ -38,6 +38,24 @@ private slots:
         QCOMPARE(oledate::toDateTime(oledate::parse(oledate::format(t))), t);
     }
 
+    void wallClockTimesSurviveADaylightSavingDay()
+    {
+        // OLE dates count wall-clock time: 10:00 on the day the clocks go forward stays 10:00.
+        const QByteArray savedZone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        const QDateTime t(QDate(2024, 3, 31), QTime(10, 0, 0));
+        const QDateTime back = oledate::toDateTime(oledate::fromDateTime(t));
+        const QDateTime lateEvening = oledate::toDateTime(oledate::parse(u"24-10-27 23:59:59"_s));
+        if (savedZone.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", savedZone);
+        QCOMPARE(back.time(), QTime(10, 0, 0));
+        QCOMPARE(back.date(), QDate(2024, 3, 31));
+        QCOMPARE(lateEvening.time(), QTime(23, 59, 59));
+        QCOMPARE(lateEvening.date(), QDate(2024, 10, 27));
+    }
+
     void wholeUnits_data()
     {
         QTest::addColumn<QDateTime>("from");

@@ -29,8 +29,16 @@ QDateTime toDateTime(double oleDate)
 {
     const double wholeDays = std::trunc(oleDate);
     const double fraction = std::fabs(oleDate - wholeDays);
-    const qint64 msecs = qint64(std::llround(fraction * kSecondsPerDay * 1000.0));
-    return QDateTime(kEpoch.addDays(qint64(wholeDays)), QTime::fromMSecsSinceStartOfDay(0)).addMSecs(msecs);
+    constexpr qint64 kMsecsPerDay = qint64(kSecondsPerDay) * 1000;
+    qint64 msecs = qint64(std::llround(fraction * double(kMsecsPerDay)));
+    QDate date = kEpoch.addDays(qint64(wholeDays));
+    if (msecs >= kMsecsPerDay) { // a fraction that rounds up to the next midnight
+        date = date.addDays(1);
+        msecs -= kMsecsPerDay;
+    }
+    // The time of day is set as a wall-clock time: adding elapsed time to midnight would be an
+    // hour off on the days daylight saving time begins or ends.
+    return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
 double parse(QStringView text)
