@@ -652,7 +652,6 @@ void CvornDlg::selectResultTab(int index)
 
 void CvornDlg::tabShown(int index)
 {
-    m_currentTab = index;
     // The text page by its tab leaves the read marks and the tool buttons on the list shown before.
     if (index == 0)
         m_state.activeResultPage = 1;
@@ -676,8 +675,8 @@ void CvornDlg::markAllRead()
 void CvornDlg::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_currentTab < 2)
-        selectResultTab(m_currentTab);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_tabs->currentIndex() < 2)
+        selectResultTab(m_tabs->currentIndex());
 }
 
 // ---- leaving --------------------------------------------------------------------------------

@@ -147,7 +147,6 @@ private:
     CViewListDlg *m_previewPage = nullptr;
     ResultListPage *m_searchPage = nullptr;
     QWidget *m_textPage = nullptr;
-    int m_currentTab = 0;
 
     QGroupBox *m_runGroup = nullptr; // 1057
     QPushButton *m_startButton = nullptr; // 1003
