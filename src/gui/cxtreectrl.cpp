@@ -239,11 +239,10 @@ bool CXTreeCtrl::moveItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
 
 bool CXTreeCtrl::beginDrag(QTreeWidgetItem *item)
 {
-    if (!item || m_dragging || m_lastPress.elapsed() < kClickMs)
+    if (!item || isDragging() || m_lastPress.elapsed() < kClickMs)
         return false;
     m_dragged = item;
     m_dropTarget = nullptr;
-    m_dragging = true;
     m_scrollTicks = 0;
     m_scrollTimer.start();
     viewport()->setCursor(Qt::DragMoveCursor);
@@ -306,11 +305,10 @@ void CXTreeCtrl::endDrag()
     m_hoverTimer.stop();
     m_scrollTimer.stop();
     setDropTarget(nullptr);
-    if (m_dragging)
+    if (isDragging())
         viewport()->unsetCursor();
     if (m_dragImage)
         m_dragImage->hide();
-    m_dragging = false;
     m_dragged = nullptr;
 }
 
@@ -333,11 +331,11 @@ void CXTreeCtrl::mouseMoveEvent(QMouseEvent *event)
     const QPoint pos = event->position().toPoint();
     m_hoverPos = pos;
     m_hoverTimer.start();
-    if (!m_dragging && (event->buttons() & Qt::LeftButton) && m_pressItem
+    if (!isDragging() && (event->buttons() & Qt::LeftButton) && m_pressItem
         && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         beginDrag(m_pressItem);
     }
-    if (!m_dragging) {
+    if (!isDragging()) {
         if (!(event->buttons() & Qt::LeftButton))
             QTreeWidget::mouseMoveEvent(event);
         return;
@@ -349,7 +347,7 @@ void CXTreeCtrl::mouseMoveEvent(QMouseEvent *event)
 void CXTreeCtrl::mouseReleaseEvent(QMouseEvent *event)
 {
     QTreeWidget::mouseReleaseEvent(event);
-    if (!m_dragging)
+    if (!isDragging())
         return;
     QTreeWidgetItem *dragged = m_dragged;
     QTreeWidgetItem *target = m_dropTarget;
@@ -361,7 +359,7 @@ void CXTreeCtrl::mouseReleaseEvent(QMouseEvent *event)
 void CXTreeCtrl::hoverTimeout()
 {
     QTreeWidgetItem *item = itemAt(m_hoverPos);
-    if (item && m_dragging) {
+    if (item && isDragging()) {
         setCurrentItem(item);
         item->setExpanded(true);
     }

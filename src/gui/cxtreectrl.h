@@ -80,7 +80,7 @@ public:
     static constexpr int kClickMs = 60;
     static constexpr int kHoverMs = 800;
     static constexpr int kScrollMs = 40;
-    bool isDragging() const { return m_dragging; }
+    bool isDragging() const { return m_dragged != nullptr; }
     QTreeWidgetItem *dropTarget() const { return m_dropTarget; }
     // Starts a drag of the item when the last press is at least kClickMs old.
     bool beginDrag(QTreeWidgetItem *item);
@@ -117,8 +117,7 @@ private:
     QElapsedTimer m_lastPress;
     QPoint m_pressPos;
     QTreeWidgetItem *m_pressItem = nullptr;
-    bool m_dragging = false;
-    QTreeWidgetItem *m_dragged = nullptr;
+    QTreeWidgetItem *m_dragged = nullptr; // set while dragging
     QTreeWidgetItem *m_dropTarget = nullptr;
     QTimer m_hoverTimer;
     QPoint m_hoverPos;
