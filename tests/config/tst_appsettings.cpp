@@ -85,6 +85,26 @@ private slots:
         QCOMPARE(QFile::permissions(protector().keyFile()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     }
 
+    void aPasswordThatCannotBeProtectedStoresNothing()
+    {
+        // The key's folder cannot be made: a file stands in its place.
+        testing::writeBytes(m_dir.filePath(u"blocked"_s), "x");
+        const PasswordProtector blocked(m_dir.filePath(u"blocked/user.key"_s));
+        const QString path = globalXml("<global/><database server=\"s\" password=\"old\" selectdb=\"mssql\"/><getimg/>");
+        const QByteArray before = testing::readBytes(path);
+        DatabaseSettings database = readDatabaseSettings(path, protector());
+        database.password = u"新密码"_s;
+        QVERIFY(!writeDatabaseSettings(path, database, blocked));
+        GeneralSettings general = readGeneralSettings(path, protector());
+        general.password = u"新密码"_s;
+        QVERIFY(!writeGeneralSettings(path, general, blocked));
+        QCOMPARE(testing::readBytes(path), before);
+        // An empty password needs no key.
+        general.password.clear();
+        QVERIFY(writeGeneralSettings(path, general, blocked));
+        QCOMPARE(readGeneralSettings(path, protector()).password, QString());
+    }
+
     void embeddedKindWritesOnlyItsLocation()
     {
         const QString path = globalXml("<global/><database server=\"s\" username=\"u\" password=\"p\" dbname=\"d\" selectdb=\"mssql\" accserver=\"\"/>");

@@ -3,6 +3,8 @@
 #include "passwordprotector.h"
 #include "settingsfile.h"
 
+#include <optional>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
@@ -11,6 +13,16 @@ namespace {
 bool isOn(const XmlNode &element, QStringView attribute)
 {
     return element.attribute(attribute) == u"true";
+}
+
+// The stored form of a password; nothing when a password could not be protected (no key could be
+// read or made), so that the writer stores nothing instead of an empty password.
+std::optional<QString> storedPassword(const PasswordProtector &protector, const QString &plain)
+{
+    QString stored = protector.protect(plain);
+    if (stored.isEmpty() && !plain.isEmpty())
+        return std::nullopt;
+    return stored;
 }
 
 // Every writer of this file stores nothing when its file or element is missing: the element's
@@ -61,9 +73,12 @@ bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &se
     if (settings.selectdb == u"access") {
         database.setAttribute(u"accserver", settings.accserver);
     } else {
+        const std::optional<QString> password = storedPassword(protector, settings.password);
+        if (!password)
+            return false;
         database.setAttribute(u"server", settings.server);
         database.setAttribute(u"username", settings.username);
-        database.setAttribute(u"password", protector.protect(settings.password));
+        database.setAttribute(u"password", *password);
         database.setAttribute(u"dbname", settings.dbname);
     }
     database.setAttribute(u"selectdb", settings.selectdb);
@@ -99,6 +114,9 @@ GeneralSettings readGeneralSettings(const QString &globalFile, const PasswordPro
 bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &settings,
                           const PasswordProtector &protector)
 {
+    const std::optional<QString> password = storedPassword(protector, settings.password);
+    if (!password)
+        return false;
     SettingsFile file(globalFile);
     XmlNode global = file.next(u"global");
     global.setAttribute(u"show_result", switchText(settings.showResult));
@@ -106,7 +124,7 @@ bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &sett
     XmlNode database = file.next(u"database");
     database.setAttribute(u"server", settings.server);
     database.setAttribute(u"username", settings.username);
-    database.setAttribute(u"password", protector.protect(settings.password));
+    database.setAttribute(u"password", *password);
     file.next(u"getimg").setAttribute(u"get", switchText(settings.getImages));
     return file.save();
 }
