@@ -82,6 +82,7 @@ private slots:
         // Another user's key cannot open it.
         PasswordProtector stranger(m_dir.filePath(u"other/user.key"_s));
         QCOMPARE(readDatabaseSettings(path, stranger).password, QString());
+        QVERIFY(!QFile::exists(stranger.keyFile())); // reading never makes a key
         QCOMPARE(QFile::permissions(protector().keyFile()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     }
 

@@ -18,15 +18,23 @@ PasswordProtector PasswordProtector::forCurrentUser()
     return PasswordProtector(folder + u"/tarvic-station/password.key");
 }
 
-QByteArray PasswordProtector::loadOrCreateKey() const
+QByteArray PasswordProtector::loadKey() const
 {
     if (sodium_init() < 0)
         return {};
     QFile existing(m_keyFile);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const QByteArray key = existing.readAll();
-        return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
-    }
+    if (!existing.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray key = existing.readAll();
+    return key.size() == crypto_secretbox_KEYBYTES ? key : QByteArray();
+}
+
+QByteArray PasswordProtector::loadOrCreateKey() const
+{
+    if (QFile::exists(m_keyFile))
+        return loadKey();
+    if (sodium_init() < 0)
+        return {};
     QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
@@ -63,7 +71,8 @@ QString PasswordProtector::unprotect(const QString &stored) const
     const QByteArray sealed = QByteArray::fromBase64(stored.mid(kMarker.size()).toLatin1());
     if (sealed.size() < qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
         return {};
-    const QByteArray key = loadOrCreateKey();
+    // Without a key nothing sealed can be opened; reading never makes one.
+    const QByteArray key = loadKey();
     if (key.isEmpty())
         return {};
     const auto *nonce = reinterpret_cast<const unsigned char *>(sealed.constData());

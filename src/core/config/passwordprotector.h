@@ -29,6 +29,7 @@ public:
     const QString &keyFile() const { return m_keyFile; }
 
 private:
+    QByteArray loadKey() const;
     QByteArray loadOrCreateKey() const;
 
     QString m_keyFile;
