@@ -1,0 +1,3 @@
+#include "crawllog.h"
+
+Q_LOGGING_CATEGORY(lcCrawl, "tarvic.crawl", QtInfoMsg)
