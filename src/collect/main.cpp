@@ -38,6 +38,7 @@ struct Options {
     bool once = false;
     QString pageName;
     std::chrono::milliseconds linkPause{800};
+    PageShard shard;
 };
 
 bool parseOptions(QCoreApplication &app, Options &options)
@@ -55,7 +56,11 @@ bool parseOptions(QCoreApplication &app, Options &options)
                                         u"name"_s);
     const QCommandLineOption pauseOption(u"pause-ms"_s, u"Pause before each link in milliseconds (default 800)."_s,
                                          u"n"_s, u"800"_s);
-    parser.addOptions({dirOption, onceOption, pageOption, pauseOption});
+    const QCommandLineOption shardOption(
+        u"shard"_s,
+        u"Collect only the monitored pages whose name hashes to K of N, so that N collectors share one task file and one database (default 1/1)."_s,
+        u"K/N"_s, u"1/1"_s);
+    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption});
     parser.process(app); // --help, --version and unknown options end here
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -72,6 +77,12 @@ bool parseOptions(QCoreApplication &app, Options &options)
         fail(u"--once and --page exclude each other"_s);
         return false;
     }
+    const std::optional<PageShard> shard = PageShard::parse(parser.value(shardOption));
+    if (!shard) {
+        fail(u"--shard needs K/N with 1 <= K <= N, not \""_s + parser.value(shardOption) + u'"');
+        return false;
+    }
+    options.shard = *shard;
     options.programDir = parser.isSet(dirOption) ? parser.value(dirOption) : QDir::currentPath();
     options.once = parser.isSet(onceOption);
     options.pageName = parser.value(pageOption);
@@ -115,6 +126,7 @@ int main(int argc, char *argv[])
     TerminalProgress progress;
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
+    engineOptions.shard = options.shard;
     // The engine reads the switches of global.xml as it starts.
     auto engine = std::make_unique<CollectionEngine>(configDir, protector, progress, engineOptions);
 
