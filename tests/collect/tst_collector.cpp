@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic::testing;
@@ -195,6 +196,50 @@ private slots:
         QCOMPARE(pagesCrawled, 12);
         QCOMPARE(pgsqlColumn(urls), stored);
         pgsqlColumn(clear);
+    }
+
+    // Under systemd, stderr is the journal: each line carries its priority for journald. Quiet
+    // keeps the start, the summary and what went wrong.
+    void journalLinesCarryTheirLevel_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("every line") << false;
+        QTest::newRow("quiet") << true;
+    }
+    void journalLinesCarryTheirLevel()
+    {
+        QFETCH(bool, quiet);
+        m_station->setTaskFile(pages(2));
+        QTemporaryDir logDir;
+        const QString logFile = logDir.filePath(u"stderr.log"_s);
+        QFile(logFile).open(QIODevice::WriteOnly);
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(logFile).constData(), &info) == 0);
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, m_home.path());
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.path());
+        environment.insert(u"JOURNAL_STREAM"_s, u"%1:%2"_s.arg(quint64(info.st_dev)).arg(quint64(info.st_ino)));
+        process.setProcessEnvironment(environment);
+        process.setStandardErrorFile(logFile, QIODevice::Append);
+        QStringList arguments = {u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s};
+        if (quiet)
+            arguments << u"--quiet"_s;
+        process.start(QStringLiteral(TARVIC_COLLECT_PATH), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+
+        QFile log(logFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines.first().startsWith(u"<5>tarvic-collect "_s), qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines.filter(u"<4>坏页: fetch failed: "_s).size(), 1);
+        QVERIFY(lines.last().startsWith(u"<5>pages crawled: 2, pages failed: 1"_s));
+        const QStringList pageLines = lines.filter(QRegularExpression(u"^<6>页\\d: 2 links found"_s));
+        QCOMPARE(pageLines.size(), quiet ? 0 : 2);
+        for (const QString &line : lines)
+            QVERIFY2(QRegularExpression(u"^<[3-7]>"_s).match(line).hasMatch(), qPrintable(line));
     }
 
     void refusesADirectoryWithoutConfigAndAnUnusableDatabase()
