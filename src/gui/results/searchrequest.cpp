@@ -1,0 +1,25 @@
+#include "searchrequest.h"
+
+#include "leadingnumber.h"
+
+namespace tarvic {
+
+ArticleQuery searchQueryFor(const QString &mode, const QString &keyword, const QString &period)
+{
+    if (mode == u"按时间")
+        return ArticleQuery::recent(leadingNumber(period));
+    if (mode == u"按未读")
+        return ArticleQuery::latestUnread();
+    return ArticleQuery::title(keyword);
+}
+
+ReadFilter listFilterFor(const QString &filter)
+{
+    if (filter == u"仅未读")
+        return ReadFilter::Unread;
+    if (filter == u"仅已读")
+        return ReadFilter::Read;
+    return ReadFilter::Any;
+}
+
+} // namespace tarvic
