@@ -55,6 +55,10 @@ public:
     // can be read. Opening again first drops the connection held.
     bool open();
     bool isOpen() const;
+    // Opened from a database of a newer program: lists and counts only, every write refused.
+    bool isReadOnly() const;
+    // Why the last open failed, or why the store is read-only; empty otherwise.
+    QString lastError() const;
 
     // False when the table refused the row (a url already stored included).
     bool insert(const ContentRecord &record);
