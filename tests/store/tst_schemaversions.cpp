@@ -208,7 +208,7 @@ private slots:
         QVERIFY(store->isOpen());
         QVERIFY(store->isReadOnly());
         QVERIFY2(store->lastError().contains(u"newer"_s), qPrintable(store->lastError()));
-        ContentRows rows;
+        ArticleRows rows;
         QCOMPARE(store->listArticles(u"甲"_s, &rows), 2);
         QCOMPARE(rows.size(), 3);
         QVERIFY(!store->insert(record(9, u"新闻{+}甲"_s)));

@@ -188,6 +188,14 @@ bool ContentStore::open()
     return true;
 }
 
+bool ContentStore::ping()
+{
+    if (!d->queries)
+        return false;
+    QSqlQuery probe(*d->db);
+    return probe.exec(d->dialect->selectLimited(u"id"_s, u"contents ORDER BY id DESC"_s, 1));
+}
+
 bool ContentStore::isReadOnly() const
 {
     return d->readOnly;
@@ -209,17 +217,17 @@ bool ContentStore::insert(const ContentRecord &record)
     return d->writable("insert") && d->queries->insert(record);
 }
 
-int ContentStore::listArticles(const QString &scope, ContentRows *rows)
+int ContentStore::listArticles(const QString &scope, ArticleRows *rows)
 {
     return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Any, rows) : 0;
 }
 
-int ContentStore::listUnread(const QString &scope, ContentRows *rows)
+int ContentStore::listUnread(const QString &scope, ArticleRows *rows)
 {
     return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Unread, rows) : 0;
 }
 
-int ContentStore::listRead(const QString &scope, ContentRows *rows)
+int ContentStore::listRead(const QString &scope, ArticleRows *rows)
 {
     return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Read, rows) : 0;
 }
@@ -229,19 +237,19 @@ int ContentStore::countArticles(const QString &scope)
     return d->queries ? d->queries->countArticles(scope) : 0;
 }
 
-void ContentStore::listRecent(int days, ContentRows &rows)
+void ContentStore::listRecent(int days, ArticleRows &rows)
 {
     if (d->queries)
         d->queries->listRecent(days, rows);
 }
 
-void ContentStore::listLatestUnread(ContentRows &rows)
+void ContentStore::listLatestUnread(ArticleRows &rows)
 {
     if (d->queries)
         d->queries->listLatestUnread(rows);
 }
 
-void ContentStore::searchTitles(const QString &word, ContentRows &rows)
+void ContentStore::searchTitles(const QString &word, ArticleRows &rows)
 {
     if (d->queries)
         d->queries->searchTitles(word, rows);
@@ -251,6 +259,16 @@ void ContentStore::markRead(const QString &url)
 {
     if (d->writable("markRead"))
         d->queries->markRead(url);
+}
+
+bool ContentStore::markReadByIds(const QList<qint64> &ids)
+{
+    return d->writable("markReadByIds") && d->queries->markReadByIds(ids);
+}
+
+bool ContentStore::markReadByUrls(const QStringList &urls)
+{
+    return d->writable("markReadByUrls") && d->queries->markReadByUrls(urls);
 }
 
 void ContentStore::deleteUnread()
