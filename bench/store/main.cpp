@@ -159,12 +159,12 @@ int main(int argc, char **argv)
             std::function<int(const QString &)> viaPlain;
         };
         const QList<Operation> operations = {
-            {"ListArticles", [&](const QString &s) { ContentRows r; return store.listArticles(s, &r) + int(r.size()); },
-             [&](const QString &s) { ContentRows r; return plain.listScope(s, State::Any, &r) + int(r.size()); }},
-            {"ListUnread", [&](const QString &s) { ContentRows r; return store.listUnread(s, &r) + int(r.size()); },
-             [&](const QString &s) { ContentRows r; return plain.listScope(s, State::Unread, &r) + int(r.size()); }},
-            {"ListRead", [&](const QString &s) { ContentRows r; return store.listRead(s, &r) + int(r.size()); },
-             [&](const QString &s) { ContentRows r; return plain.listScope(s, State::Read, &r) + int(r.size()); }},
+            {"ListArticles", [&](const QString &s) { ArticleRows r; return store.listArticles(s, &r) + int(r.size()); },
+             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Any, &r) + int(r.size()); }},
+            {"ListUnread", [&](const QString &s) { ArticleRows r; return store.listUnread(s, &r) + int(r.size()); },
+             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Unread, &r) + int(r.size()); }},
+            {"ListRead", [&](const QString &s) { ArticleRows r; return store.listRead(s, &r) + int(r.size()); },
+             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Read, &r) + int(r.size()); }},
             {"ListArticles (count only)", [&](const QString &s) { return store.listArticles(s, nullptr); },
              [&](const QString &s) { return plain.listScope(s, State::Any, nullptr); }},
             {"CountArticles", [&](const QString &s) { return store.countArticles(s); },
@@ -188,13 +188,13 @@ int main(int argc, char **argv)
                     unreadSlow / unreadFast);
 
         std::printf("\nother operations (store, ms):\n");
-        std::printf("  ListLatestUnread           %9.3f\n", medianMs(11, [&] { ContentRows r; store.listLatestUnread(r); }));
-        std::printf("  ListRecent(1)              %9.3f\n", medianMs(11, [&] { ContentRows r; store.listRecent(1, r); }));
-        std::printf("  ListRecent(0)              %9.3f\n", medianMs(11, [&] { ContentRows r; store.listRecent(0, r); }));
+        std::printf("  ListLatestUnread           %9.3f\n", medianMs(11, [&] { ArticleRows r; store.listLatestUnread(r); }));
+        std::printf("  ListRecent(1)              %9.3f\n", medianMs(11, [&] { ArticleRows r; store.listRecent(1, r); }));
+        std::printf("  ListRecent(0)              %9.3f\n", medianMs(11, [&] { ArticleRows r; store.listRecent(0, r); }));
         std::printf("  SearchTitles(\"政务工作\")     %9.3f\n",
-                    medianMs(11, [&] { ContentRows r; store.searchTitles(u"政务工作"_s, r); }));
+                    medianMs(11, [&] { ArticleRows r; store.searchTitles(u"政务工作"_s, r); }));
         std::printf("  SearchTitles(rare word)    %9.3f\n",
-                    medianMs(3, [&] { ContentRows r; store.searchTitles(u"第999999条"_s, r); }));
+                    medianMs(3, [&] { ArticleRows r; store.searchTitles(u"第999999条"_s, r); }));
         std::printf("  MarkRead(one address)      %9.3f\n",
                     medianMs(3, [&] { store.markRead(u"http://www.site1.cn/news/2024/12345.html"_s); }));
         db.close();

@@ -1,7 +1,7 @@
 // TarvicYuqing: the station's desktop program. Runs in its program directory (the working
 // directory at start-up), beside the config folder.
 
-#include "articledatabase.h"
+#include "articleservice.h"
 #include "browseropener.h"
 #include "configdir.h"
 #include "cvorndlg.h"
@@ -75,9 +75,9 @@ int main(int argc, char *argv[])
     PidFileProcessControl processes(configDir.programDir());
     DesktopBrowserOpener browser;
     const PasswordProtector protector = PasswordProtector::forCurrentUser();
-    ContentStoreDatabase database(configDir, protector);
+    ArticleService articles(ArticleService::storeBackend(configDir, protector));
 
-    StationServices services{configDir, protector, &prompts, &processes, &browser, &database, {}, kProductTitle};
+    StationServices services{configDir, protector, &prompts, &processes, &browser, &articles, {}, kProductTitle};
     auto dialog = std::make_unique<CvornDlg>(services);
     QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
     dialog->initDialog();

@@ -71,7 +71,7 @@ void TerminalProgress::stepProgress()
         redrawProgress();
 }
 
-void TerminalProgress::addPreviewRow(std::unique_ptr<ResultRow> row)
+void TerminalProgress::addPreviewRow(std::unique_ptr<ArticleRow> row)
 {
     // Nobody looks at a preview list here; the row ends with this call.
 }

@@ -26,7 +26,7 @@ public:
 
     void showStatus(const QString &text) override;
     void stepProgress() override;
-    void addPreviewRow(std::unique_ptr<ResultRow> row) override;
+    void addPreviewRow(std::unique_ptr<ArticleRow> row) override;
     void updatePageLabel(const QString &label) override;
     void jobFinished(const CrawlReport &report) override;
 

@@ -11,10 +11,10 @@ class CViewListDlg : public ResultListPage {
     Q_OBJECT
 
 public:
-    CViewListDlg(BrowserOpener &browser, ArticleDatabase &database, QWidget *parent = nullptr);
+    CViewListDlg(BrowserOpener &browser, ArticleService &articles, QWidget *parent = nullptr);
 
     // The page takes the row; a null row is ignored.
-    void addPreviewRow(std::unique_ptr<ResultRow> row);
+    void addPreviewRow(std::unique_ptr<ArticleRow> row);
     void clearPreview();
 };
 

@@ -1,9 +1,9 @@
 #include "cvorndlg.h"
 
-#include "articledatabase.h"
+#include "articleservice.h"
 #include "backup.h"
-#include "besidewindow.h"
 #include "browseropener.h"
+#include "guilog.h"
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
 #include "monitortreecommands.h"
@@ -113,7 +113,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     m_observer.setReceivers({
         [this](const QString &text) { m_lastRun->setText(text); },
         [this] { stepProgress(); },
-        [this](std::unique_ptr<ResultRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
+        [this](std::unique_ptr<ArticleRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
         [this](const QString &text) { m_tree->setCountedLabel(text); },
     });
 
@@ -292,9 +292,9 @@ void CvornDlg::buildResultPanel()
     m_tabs = new QTabWidget(m_client);
     m_tabs->setObjectName(u"1074"_s);
     m_tabs->setDocumentMode(false);
-    m_previewPage = new CViewListDlg(*m_services.browser, *m_services.database);
-    m_searchPage = new ResultListPage(u"1076"_s, u"时间"_s, QAbstractItemView::SingleSelection, *m_services.browser,
-                                      *m_services.database);
+    m_previewPage = new CViewListDlg(*m_services.browser, *m_services.articles);
+    m_searchPage = new ResultListPage(u"1076"_s, u"时间"_s, ResultListModel::Third::Time,
+                                      QAbstractItemView::SingleSelection, *m_services.browser, *m_services.articles);
     m_searchPage->setObjectName(u"CSearchListDlg"_s);
     auto *text = new QTextBrowser;
     text->setObjectName(u"zhengwenframe"_s);
@@ -585,25 +585,26 @@ void CvornDlg::previewClearTick()
 void CvornDlg::checkDatabase()
 {
     // Opening a store can take seconds; the window does not wait for it.
-    if (m_checkPending || !m_services.database)
+    if (m_checkPending || !m_services.articles)
         return;
     m_checkPending = true;
-    runBesideWindow(
-        this, [database = m_services.database] { return database->unreadTotal(); },
-        [this](int unreadTotal) { databaseCheckDone(unreadTotal); });
+    m_services.articles->status(this, [this](const DatabaseStatus &status) { databaseCheckDone(status); });
 }
 
-void CvornDlg::databaseCheckDone(int unreadTotal)
+void CvornDlg::databaseCheckDone(const DatabaseStatus &status)
 {
     m_checkPending = false;
-    const bool ok = unreadTotal >= 0;
-    m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
+    m_databaseState->setText(status.ok ? u"连接正常"_s : u"连接失败"_s);
+    // The last reason stays until a check without one.
+    m_databaseState->setToolTip(status.reason);
+    if (!status.ok)
+        qCWarning(lcGui) << "database check failed:" << status.reason;
     // A failure after a good start leaves the flag set, so the tick tries again.
-    if (ok) {
+    if (status.ok) {
         m_state.databaseReady = true;
-        m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
+        m_newest->setText(u"(%1条)"_s.arg(status.unreadTotal));
     }
-    emit databaseChecked(ok);
+    emit databaseChecked(status.ok);
 }
 
 // ---- start-up steps -------------------------------------------------------------------------

@@ -24,6 +24,7 @@ class QTreeWidget;
 
 namespace tarvic {
 
+struct DatabaseStatus;
 class CViewListDlg;
 class CXTreeCtrl;
 class MonitorTreeCommands;
@@ -96,7 +97,7 @@ private:
     void showSwitchesAndPageCount();
     void showPageCount();
     void checkDatabase();
-    void databaseCheckDone(int unreadTotal);
+    void databaseCheckDone(const DatabaseStatus &status);
     void applySavedSkin();
     void runAutoStart();
     void openHelp();

@@ -55,14 +55,14 @@ void GuiCrawlObserver::stepProgress()
     });
 }
 
-void GuiCrawlObserver::addPreviewRow(std::unique_ptr<ResultRow> row)
+void GuiCrawlObserver::addPreviewRow(std::unique_ptr<ArticleRow> row)
 {
     // std::function needs a copyable call; the row travels as a shared pointer and the page
     // gets its own copy.
-    std::shared_ptr<ResultRow> shared(std::move(row));
+    std::shared_ptr<ArticleRow> shared(std::move(row));
     deliver([this, shared] {
         if (m_receivers.previewRow && shared)
-            m_receivers.previewRow(std::make_unique<ResultRow>(*shared));
+            m_receivers.previewRow(std::make_unique<ArticleRow>(*shared));
     });
 }
 

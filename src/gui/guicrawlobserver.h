@@ -23,7 +23,7 @@ public:
     struct Receivers {
         std::function<void(const QString &)> status;
         std::function<void()> progress;
-        std::function<void(std::unique_ptr<ResultRow>)> previewRow;
+        std::function<void(std::unique_ptr<ArticleRow>)> previewRow;
         std::function<void(const QString &)> pageLabel;
     };
 
@@ -34,7 +34,7 @@ public:
 
     void showStatus(const QString &text) override;
     void stepProgress() override;
-    void addPreviewRow(std::unique_ptr<ResultRow> row) override;
+    void addPreviewRow(std::unique_ptr<ArticleRow> row) override;
     void updatePageLabel(const QString &label) override;
 
 private:

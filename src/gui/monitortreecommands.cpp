@@ -1,10 +1,10 @@
 #include "monitortreecommands.h"
 
-#include "articledatabase.h"
-#include "besidewindow.h"
+#include "articleservice.h"
 #include "caddclassdialog.h"
 #include "caddpagedialog.h"
 #include "cxtreectrl.h"
+#include "guilog.h"
 #include "stationicons.h"
 #include "userprompts.h"
 #include "wordlists.h"
@@ -127,7 +127,7 @@ void MonitorTreeCommands::deleteItem()
     if (!m_services.prompts->question(m_window, u"是否删除\""_s + m_state.currentTaskName + u"\" ?"_s))
         return;
     const bool withDatabase = m_services.prompts->question(m_window, u"是否删除数据库中的关联信息?"_s);
-    if (!withDatabase || !m_services.database) {
+    if (!withDatabase || !m_services.articles) {
         removeSubtree(item);
         return;
     }
@@ -138,14 +138,13 @@ void MonitorTreeCommands::deleteItem()
     m_deleting = true;
     m_tree.setEnabled(false);
     const QPersistentModelIndex place = m_tree.persistentIndexOf(item);
-    runBesideWindow(
-        this,
-        [database = m_services.database, names = m_tree.subtreeNames(item)] { return database->deleteRowsOf(names); },
-        [this, place](bool rowsDeleted) {
-            m_deleting = false;
-            m_tree.setEnabled(true);
-            removeSubtree(rowsDeleted ? m_tree.itemOf(place) : nullptr);
-        });
+    m_services.articles->deleteRowsOf(m_tree.subtreeNames(item), this, [this, place](bool rowsDeleted) {
+        m_deleting = false;
+        m_tree.setEnabled(true);
+        if (!rowsDeleted)
+            qCWarning(lcGui) << "tree item kept: the database did not open to delete its rows";
+        removeSubtree(rowsDeleted ? m_tree.itemOf(place) : nullptr);
+    });
 }
 
 void MonitorTreeCommands::removeSubtree(QTreeWidgetItem *item)

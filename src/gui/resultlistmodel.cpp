@@ -4,8 +4,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
 
-ResultListModel::ResultListModel(QString thirdCaption, QObject *parent)
-    : QAbstractTableModel(parent), m_thirdCaption(std::move(thirdCaption))
+QString readMarkText()
+{
+    return u"√已读"_s;
+}
+
+ResultListModel::ResultListModel(QString thirdCaption, Third third, QObject *parent)
+    : QAbstractTableModel(parent), m_thirdCaption(std::move(thirdCaption)), m_third(third)
 {
 }
 
@@ -21,11 +26,11 @@ int ResultListModel::columnCount(const QModelIndex &parent) const
 
 QString ResultListModel::text(int row, Column column) const
 {
-    const ResultRow &r = m_rows.at(row).row;
+    const ArticleRow &r = m_rows.at(row).row;
     switch (column) {
     case Title: return r.title;
-    case ReadMark: return r.readMark;
-    case SourceOrTime: return r.sourceOrTime;
+    case ReadMark: return r.read ? readMarkText() : QString();
+    case SourceOrTime: return m_third == Third::Source ? r.source : r.time;
     case TaskName: return r.taskName;
     case Url: return r.url;
     case Editor: return r.editor;
@@ -45,7 +50,14 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
     }
     if (role == Qt::CheckStateRole && index.column() == Title)
         return m_rows.at(index.row()).ticked ? Qt::Checked : Qt::Unchecked;
-    return {};
+    const ArticleRow &r = m_rows.at(index.row()).row;
+    switch (role) {
+    case IdRole: return r.id;
+    case UrlRole: return r.url;
+    case ReadRole: return r.read;
+    case EditorRole: return r.editor;
+    default: return {};
+    }
 }
 
 bool ResultListModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -79,11 +91,31 @@ Qt::ItemFlags ResultListModel::flags(const QModelIndex &index) const
     return f;
 }
 
-void ResultListModel::insertAtTop(const ResultRow &row)
+QHash<int, QByteArray> ResultListModel::roleNames() const
+{
+    QHash<int, QByteArray> names = QAbstractTableModel::roleNames();
+    names.insert(IdRole, "id");
+    names.insert(UrlRole, "url");
+    names.insert(ReadRole, "read");
+    names.insert(EditorRole, "editor");
+    return names;
+}
+
+void ResultListModel::insertAtTop(const ArticleRow &row)
 {
     beginInsertRows({}, 0, 0);
     m_rows.prepend(Entry{row, false});
     endInsertRows();
+}
+
+void ResultListModel::setRows(const ArticleRows &rows)
+{
+    beginResetModel();
+    m_rows.clear();
+    m_rows.reserve(rows.size());
+    for (const ArticleRow &row : rows)
+        m_rows.append(Entry{row, false});
+    endResetModel();
 }
 
 void ResultListModel::clear()
@@ -118,11 +150,12 @@ void ResultListModel::invertTicks()
         emit dataChanged(index(0, Title), index(rowCount() - 1, Title), {Qt::CheckStateRole});
 }
 
-void ResultListModel::setReadMark(int row, const QString &mark)
+void ResultListModel::setRead(int row)
 {
-    m_rows[row].row.readMark = mark;
-    const QModelIndex cell = index(row, ReadMark);
-    emit dataChanged(cell, cell, {Qt::DisplayRole});
+    if (m_rows[row].row.read)
+        return;
+    m_rows[row].row.read = true;
+    emit dataChanged(index(row, Title), index(row, ReadMark), {Qt::DisplayRole, ReadRole});
 }
 
 } // namespace tarvic

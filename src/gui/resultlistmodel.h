@@ -1,21 +1,29 @@
 #pragma once
 
-#include "crawlobserver.h"
+#include "articlerow.h"
 
 #include <QAbstractTableModel>
 #include <QList>
 
 namespace tarvic {
 
-// The rows of one result list: the six texts of each article and its tick. New rows go to
-// the top, so the newest article is row 0.
+// The rows of one result list: the articles with their ids and read state, and each row's tick.
+// New rows go to the top, so the newest article is row 0.
 class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     enum Column { Title = 0, ReadMark = 1, SourceOrTime = 2, TaskName = 3, Url = 4, Editor = 5, ColumnCount = 6 };
+    // The third column: the site (live preview) or the time (search results).
+    enum class Third { Source, Time };
+    enum Role {
+        IdRole = Qt::UserRole + 1, // qint64, 0 for a row not read from the table
+        UrlRole,
+        ReadRole, // bool
+        EditorRole,
+    };
 
-    explicit ResultListModel(QString thirdCaption, QObject *parent = nullptr);
+    ResultListModel(QString thirdCaption, Third third, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -23,25 +31,32 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
-    void insertAtTop(const ResultRow &row);
+    void insertAtTop(const ArticleRow &row);
+    // The rows of a list, in the order given; ticks cleared.
+    void setRows(const ArticleRows &rows);
     void clear();
 
-    const ResultRow &row(int index) const { return m_rows.at(index).row; }
+    const ArticleRow &row(int index) const { return m_rows.at(index).row; }
     QString text(int row, Column column) const;
     bool isTicked(int row) const { return m_rows.at(row).ticked; }
     void setTicked(int row, bool ticked);
     void tickAll();
     void invertTicks();
-    void setReadMark(int row, const QString &mark);
+    void setRead(int row);
 
 private:
     struct Entry {
-        ResultRow row;
+        ArticleRow row;
         bool ticked = false;
     };
     QList<Entry> m_rows;
     QString m_thirdCaption;
+    Third m_third;
 };
+
+// "√已读", the read column's text of a read row.
+QString readMarkText();
 
 } // namespace tarvic

@@ -1,8 +1,7 @@
 #include "resultlistpage.h"
 
-#include "articledatabase.h"
+#include "articleservice.h"
 #include "browseropener.h"
-#include "contentstore.h"
 #include "stationicons.h"
 
 #include <QApplication>
@@ -72,10 +71,10 @@ bool ResultRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, co
     return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
-ResultListPage::ResultListPage(const QString &listId, const QString &thirdCaption,
+ResultListPage::ResultListPage(const QString &listId, const QString &thirdCaption, ResultListModel::Third third,
                                QAbstractItemView::SelectionMode selection, BrowserOpener &browser,
-                               ArticleDatabase &database, QWidget *parent)
-    : QWidget(parent), m_model(thirdCaption), m_browser(browser), m_database(database)
+                               ArticleService &articles, QWidget *parent)
+    : QWidget(parent), m_model(thirdCaption, third), m_browser(browser), m_articles(articles)
 {
     m_list = new QTableView(this);
     m_list->setObjectName(listId);
@@ -152,33 +151,36 @@ void ResultListPage::openInBrowser()
         return;
     m_browser.open(url);
     // Read once opened, whether or not a browser could be started.
-    m_database.markRead({url});
-    m_model.setReadMark(row, kReadMark.toString());
+    ArticleKeys keys;
+    keys.add(m_model.row(row));
+    m_articles.markRead(keys);
+    m_model.setRead(row);
 }
 
-// One connection for the whole list, not one per row: the window waits for it.
 void ResultListPage::markSelectedRead()
 {
-    QStringList urls;
+    ArticleKeys keys;
     for (int row = 0; row < m_model.rowCount(); ++row) {
         if (!m_list->selectionModel()->isRowSelected(row, {}))
             continue;
-        m_model.setReadMark(row, kReadMark.toString());
-        urls.append(m_model.text(row, ResultListModel::Url));
+        keys.add(m_model.row(row));
+        m_model.setRead(row);
     }
-    m_database.markRead(urls);
+    if (!keys.isEmpty())
+        m_articles.markRead(keys);
 }
 
 void ResultListPage::markAllRead()
 {
-    QStringList urls;
+    ArticleKeys keys;
     for (int row = 0; row < m_model.rowCount(); ++row) {
-        if (m_model.text(row, ResultListModel::ReadMark) == kReadMark)
+        if (m_model.row(row).read)
             continue;
-        m_model.setReadMark(row, kReadMark.toString());
-        urls.append(m_model.text(row, ResultListModel::Url));
+        keys.add(m_model.row(row));
+        m_model.setRead(row);
     }
-    m_database.markRead(urls);
+    if (!keys.isEmpty())
+        m_articles.markRead(keys);
 }
 
 void ResultListPage::fillContextMenu(QMenu &menu)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "crawlobserver.h"
 #include "resultlistmodel.h"
 
 #include <QStyledItemDelegate>
@@ -11,7 +10,7 @@ class QMenu;
 
 namespace tarvic {
 
-class ArticleDatabase;
+class ArticleService;
 class BrowserOpener;
 
 // Draws the rows of a result list itself: cells filled edge to edge in the selection or window
@@ -39,9 +38,9 @@ class ResultListPage : public QWidget {
     Q_OBJECT
 
 public:
-    ResultListPage(const QString &listId, const QString &thirdCaption,
-                   QAbstractItemView::SelectionMode selection, BrowserOpener &browser,
-                   ArticleDatabase &database, QWidget *parent = nullptr);
+    ResultListPage(const QString &listId, const QString &thirdCaption, ResultListModel::Third third,
+                   QAbstractItemView::SelectionMode selection, BrowserOpener &browser, ArticleService &articles,
+                   QWidget *parent = nullptr);
 
     ResultListModel &model() { return m_model; }
     QTableView *list() const { return m_list; }
@@ -54,9 +53,9 @@ public:
     int firstHighlightedRow() const;
     // Opens the highlighted article in the browser and marks it read.
     void openInBrowser();
-    // Marks the highlighted rows read, in the list and in the database.
+    // Marks the highlighted rows read, in the list and in the database (one request).
     void markSelectedRead();
-    // Marks every row not yet showing the read mark.
+    // Marks every unread row of the list read (one request over their ids).
     void markAllRead();
 
 protected:
@@ -69,7 +68,7 @@ private:
     ResultListModel m_model;
     QTableView *m_list = nullptr;
     BrowserOpener &m_browser;
-    ArticleDatabase &m_database;
+    ArticleService &m_articles;
 };
 
 } // namespace tarvic

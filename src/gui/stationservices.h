@@ -8,7 +8,7 @@
 
 namespace tarvic {
 
-class ArticleDatabase;
+class ArticleService;
 class BrowserOpener;
 class ProcessControl;
 class UserPrompts;
@@ -21,7 +21,7 @@ struct StationServices {
     UserPrompts *prompts = nullptr;
     ProcessControl *processes = nullptr;
     BrowserOpener *browser = nullptr;
-    ArticleDatabase *database = nullptr;
+    ArticleService *articles = nullptr;
     EngineOptions engineOptions;
     QString productTitle;
 };

@@ -29,7 +29,7 @@ public:
         QMutexLocker lock(&m_mutex);
         ++steps;
     }
-    void addPreviewRow(std::unique_ptr<ResultRow> row) override
+    void addPreviewRow(std::unique_ptr<ArticleRow> row) override
     {
         QMutexLocker lock(&m_mutex);
         previews.append(*row);
@@ -64,7 +64,7 @@ public:
     QSet<QString> raiseFor; // set before the jobs start
     QStringList statuses;
     int steps = 0;
-    QList<ResultRow> previews;
+    QList<ArticleRow> previews;
     QStringList labels;
     QList<CrawlReport> reports;
 

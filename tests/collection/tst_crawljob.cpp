@@ -102,10 +102,10 @@ private slots:
         QCOMPARE(m_observer->statuses, QStringList{u"省政府.."_s});
         QCOMPARE(m_observer->steps, 2);
         QCOMPARE(m_observer->previews.size(), 2);
-        const ResultRow &preview = m_observer->previews[0];
+        const ArticleRow &preview = m_observer->previews[0];
         QCOMPARE(preview.url, url(u"/gbk/a1.htm"_s));
-        QCOMPARE(preview.readMark, QString());
-        QCOMPARE(preview.sourceOrTime, host());
+        QCOMPARE(preview.read, false);
+        QCOMPARE(preview.source, host());
         QCOMPARE(preview.taskName, u"省政府"_s);
         QCOMPARE(preview.editor, kEditor);
         QCOMPARE(m_observer->labels, QStringList{u"省政府(2/2)"_s});
@@ -261,8 +261,8 @@ private slots:
 
         QCOMPARE(report.linksFound, 2);
         QCOMPARE(m_observer->previews.size(), 2);
-        for (const ResultRow &row : std::as_const(m_observer->previews))
-            QCOMPARE(row.sourceOrTime, u"http://"_s + host());
+        for (const ArticleRow &row : std::as_const(m_observer->previews))
+            QCOMPARE(row.source, u"http://"_s + host());
         // The link whose address is also a title is shown but not stored.
         const auto rows = m_station->rows();
         QCOMPARE(rows.size(), 1);

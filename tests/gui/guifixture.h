@@ -1,6 +1,6 @@
 #pragma once
 
-#include "articledatabase.h"
+#include "articleservice.h"
 #include "browseropener.h"
 #include "gbk.h"
 #include "processcontrol.h"
@@ -15,7 +15,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 // Stand-ins for the outside world of the main window, and a program directory to run in.
 namespace tarvic::testing {
@@ -64,11 +67,14 @@ public:
     QStringList opened;
 };
 
-class FakeDatabase : public ArticleDatabase {
+// The database behind the window's article service: answers and records on the service's thread.
+class FakeDatabase {
 public:
-    bool check() override { return opens; }
-    int unreadTotal() override { return opens ? unread : -1; }
-    bool deleteRowsOf(const QStringList &names) override
+    DatabaseStatus status()
+    {
+        return opens ? DatabaseStatus{true, false, unread, {}} : DatabaseStatus{false, false, 0, u"no database"_s};
+    }
+    bool deleteRowsOf(const QStringList &names)
     {
         if (holdDeletes)
             deletesReleased.acquire();
@@ -78,23 +84,46 @@ public:
         deleted += names;
         return true;
     }
-    void markRead(const QStringList &urls) override
+    bool markRead(const ArticleKeys &keys)
     {
         QMutexLocker lock(&mutex);
-        markedRead += urls;
+        markedRead += keys.urls;
+        markedReadIds += keys.ids;
         ++markReadCalls;
+        return opens;
     }
 
-    bool opens = true;
-    int unread = 7;
+    std::atomic<bool> opens = true;
+    std::atomic<int> unread = 7;
     // While set, a delete waits for a release of deletesReleased.
-    bool holdDeletes = false;
+    std::atomic<bool> holdDeletes = false;
     QSemaphore deletesReleased;
     QMutex mutex;
     QStringList deleted;
     QStringList markedRead;
+    QList<qint64> markedReadIds;
     int markReadCalls = 0;
 };
+
+class FakeBackend : public ArticleBackend {
+public:
+    explicit FakeBackend(FakeDatabase &database) : m_database(database) {}
+    DatabaseStatus status() override { return m_database.status(); }
+    ArticleList list(const ArticleQuery &) override { return {m_database.opens, {}, 0}; }
+    ScopeCounts counts(const QString &) override { return {m_database.opens, 0, 0}; }
+    bool markRead(const ArticleKeys &keys) override { return m_database.markRead(keys); }
+    bool deleteArticles(ArticleDeletion) override { return m_database.opens; }
+    bool deleteRowsOf(const QStringList &names) override { return m_database.deleteRowsOf(names); }
+
+private:
+    FakeDatabase &m_database;
+};
+
+// The article service of the window over a fake database.
+inline std::unique_ptr<ArticleService> fakeArticleService(FakeDatabase &database)
+{
+    return std::make_unique<ArticleService>([&database] { return std::make_unique<FakeBackend>(database); });
+}
 
 // A program directory with a config folder; files are written as the station's are, declared
 // GB2312 and encoded in the Chinese code page.
@@ -140,8 +169,9 @@ public:
     StationServices services(FakePrompts &prompts, FakeProcesses &processes, FakeBrowser &browser,
                              FakeDatabase &database) const
     {
+        m_services.push_back(fakeArticleService(database));
         StationServices s{ConfigDir(programDir()), PasswordProtector(programDir() + u"key/user.key"_s), &prompts,
-                          &processes, &browser, &database, {}, u"测试站"_s};
+                          &processes, &browser, m_services.back().get(), {}, u"测试站"_s};
         s.engineOptions.workerCount = 2;
         s.engineOptions.linkPause = std::chrono::milliseconds(0);
         return s;
@@ -149,6 +179,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    mutable std::vector<std::unique_ptr<ArticleService>> m_services;
 };
 
 } // namespace tarvic::testing

@@ -215,11 +215,11 @@ private slots:
         auto window = makeWindow();
         CViewListDlg *preview = window->previewPage();
         for (const QString &n : {u"a"_s, u"b"_s})
-            preview->addPreviewRow(std::make_unique<ResultRow>(ResultRow{u"http://x/"_s + n, n, {}, {}, {}, {}}));
+            preview->addPreviewRow(std::make_unique<ArticleRow>(ArticleRow{0, u"http://x/"_s + n, n, false, {}, {}, {}, {}}));
         preview->list()->selectRow(1);
         control<QCheckBox>(*window, "1048")->click();
         QVERIFY(!control<QCheckBox>(*window, "1048")->isChecked());
-        QCOMPARE(m_database.markedRead, QStringList{u"http://x/a"_s});
+        QTRY_COMPARE(m_database.markedRead, QStringList{u"http://x/a"_s});
         QCOMPARE(preview->model().text(1, ResultListModel::ReadMark), u"√已读"_s);
 
         // With the search results shown, 全部已读 leaves the preview alone.
@@ -230,7 +230,7 @@ private slots:
         control<QTabWidget>(*window, "1074")->setCurrentIndex(0);
         control<QCheckBox>(*window, "1050")->click();
         QVERIFY(!control<QCheckBox>(*window, "1050")->isChecked());
-        QCOMPARE(m_database.markedRead, (QStringList{u"http://x/a"_s, u"http://x/b"_s}));
+        QTRY_COMPARE(m_database.markedRead, (QStringList{u"http://x/a"_s, u"http://x/b"_s}));
         m_database.markedRead.clear();
     }
 
@@ -414,7 +414,7 @@ private slots:
         QFETCH(bool, showResult);
         m_station->writeDefaults(showResult);
         auto window = makeWindow();
-        window->previewPage()->addPreviewRow(std::make_unique<ResultRow>(ResultRow{u"u"_s, u"t"_s, {}, {}, {}, {}}));
+        window->previewPage()->addPreviewRow(std::make_unique<ArticleRow>(ArticleRow{0, u"u"_s, u"t"_s, false, {}, {}, {}, {}}));
         window->previewClearTick();
         QCOMPARE(window->previewPage()->model().rowCount(), showResult ? 0 : 1);
     }
@@ -435,8 +435,8 @@ private slots:
             for (int i = 0; i < 105; ++i) {
                 observer.stepProgress();
                 if (i < 20)
-                    observer.addPreviewRow(std::make_unique<ResultRow>(
-                        ResultRow{u"http://x/"_s + QString::number(i), u"标题"_s + QString::number(i), {}, u"site"_s, u"国内"_s, {}}));
+                    observer.addPreviewRow(std::make_unique<ArticleRow>(ArticleRow{
+                        0, u"http://x/"_s + QString::number(i), u"标题"_s + QString::number(i), false, u"site"_s, {}, u"国内"_s, {}}));
             }
             observer.updatePageLabel(u"国内(3/20)"_s);
             done = true;

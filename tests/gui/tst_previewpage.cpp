@@ -15,17 +15,18 @@ class TestPreviewPage : public QObject {
 
     FakeBrowser m_browser;
     FakeDatabase m_database;
+    std::unique_ptr<ArticleService> m_articles = fakeArticleService(m_database);
 
-    static std::unique_ptr<ResultRow> row(const QString &n, const QString &url = {})
+    static std::unique_ptr<ArticleRow> row(const QString &n, const QString &url = {})
     {
-        return std::make_unique<ResultRow>(
-            ResultRow{url.isNull() ? u"http://x/"_s + n : url, u"标题"_s + n, QString(), u"site"_s + n, u"任务"_s + n, u"编辑"_s + n});
+        return std::make_unique<ArticleRow>(ArticleRow{0, url.isNull() ? u"http://x/"_s + n : url, u"标题"_s + n, false,
+                                                       u"site"_s + n, {}, u"任务"_s + n, u"编辑"_s + n});
     }
 
     // The page on screen with rows 0, 1, 2 titled 标题c, 标题b, 标题a.
     std::unique_ptr<CViewListDlg> filledPage()
     {
-        auto page = std::make_unique<CViewListDlg>(m_browser, m_database);
+        auto page = std::make_unique<CViewListDlg>(m_browser, *m_articles);
         page->resize(900, 400);
         page->show();
         page->addPreviewRow(row(u"a"_s));
@@ -115,12 +116,13 @@ private slots:
 
         doubleClick(list, 2);
         QCOMPARE(m_browser.opened, QStringList{u"http://x/b"_s});
-        QCOMPARE(m_database.markedRead, QStringList{u"http://x/b"_s});
+        QTRY_COMPARE(m_database.markedRead, QStringList{u"http://x/b"_s});
         QCOMPARE(page->model().text(2, ResultListModel::ReadMark), u"√已读"_s);
 
         // A row without an address opens nothing and marks nothing.
         doubleClick(list, 0);
         QCOMPARE(m_browser.opened.size(), 1);
+        QTest::qWait(50);
         QCOMPARE(m_database.markedRead.size(), 1);
         QCOMPARE(page->model().text(0, ResultListModel::ReadMark), QString());
     }
@@ -128,10 +130,10 @@ private slots:
     void markAllReadSkipsRowsAlreadyRead()
     {
         auto page = filledPage();
-        page->model().setReadMark(1, u"√已读"_s);
+        page->model().setRead(1);
         page->markAllRead();
-        QCOMPARE(m_database.markedRead, (QStringList{u"http://x/c"_s, u"http://x/a"_s}));
-        QCOMPARE(m_database.markReadCalls, 1); // one connection for the list
+        QTRY_COMPARE(m_database.markedRead, (QStringList{u"http://x/c"_s, u"http://x/a"_s}));
+        QCOMPARE(m_database.markReadCalls, 1); // one request for the list
         for (int r = 0; r < 3; ++r)
             QCOMPARE(page->model().text(r, ResultListModel::ReadMark), u"√已读"_s);
     }

@@ -32,18 +32,18 @@ ContentRecord record(const QString &url, const QString &title, const QString &to
     return r;
 }
 
-QStringList urlsOf(const ContentRows &rows)
+QStringList urlsOf(const ArticleRows &rows)
 {
     QStringList urls;
-    for (const ContentRow &row : rows)
+    for (const ArticleRow &row : rows)
         urls.append(row.url);
     return urls;
 }
 
-QStringList titlesOf(const ContentRows &rows)
+QStringList titlesOf(const ArticleRows &rows)
 {
     QStringList titles;
-    for (const ContentRow &row : rows)
+    for (const ArticleRow &row : rows)
         titles.append(row.title);
     return titles;
 }
@@ -130,15 +130,17 @@ private slots:
                                  u"新闻{+}人民网"_s, u"24-05-13 10:30:00"_s);
         QVERIFY(store->insert(r));
 
-        ContentRows rows;
+        ArticleRows rows;
         QCOMPARE(store->listArticles(u"人民网"_s, &rows), 1);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].title, r.title);
         QCOMPARE(rows[0].url, r.url);
-        QCOMPARE(rows[0].thetime, u"2024-05-13 10:30:00"_s);
-        QCOMPARE(rows[0].taskname, u"人民网"_s);
+        QCOMPARE(rows[0].time, u"2024-05-13 10:30:00"_s);
+        QCOMPARE(rows[0].taskName, u"人民网"_s);
         QCOMPARE(rows[0].editor, u"值班编辑"_s);
-        QCOMPARE(rows[0].readMark, QString());
+        QCOMPARE(rows[0].read, false);
+        QCOMPARE(rows[0].source, u"news.example.cn"_s);
+        QCOMPARE(rows[0].id, st->raw().value(u"SELECT id FROM contents"_s).toLongLong());
         QCOMPARE(st->raw().value(u"SELECT weight * 100 + outport * 10 + becollect FROM contents"_s).toInt(), 500);
         QCOMPARE(st->raw().value(u"SELECT befrom FROM contents"_s).toString(), u"news.example.cn"_s);
 
@@ -146,7 +148,7 @@ private slots:
         rows.clear();
         QCOMPARE(store->listRead(u"人民网"_s, &rows), 0);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].readMark, u"√已读"_s);
+        QCOMPARE(rows[0].read, true);
 
         // Texts the caller left null are stored empty, and a two-digit year 30-99 is 19xx.
         ContentRecord sparse;
@@ -156,7 +158,7 @@ private slots:
         rows.clear();
         store->listLatestUnread(rows);
         QCOMPARE(rows.size(), 1);
-        QCOMPARE(rows[0].thetime, u"1999-12-31 23:59:59"_s);
+        QCOMPARE(rows[0].time, u"1999-12-31 23:59:59"_s);
         QCOMPARE(rows[0].title, QString());
     }
 
@@ -251,7 +253,7 @@ private slots:
         const QList<std::tuple<State, QStringList>> lists = {
             {State::Any, all}, {State::Unread, unread}, {State::Read, read}};
         for (const auto &[state, expected] : lists) {
-            ContentRows viaStore, viaPlain;
+            ArticleRows viaStore, viaPlain;
             const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore)
                 : state == State::Unread                ? store->listUnread(scope, &viaStore)
                                                         : store->listRead(scope, &viaStore);
@@ -288,7 +290,7 @@ private slots:
         using State = ContentQueries::ReadState;
         for (const QString &scope : {u"页面"_s, u"页面00"_s, u"页面006"_s, u"页面1_"_s}) {
             for (const State state : {State::Any, State::Unread, State::Read}) {
-                ContentRows viaStore, viaPlain;
+                ArticleRows viaStore, viaPlain;
                 const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore)
                     : state == State::Unread                ? store->listUnread(scope, &viaStore)
                                                             : store->listRead(scope, &viaStore);
@@ -298,7 +300,7 @@ private slots:
             }
             QCOMPARE(store->countArticles(scope), plain.countArticles(scope));
         }
-        ContentRows rows;
+        ArticleRows rows;
         QCOMPARE(store->listArticles(u"页面006"_s, &rows), 1);
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/6/2"_s, u"http://a.cn/6/1"_s, u"http://a.cn/6/0"_s}));
     }
@@ -317,14 +319,14 @@ private slots:
         for (int i = 0; i < 505; ++i)
             store->markRead(url(u"甲", i));
 
-        auto newestFirst = [&](const ContentRows &rows, QStringView page, int newest) {
+        auto newestFirst = [&](const ArticleRows &rows, QStringView page, int newest) {
             for (int k = 0; k < rows.size(); ++k) {
                 if (rows[k].url != url(page, newest - k))
                     return false;
             }
             return true;
         };
-        ContentRows rows;
+        ArticleRows rows;
         QCOMPARE(store->listArticles(u"甲"_s, &rows), 15);
         QCOMPARE(rows.size(), 500);
         QVERIFY(newestFirst(rows, u"甲", 519));
@@ -416,7 +418,7 @@ private slots:
         };
         for (const auto &[title, time] : times)
             QVERIFY(store->insert(record(u"http://a.cn/"_s + title, title, u"新闻{+}甲"_s, oledate::format(time))));
-        ContentRows rows;
+        ArticleRows rows;
         store->listRecent(days, rows);
         QStringList titles = titlesOf(rows);
         titles.sort();
@@ -452,7 +454,7 @@ private slots:
                                     u"a_b测试"_s, u"axb测试"_s, u"Breaking NEWS"_s};
         for (int i = 0; i < titles.size(); ++i)
             QVERIFY(store->insert(record(u"http://a.cn/"_s + QString::number(i), titles[i], u"新闻{+}甲"_s)));
-        ContentRows rows;
+        ArticleRows rows;
         store->searchTitles(word, rows);
         QCOMPARE(titlesOf(rows), expected);
     }
@@ -469,7 +471,7 @@ private slots:
         store->markRead(u"http://a.cn/x_1"_s);
         store->markRead(u"http://a.cn/q"_s);
         store->markRead(u"http://a.cn/it's"_s);
-        ContentRows rows;
+        ArticleRows rows;
         QCOMPARE(store->listRead(kScopeAll.toString(), &rows), 1);
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/it's"_s, u"HTTP://A.CN/Q"_s, u"http://a.cn/xy1"_s,
                                             u"http://a.cn/x_1"_s}));
@@ -589,7 +591,7 @@ private slots:
         QVERIFY(store->isOpen());
         QVERIFY(tableExists(st->raw().db(), *dialect, u"topclass_counts"_s));
         QVERIFY(countsMatchRows(st->raw()));
-        ContentRows rows;
+        ArticleRows rows;
         QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
@@ -617,7 +619,7 @@ private slots:
         QVERIFY(store->insert(record(u"http://a.cn/2"_s, u"t"_s, u"新闻{+}甲"_s)));
         QVERIFY(store->insert(record(u"http://a.cn/3"_s, u"t"_s, u"论坛{+}乙"_s)));
         store->markRead(u"http://a.cn/1"_s);
-        ContentRows rows;
+        ArticleRows rows;
         QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/2"_s, u"http://a.cn/1"_s}));
         QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
@@ -625,6 +627,50 @@ private slots:
         store->deleteByName(u"甲"_s);
         QCOMPARE(store->countArticles(u"新闻"_s), 0);
         QCOMPARE(store->countArticles(kScopeAll.toString()), 1);
+    }
+
+    void readMarksOfManyRowsAreOneStatementPerBatch_data() { addEngines(); }
+    void readMarksOfManyRowsAreOneStatementPerBatch()
+    {
+        TARVIC_STATION(st);
+        QVERIFY(st->store()->isOpen());
+        RawConnection &raw = st->raw();
+        const int rowCount = 1300;
+        QVERIFY(raw.db().transaction());
+        for (int i = 0; i < rowCount; ++i) {
+            QVERIFY(raw.exec(u"INSERT INTO contents (url, title, thetime, becollect, topclass) VALUES (?, 't', "
+                             u"'2024-05-13 10:30:00', 0, ?)"_s,
+                             {QString(u"http://a.cn/x_"_s + QString::number(i)), i % 2 ? u"新闻{+}甲"_s : u"论坛{+}乙"_s}));
+        }
+        QVERIFY(raw.exec(u"INSERT INTO contents (url, title, thetime, becollect, topclass) VALUES "
+                         u"('http://a.cn/xa1', 't', '2024-05-13 10:30:00', 0, '新闻{+}甲')"_s));
+        QVERIFY(raw.db().commit());
+        QList<qint64> ids;
+        QSqlQuery query(raw.db());
+        QVERIFY(query.exec(u"SELECT id FROM contents WHERE url LIKE 'http://a.cn/x\\_%' ESCAPE '\\' ORDER BY id"_s));
+        while (query.next())
+            ids.append(query.value(0).toLongLong());
+        query = QSqlQuery();
+        QCOMPARE(ids.size(), rowCount);
+
+        const auto dialect = SqlDialect::create(st->kind());
+        ContentQueries queries(raw.db(), *dialect, ContentQueries::ScopeLookup::TopclassCounts);
+        const int first = queries.statementsRun();
+        QVERIFY(queries.markReadByIds(ids.mid(0, 1100)));
+        QCOMPARE(queries.statementsRun() - first, 2); // 1,100 rows: two batches of at most 1,000
+        QCOMPARE(raw.value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt(), 1100);
+        QVERIFY(countsMatchRows(raw));
+
+        // Rows without an id are marked by their exact address, one statement for the lot: "_"
+        // is no pattern here.
+        const int second = queries.statementsRun();
+        QVERIFY(queries.markReadByUrls({u"http://a.cn/x_1200"_s, u"http://a.cn/x_1"_s, u"http://a.cn/none"_s}));
+        QCOMPARE(queries.statementsRun() - second, 1);
+        QCOMPARE(raw.value(u"SELECT becollect FROM contents WHERE url = 'http://a.cn/x_1200'"_s).toInt(), 1);
+        QCOMPARE(raw.value(u"SELECT becollect FROM contents WHERE url = 'http://a.cn/xa1'"_s).toInt(), 0);
+        QCOMPARE(raw.value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt(), 1101);
+        QVERIFY(countsMatchRows(raw));
+        QVERIFY(queries.markReadByIds({}));
     }
 
     void failedOpenLeavesEveryOperationEmpty_data()
@@ -672,7 +718,7 @@ private slots:
             QVERIFY(!store.open());
             QVERIFY(!store.isOpen());
             QVERIFY(!store.insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)));
-            ContentRows rows{ContentRow{u"kept"_s, {}, {}, {}, {}, {}}};
+            ArticleRows rows{ArticleRow{0, u"kept"_s, {}, false, {}, {}, {}, {}}};
             QCOMPARE(store.listArticles(u"甲"_s, &rows), 0);
             QCOMPARE(store.listUnread(kScopeAll.toString(), &rows), 0);
             QCOMPARE(store.listRead(u"甲"_s, &rows), 0);

@@ -134,8 +134,8 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         observer.stepProgress();
         const QString title = cleaner.clean(link.title);
         if (scan || flags.showResult()) {
-            observer.addPreviewRow(std::make_unique<ResultRow>(
-                ResultRow{link.url, title, QString(), site, page.name, page.editor}));
+            observer.addPreviewRow(std::make_unique<ArticleRow>(
+                ArticleRow{0, link.url, title, false, site, {}, page.name, page.editor}));
         }
         if (!connected || (scan && titles.contains(link.url)))
             continue;

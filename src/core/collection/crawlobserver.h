@@ -1,20 +1,12 @@
 #pragma once
 
+#include "articlerow.h"
+
 #include <QString>
 
 #include <memory>
 
 namespace tarvic {
-
-// The six texts of one result-list row, in this order.
-struct ResultRow {
-    QString url;
-    QString title;
-    QString readMark;
-    QString sourceOrTime;
-    QString taskName;
-    QString editor;
-};
 
 // What one crawl job did, for progress reports.
 struct CrawlReport {
@@ -40,7 +32,7 @@ public:
     // One step of the crawl progress bar, per link.
     virtual void stepProgress() = 0;
     // A row for the top of the live preview list; the receiver takes ownership.
-    virtual void addPreviewRow(std::unique_ptr<ResultRow> row) = 0;
+    virtual void addPreviewRow(std::unique_ptr<ArticleRow> row) = 0;
     // "name(A/B)": every tree item whose label up to its first "(" equals name takes the label.
     virtual void updatePageLabel(const QString &label) = 0;
     // At the end of every job, successful or not.

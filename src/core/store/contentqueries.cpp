@@ -1,6 +1,7 @@
 #include "contentqueries.h"
 
 #include "oledate.h"
+#include "schema.h"
 #include "sqldialect.h"
 
 #include <QSqlError>
@@ -43,11 +44,12 @@ ContentQueries::ContentQueries(QSqlDatabase db, const SqlDialect &dialect, Scope
 
 QString ContentQueries::rowColumns() const
 {
-    return u"url, title, "_s % m_dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect"_s;
+    return u"id, url, title, "_s % m_dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect, befrom"_s;
 }
 
 bool ContentQueries::run(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
+    ++m_statementsRun;
     if (!query.prepare(statement))
         return false;
     for (const QVariant &value : values)
@@ -55,21 +57,22 @@ bool ContentQueries::run(QSqlQuery &query, const QString &statement, const QVari
     return query.exec();
 }
 
-bool ContentQueries::readRows(const QString &statement, const QVariantList &values, ContentRows &rows)
+bool ContentQueries::readRows(const QString &statement, const QVariantList &values, ArticleRows &rows)
 {
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!run(query, statement, values))
         return false;
     while (query.next()) {
-        ContentRow row;
-        row.url = query.value(0).toString();
-        row.title = query.value(1).toString();
-        row.thetime = query.value(2).toString();
-        row.taskname = query.value(3).toString();
-        row.editor = query.value(4).toString();
-        if (query.value(5).toInt() == 1)
-            row.readMark = kReadMark.toString();
+        ArticleRow row;
+        row.id = query.value(0).toLongLong();
+        row.url = query.value(1).toString();
+        row.title = query.value(2).toString();
+        row.time = query.value(3).toString();
+        row.taskName = query.value(4).toString();
+        row.editor = query.value(5).toString();
+        row.read = query.value(6).toInt() == 1;
+        row.source = query.value(7).toString();
         rows.append(std::move(row));
     }
     return query.lastError().type() == QSqlError::NoError;
@@ -122,7 +125,7 @@ bool ContentQueries::matchingTopclasses(const QString &scope, QList<TopclassCoun
 }
 
 bool ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
-                                                ReadState state, ContentRows &rows)
+                                                ReadState state, ArticleRows &rows)
 {
     QStringList parts;
     QVariantList values;
@@ -154,7 +157,7 @@ bool ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matc
                     values, rows);
 }
 
-bool ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, ContentRows &rows)
+bool ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, ArticleRows &rows)
 {
     const QString condition = stateCondition(state);
     return readRows(m_dialect.selectLimited(rowColumns(),
@@ -166,7 +169,7 @@ bool ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, C
                     {m_dialect.likeValue(scope)}, rows);
 }
 
-int ContentQueries::listScope(const QString &scope, ReadState state, ContentRows *rows)
+int ContentQueries::listScope(const QString &scope, ReadState state, ArticleRows *rows)
 {
     const QString condition = stateCondition(state);
     if (scope == kScopeAll) {
@@ -226,21 +229,21 @@ int ContentQueries::countArticles(const QString &scope)
     return int(count);
 }
 
-void ContentQueries::listRecent(int days, ContentRows &rows)
+void ContentQueries::listRecent(int days, ArticleRows &rows)
 {
     readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE "_s % m_dialect.recentCondition(u"thetime"),
                                      kSearchRowLimit),
              {m_dialect.recentParameter(qint64(days) * 24)}, rows);
 }
 
-void ContentQueries::listLatestUnread(ContentRows &rows)
+void ContentQueries::listLatestUnread(ArticleRows &rows)
 {
     readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE becollect = 0 ORDER BY id DESC"_s,
                                      kSearchRowLimit),
              {}, rows);
 }
 
-void ContentQueries::searchTitles(const QString &word, ContentRows &rows)
+void ContentQueries::searchTitles(const QString &word, ArticleRows &rows)
 {
     readRows(m_dialect.selectLimited(rowColumns(),
                                      u"contents WHERE "_s % m_dialect.like(u"title", SqlDialect::Match::Contains)
@@ -253,6 +256,48 @@ void ContentQueries::markRead(const QString &url)
 {
     execute(u"UPDATE contents SET becollect = 1 WHERE "_s % m_dialect.like(u"url", SqlDialect::Match::Whole),
             {m_dialect.likeValue(url)});
+}
+
+bool ContentQueries::executeInBatches(const QString &statement, const QVariantList &values)
+{
+    if (values.isEmpty())
+        return true;
+    // A read mark of many rows is all or nothing: a list never shows rows read that are not.
+    if (!beginWrite(m_db, m_dialect))
+        return false;
+    for (qsizetype start = 0; start < values.size(); start += kMarkBatch) {
+        const QVariantList batch = values.mid(start, kMarkBatch);
+        QString marks = u"?"_s;
+        marks.reserve(batch.size() * 3);
+        for (qsizetype i = 1; i < batch.size(); ++i)
+            marks += u", ?"_s;
+        if (!execute(QString(statement).replace(u"(?*)"_s, u"("_s % marks % u")"_s), batch)) {
+            rollbackWrite(m_db, m_dialect);
+            return false;
+        }
+    }
+    if (commitWrite(m_db, m_dialect))
+        return true;
+    rollbackWrite(m_db, m_dialect);
+    return false;
+}
+
+bool ContentQueries::markReadByIds(const QList<qint64> &ids)
+{
+    QVariantList values;
+    values.reserve(ids.size());
+    for (qint64 id : ids)
+        values.append(id);
+    return executeInBatches(u"UPDATE contents SET becollect = 1 WHERE becollect <> 1 AND id IN (?*)"_s, values);
+}
+
+bool ContentQueries::markReadByUrls(const QStringList &urls)
+{
+    QVariantList values;
+    values.reserve(urls.size());
+    for (const QString &url : urls)
+        values.append(url);
+    return executeInBatches(u"UPDATE contents SET becollect = 1 WHERE becollect <> 1 AND url IN (?*)"_s, values);
 }
 
 void ContentQueries::purgeEmptyCounts()

@@ -34,12 +34,18 @@ public:
 
     bool insert(const ContentRecord &record);
     // Rows of the scope in that state (when rows is given), then the scope's unread count.
-    int listScope(const QString &scope, ReadState state, ContentRows *rows);
+    int listScope(const QString &scope, ReadState state, ArticleRows *rows);
     int countArticles(const QString &scope);
-    void listRecent(int days, ContentRows &rows);
-    void listLatestUnread(ContentRows &rows);
-    void searchTitles(const QString &word, ContentRows &rows);
+    void listRecent(int days, ArticleRows &rows);
+    void listLatestUnread(ArticleRows &rows);
+    void searchTitles(const QString &word, ArticleRows &rows);
     void markRead(const QString &url);
+    bool markReadByIds(const QList<qint64> &ids);
+    bool markReadByUrls(const QStringList &urls);
+    // Rows of a read mark per statement: within every engine's limit of bound values.
+    static constexpr int kMarkBatch = 1000;
+    // Statements executed so far over this connection (tests count the work of one call).
+    int statementsRun() const { return m_statementsRun; }
     void deleteUnread();
     void deleteRead();
     void deleteAll();
@@ -57,20 +63,23 @@ private:
 
     QString rowColumns() const;
     // Prepares the statement, binds the values in order and executes it.
-    static bool run(QSqlQuery &query, const QString &statement, const QVariantList &values);
-    bool readRows(const QString &statement, const QVariantList &values, ContentRows &rows);
+    bool run(QSqlQuery &query, const QString &statement, const QVariantList &values);
+    bool readRows(const QString &statement, const QVariantList &values, ArticleRows &rows);
     // The first column of the first row; 0 when the statement fails.
     int readCount(const QString &statement, const QVariantList &values);
     bool execute(const QString &statement, const QVariantList &values);
     bool matchingTopclasses(const QString &scope, QList<TopclassCount> &matches);
     bool readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
-                                    ReadState state, ContentRows &rows);
-    bool readScopeRowsPlain(const QString &scope, ReadState state, ContentRows &rows);
+                                    ReadState state, ArticleRows &rows);
+    bool readScopeRowsPlain(const QString &scope, ReadState state, ArticleRows &rows);
     void purgeEmptyCounts();
+    // Runs `statement` once per batch of values, "(?, ?, ...)" standing for the batch.
+    bool executeInBatches(const QString &statement, const QVariantList &values);
 
     QSqlDatabase m_db;
     const SqlDialect &m_dialect;
     ScopeLookup m_lookup;
+    int m_statementsRun = 0;
 };
 
 } // namespace tarvic

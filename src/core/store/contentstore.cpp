@@ -3,11 +3,14 @@
 #include "connectionsettings.h"
 #include "contentqueries.h"
 #include "schema.h"
+#include "schemaversions.h"
 #include "sqldialect.h"
+#include "storelog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
@@ -91,6 +94,8 @@ struct ContentStore::Private {
     std::unique_ptr<SqlDialect> dialect;
     std::optional<QSqlDatabase> db;
     std::optional<ContentQueries> queries;
+    bool readOnly = false;
+    QString lastError;
 
     Private(ConfigDir dir, PasswordProtector passwordProtector)
         : configDir(std::move(dir))
@@ -107,6 +112,26 @@ struct ContentStore::Private {
             QSqlDatabase::removeDatabase(connectionName);
         }
         dialect.reset();
+        readOnly = false;
+    }
+
+    bool fail(const QString &reason)
+    {
+        lastError = reason;
+        qCWarning(lcStore) << "database not opened:" << reason;
+        close();
+        return false;
+    }
+
+    // Writes are refused on a database of a newer program: its layout may mean more than ours.
+    bool writable(const char *what)
+    {
+        if (!queries)
+            return false;
+        if (!readOnly)
+            return true;
+        qCWarning(lcStore) << what << "refused:" << lastError;
+        return false;
     }
 };
 
@@ -123,32 +148,62 @@ ContentStore::~ContentStore()
 bool ContentStore::open()
 {
     d->close();
+    d->lastError.clear();
     const DatabaseSettings settings = readDatabaseSettings(d->configDir.globalFile(), d->protector);
     d->dialect = SqlDialect::create(SqlDialect::kindOf(settings.selectdb));
     if (!QSqlDatabase::isDriverAvailable(d->dialect->driverName()))
-        return false;
+        return d->fail(u"the Qt SQL driver "_s % d->dialect->driverName() % u" is not installed"_s);
 
     d->connectionName = nextConnectionName();
     d->db = QSqlDatabase::addDatabase(d->dialect->driverName(), d->connectionName);
-    if (!configure(*d->db, *d->dialect, settings, d->configDir.programDir()) || !d->db->open()
-        || !runSessionSetup(*d->db, *d->dialect)) {
-        d->close();
-        return false;
-    }
+    if (!configure(*d->db, *d->dialect, settings, d->configDir.programDir()))
+        return d->fail(u"the settings name no database file"_s);
+    if (!d->db->open())
+        return d->fail(d->db->lastError().text());
+    if (!runSessionSetup(*d->db, *d->dialect))
+        return d->fail(u"session set-up: "_s % d->db->lastError().text());
     const SchemaState schema = ensureSchema(*d->db, *d->dialect);
+    if (schema == SchemaState::Missing)
+        return d->fail(u"the table contents is missing and cannot be created"_s);
     // The newest row: proves that `contents` is there and readable by this login.
-    QSqlQuery probe(*d->db);
-    if (schema == SchemaState::Missing
-        || !probe.exec(d->dialect->selectLimited(u"id"_s, u"contents ORDER BY id DESC"_s, 1))) {
-        probe = QSqlQuery();
-        d->close();
-        return false;
+    QString unreadable;
+    {
+        QSqlQuery probe(*d->db);
+        if (!probe.exec(d->dialect->selectLimited(u"id"_s, u"contents ORDER BY id DESC"_s, 1)))
+            unreadable = probe.lastError().text();
     }
-    probe = QSqlQuery();
+    if (!unreadable.isNull())
+        return d->fail(u"contents cannot be read: "_s % unreadable);
+    const SchemaVersionResult version = upgradeSchema(*d->db, *d->dialect, stationSchemaSteps());
+    if (version.outcome == SchemaVersionResult::Outcome::Failed)
+        return d->fail(u"schema upgrade failed: "_s % version.reason);
+    if (version.outcome == SchemaVersionResult::Outcome::Newer) {
+        d->readOnly = true;
+        d->lastError = version.reason % u": opened for reading only"_s;
+        qCWarning(lcStore) << d->lastError;
+    }
     d->queries.emplace(*d->db, *d->dialect,
                        schema == SchemaState::Complete ? ContentQueries::ScopeLookup::TopclassCounts
                                                        : ContentQueries::ScopeLookup::PlainScan);
     return true;
+}
+
+bool ContentStore::ping()
+{
+    if (!d->queries)
+        return false;
+    QSqlQuery probe(*d->db);
+    return probe.exec(d->dialect->selectLimited(u"id"_s, u"contents ORDER BY id DESC"_s, 1));
+}
+
+bool ContentStore::isReadOnly() const
+{
+    return d->readOnly;
+}
+
+QString ContentStore::lastError() const
+{
+    return d->lastError;
 }
 
 bool ContentStore::isOpen() const
@@ -159,20 +214,20 @@ bool ContentStore::isOpen() const
 
 bool ContentStore::insert(const ContentRecord &record)
 {
-    return d->queries && d->queries->insert(record);
+    return d->writable("insert") && d->queries->insert(record);
 }
 
-int ContentStore::listArticles(const QString &scope, ContentRows *rows)
+int ContentStore::listArticles(const QString &scope, ArticleRows *rows)
 {
     return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Any, rows) : 0;
 }
 
-int ContentStore::listUnread(const QString &scope, ContentRows *rows)
+int ContentStore::listUnread(const QString &scope, ArticleRows *rows)
 {
     return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Unread, rows) : 0;
 }
 
-int ContentStore::listRead(const QString &scope, ContentRows *rows)
+int ContentStore::listRead(const QString &scope, ArticleRows *rows)
 {
     return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Read, rows) : 0;
 }
@@ -182,19 +237,19 @@ int ContentStore::countArticles(const QString &scope)
     return d->queries ? d->queries->countArticles(scope) : 0;
 }
 
-void ContentStore::listRecent(int days, ContentRows &rows)
+void ContentStore::listRecent(int days, ArticleRows &rows)
 {
     if (d->queries)
         d->queries->listRecent(days, rows);
 }
 
-void ContentStore::listLatestUnread(ContentRows &rows)
+void ContentStore::listLatestUnread(ArticleRows &rows)
 {
     if (d->queries)
         d->queries->listLatestUnread(rows);
 }
 
-void ContentStore::searchTitles(const QString &word, ContentRows &rows)
+void ContentStore::searchTitles(const QString &word, ArticleRows &rows)
 {
     if (d->queries)
         d->queries->searchTitles(word, rows);
@@ -202,38 +257,48 @@ void ContentStore::searchTitles(const QString &word, ContentRows &rows)
 
 void ContentStore::markRead(const QString &url)
 {
-    if (d->queries)
+    if (d->writable("markRead"))
         d->queries->markRead(url);
+}
+
+bool ContentStore::markReadByIds(const QList<qint64> &ids)
+{
+    return d->writable("markReadByIds") && d->queries->markReadByIds(ids);
+}
+
+bool ContentStore::markReadByUrls(const QStringList &urls)
+{
+    return d->writable("markReadByUrls") && d->queries->markReadByUrls(urls);
 }
 
 void ContentStore::deleteUnread()
 {
-    if (d->queries)
+    if (d->writable("deleteUnread"))
         d->queries->deleteUnread();
 }
 
 void ContentStore::deleteRead()
 {
-    if (d->queries)
+    if (d->writable("deleteRead"))
         d->queries->deleteRead();
 }
 
 void ContentStore::deleteAll()
 {
-    if (d->queries)
+    if (d->writable("deleteAll"))
         d->queries->deleteAll();
 }
 
 void ContentStore::deleteByName(const QString &name)
 {
-    if (d->queries)
+    if (d->writable("deleteByName"))
         d->queries->deleteByName(name);
 }
 
 void ContentStore::insertArticleText(const QString &url, const QString &title, const QString &text,
                                      const QString &time, const QString &editor)
 {
-    if (d->queries)
+    if (d->writable("insertArticleText"))
         d->queries->insertArticleText(url, title, text, time, editor);
 }
 

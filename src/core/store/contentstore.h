@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appsettings.h"
+#include "articlerow.h"
 #include "configdir.h"
 #include "passwordprotector.h"
 
@@ -22,16 +23,6 @@ struct ContentRecord {
     QString editor;
 };
 
-// One row of a list operation.
-struct ContentRow {
-    QString title;
-    QString url;
-    QString thetime;
-    QString taskname;
-    QString editor;
-    QString readMark; // "√已读" when read, else empty
-};
-using ContentRows = QList<ContentRow>;
 
 inline constexpr QStringView kScopeAll = u"所有监控页面";
 inline constexpr QStringView kScopeAllUnread = u"查看全部未读记录";
@@ -55,22 +46,33 @@ public:
     // can be read. Opening again first drops the connection held.
     bool open();
     bool isOpen() const;
+    // Opened from a database of a newer program: lists and counts only, every write refused.
+    bool isReadOnly() const;
+    // The connection still answers a read of `contents`.
+    bool ping();
+    // Why the last open failed, or why the store is read-only; empty otherwise.
+    QString lastError() const;
 
     // False when the table refused the row (a url already stored included).
     bool insert(const ContentRecord &record);
 
     // The 500 newest rows of the scope (all / unread / read) when rows is given; the result is
     // the scope's unread count in every case.
-    int listArticles(const QString &scope, ContentRows *rows);
-    int listUnread(const QString &scope, ContentRows *rows);
-    int listRead(const QString &scope, ContentRows *rows);
+    int listArticles(const QString &scope, ArticleRows *rows);
+    int listUnread(const QString &scope, ArticleRows *rows);
+    int listRead(const QString &scope, ArticleRows *rows);
     int countArticles(const QString &scope);
 
-    void listRecent(int days, ContentRows &rows);
-    void listLatestUnread(ContentRows &rows);
-    void searchTitles(const QString &word, ContentRows &rows);
+    void listRecent(int days, ArticleRows &rows);
+    void listLatestUnread(ArticleRows &rows);
+    void searchTitles(const QString &word, ArticleRows &rows);
 
     void markRead(const QString &url);
+    // One statement per batch of rows, all in one transaction; false when any failed (then none
+    // is marked).
+    bool markReadByIds(const QList<qint64> &ids);
+    // Exact addresses, for rows shown before they were read from the table.
+    bool markReadByUrls(const QStringList &urls);
     void deleteUnread();
     void deleteRead();
     void deleteAll();

@@ -67,6 +67,28 @@ bool tableExists(QSqlDatabase &db, const SqlDialect &dialect, const QString &tab
     return query.exec() && query.next();
 }
 
+bool beginWrite(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    if (dialect.kind() == SqlDialect::Kind::Sqlite)
+        return QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s);
+    return db.transaction();
+}
+
+bool commitWrite(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    if (dialect.kind() == SqlDialect::Kind::Sqlite)
+        return QSqlQuery(db).exec(u"COMMIT"_s);
+    return db.commit();
+}
+
+void rollbackWrite(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    if (dialect.kind() == SqlDialect::Kind::Sqlite)
+        QSqlQuery(db).exec(u"ROLLBACK"_s);
+    else
+        db.rollback();
+}
+
 namespace {
 
 bool runStatements(QSqlDatabase &db, const QStringList &statements)
@@ -79,30 +101,6 @@ bool runStatements(QSqlDatabase &db, const QStringList &statements)
     return true;
 }
 
-// SQLite's plain BEGIN takes the write lock only at the first write, and a second writer
-// waiting then fails at once instead of waiting out the busy time-out.
-bool beginWrite(QSqlDatabase &db, const SqlDialect &dialect)
-{
-    if (dialect.kind() == SqlDialect::Kind::Sqlite)
-        return QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s);
-    return db.transaction();
-}
-
-bool commit(QSqlDatabase &db, const SqlDialect &dialect)
-{
-    if (dialect.kind() == SqlDialect::Kind::Sqlite)
-        return QSqlQuery(db).exec(u"COMMIT"_s);
-    return db.commit();
-}
-
-void rollback(QSqlDatabase &db, const SqlDialect &dialect)
-{
-    if (dialect.kind() == SqlDialect::Kind::Sqlite)
-        QSqlQuery(db).exec(u"ROLLBACK"_s);
-    else
-        db.rollback();
-}
-
 // Runs a section in one transaction if `table` is still missing once the transaction holds.
 void createIfMissing(QSqlDatabase &db, const SqlDialect &dialect, const SchemaScript &script,
                      const QString &table, const QString &section)
@@ -110,12 +108,12 @@ void createIfMissing(QSqlDatabase &db, const SqlDialect &dialect, const SchemaSc
     if (!beginWrite(db, dialect))
         return;
     if (tableExists(db, dialect, table)) {
-        rollback(db, dialect);
+        rollbackWrite(db, dialect);
         return;
     }
-    if (runStatements(db, script.statements(section)) && commit(db, dialect))
+    if (runStatements(db, script.statements(section)) && commitWrite(db, dialect))
         return;
-    rollback(db, dialect);
+    rollbackWrite(db, dialect);
 }
 
 } // namespace

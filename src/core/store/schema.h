@@ -34,4 +34,11 @@ SchemaState ensureSchema(QSqlDatabase &db, const SqlDialect &dialect);
 
 bool tableExists(QSqlDatabase &db, const SqlDialect &dialect, const QString &table);
 
+// A write transaction. On SQLite it takes the write lock at once: a plain BEGIN takes it only at
+// the first write, and a second writer waiting then fails at once instead of waiting out the
+// busy time-out.
+bool beginWrite(QSqlDatabase &db, const SqlDialect &dialect);
+bool commitWrite(QSqlDatabase &db, const SqlDialect &dialect);
+void rollbackWrite(QSqlDatabase &db, const SqlDialect &dialect);
+
 } // namespace tarvic

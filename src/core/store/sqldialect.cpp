@@ -43,6 +43,10 @@ public:
     {
         return u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s;
     }
+    QString createVersionTable() const override
+    {
+        return u"CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)"_s;
+    }
 };
 
 class PgsqlDialect final : public SqlDialect {
@@ -80,6 +84,12 @@ public:
     {
         return u"SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() AND table_type = 'BASE TABLE' AND table_name = ?"_s;
     }
+    QString createVersionTable() const override
+    {
+        return u"CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)"_s;
+    }
+    // Held to the end of the transaction; the key is the station's own.
+    QStringList upgradeLock() const override { return {u"SELECT pg_advisory_xact_lock(7270010)"_s}; }
 };
 
 // Not reachable from the machines this is built on: checked by review against the documented
@@ -122,6 +132,14 @@ public:
     QString tableExistsQuery() const override
     {
         return u"SELECT 1 FROM sys.tables WHERE name = ?"_s;
+    }
+    QString createVersionTable() const override
+    {
+        return u"IF OBJECT_ID(N'schema_version', N'U') IS NULL CREATE TABLE schema_version (version int NOT NULL)"_s;
+    }
+    QStringList upgradeLock() const override
+    {
+        return {u"EXEC sp_getapplock @Resource = N'tarvic_schema', @LockMode = N'Exclusive', @LockOwner = N'Transaction'"_s};
     }
     QStringList sessionSetup() const override { return {u"SET NOCOUNT ON"_s}; }
 };

@@ -56,6 +56,12 @@ public:
     virtual QString tableExistsQuery() const = 0;
     // A session statement run after connecting (empty when there is none).
     virtual QStringList sessionSetup() const { return {}; }
+
+    // Creates the one-row table of the schema version when it is missing.
+    virtual QString createVersionTable() const = 0;
+    // Run first in an upgrade's transaction: keeps a second program's upgrade waiting until this
+    // one is committed (SQLite's BEGIN IMMEDIATE does this by itself).
+    virtual QStringList upgradeLock() const { return {}; }
 };
 
 } // namespace tarvic

@@ -1,0 +1,168 @@
+#include "schemaversions.h"
+
+#include "schema.h"
+#include "sqldialect.h"
+#include "storelog.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+const QStringList &SchemaStep::statements(const SqlDialect &dialect) const
+{
+    switch (dialect.kind()) {
+    case SqlDialect::Kind::Sqlite: return sqlite;
+    case SqlDialect::Kind::Pgsql: return pgsql;
+    case SqlDialect::Kind::Mssql: return mssql;
+    }
+    return sqlite;
+}
+
+const QList<SchemaStep> &stationSchemaSteps()
+{
+    // Oldest first; append new steps at the end with the next version.
+    static const QList<SchemaStep> steps = {};
+    return steps;
+}
+
+int latestSchemaVersion(const QList<SchemaStep> &steps)
+{
+    int latest = kBaselineSchemaVersion;
+    for (const SchemaStep &step : steps)
+        latest = std::max(latest, step.version);
+    return latest;
+}
+
+int readSchemaVersion(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    if (!tableExists(db, dialect, u"schema_version"_s))
+        return kBaselineSchemaVersion;
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(u"SELECT max(version) FROM schema_version"_s) || !query.next())
+        return -1;
+    return query.isNull(0) ? kBaselineSchemaVersion : query.value(0).toInt();
+}
+
+namespace {
+
+bool exec(QSqlDatabase &db, const QString &statement, QString &reason, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    const bool ok = values.isEmpty() ? query.exec(statement)
+                                     : (query.prepare(statement) && [&] {
+                                           for (const QVariant &value : values)
+                                               query.addBindValue(value);
+                                           return query.exec();
+                                       }());
+    if (!ok)
+        reason = statement.left(80) % u": "_s % query.lastError().text();
+    return ok;
+}
+
+// Inside the transaction: the version read again (another program may have upgraded meanwhile),
+// the missing steps, the new version.
+bool runMissingSteps(QSqlDatabase &db, const SqlDialect &dialect, const QList<SchemaStep> &steps, int latest,
+                     int &version, bool &ranSteps, QString &reason)
+{
+    for (const QString &lock : dialect.upgradeLock()) {
+        if (!exec(db, lock, reason))
+            return false;
+    }
+    if (!tableExists(db, dialect, u"schema_version"_s) && !exec(db, dialect.createVersionTable(), reason))
+        return false;
+    version = readSchemaVersion(db, dialect);
+    if (version < 0) {
+        reason = u"the recorded schema version cannot be read"_s;
+        return false;
+    }
+    if (version > latest)
+        return true;
+    QList<SchemaStep> ordered = steps;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const SchemaStep &a, const SchemaStep &b) { return a.version < b.version; });
+    for (const SchemaStep &step : std::as_const(ordered)) {
+        if (step.version <= version)
+            continue;
+        for (const QString &statement : step.statements(dialect)) {
+            if (!exec(db, statement, reason)) {
+                reason = u"step %1 (%2): "_s.arg(step.version).arg(step.purpose) % reason;
+                return false;
+            }
+        }
+        if (step.run && !step.run(db, dialect)) {
+            reason = u"step %1 (%2) failed"_s.arg(step.version).arg(step.purpose);
+            return false;
+        }
+        ranSteps = true;
+    }
+    return exec(db, u"DELETE FROM schema_version"_s, reason)
+        && exec(db, u"INSERT INTO schema_version (version) VALUES (?)"_s, reason, {latest});
+}
+
+} // namespace
+
+SchemaVersionResult upgradeSchema(QSqlDatabase &db, const SqlDialect &dialect, const QList<SchemaStep> &steps)
+{
+    const int latest = latestSchemaVersion(steps);
+    SchemaVersionResult result;
+    const bool recorded = tableExists(db, dialect, u"schema_version"_s);
+    result.version = readSchemaVersion(db, dialect);
+    if (result.version < 0) {
+        result.outcome = SchemaVersionResult::Outcome::Failed;
+        result.reason = u"the recorded schema version cannot be read: "_s % db.lastError().text();
+        return result;
+    }
+    if (result.version > latest) {
+        result.outcome = SchemaVersionResult::Outcome::Newer;
+        result.reason = u"the database has schema version %1, newer than this program's %2"_s.arg(result.version)
+                            .arg(latest);
+        return result;
+    }
+    if (recorded && result.version == latest)
+        return result;
+
+    const int before = result.version;
+    QString reason;
+    int version = before;
+    bool ranSteps = false;
+    bool ok = beginWrite(db, dialect);
+    if (!ok)
+        reason = u"no write transaction: "_s % db.lastError().text();
+    ok = ok && runMissingSteps(db, dialect, steps, latest, version, ranSteps, reason);
+    if (ok && !commitWrite(db, dialect)) {
+        ok = false;
+        reason = u"commit: "_s % db.lastError().text();
+    }
+    if (!ok) {
+        rollbackWrite(db, dialect);
+        result.version = before;
+        result.reason = reason;
+        // A database at the baseline whose login may not create the version table is used as it
+        // is: nothing it lacks.
+        if (before < latest) {
+            result.outcome = SchemaVersionResult::Outcome::Failed;
+            qCWarning(lcStore) << "schema upgrade from version" << before << "to" << latest << "failed:" << reason;
+        } else {
+            qCInfo(lcStore) << "schema version" << before << "not recorded:" << reason;
+        }
+        return result;
+    }
+    if (version > latest) {
+        result.outcome = SchemaVersionResult::Outcome::Newer;
+        result.version = version;
+        result.reason = u"the database has schema version %1, newer than this program's %2"_s.arg(version).arg(latest);
+        return result;
+    }
+    if (ranSteps)
+        qCInfo(lcStore) << "schema upgraded from version" << before << "to" << latest;
+    result.version = latest;
+    return result;
+}
+
+} // namespace tarvic
