@@ -77,7 +77,7 @@ int main(int argc, char *argv[])
     const PasswordProtector protector = PasswordProtector::forCurrentUser();
     ArticleService articles(ArticleService::storeBackend(configDir, protector));
 
-    StationServices services{configDir, protector, &prompts, &processes, &browser, &articles, {}, kProductTitle};
+    StationServices services{configDir, protector, &prompts, &processes, &browser, &articles, {}, kProductTitle, {}};
     auto dialog = std::make_unique<CvornDlg>(services);
     QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
     dialog->initDialog();

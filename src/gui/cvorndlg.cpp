@@ -4,11 +4,14 @@
 #include "backup.h"
 #include "browseropener.h"
 #include "guilog.h"
+#include "csearchlistdlg.h"
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
 #include "processcontrol.h"
+#include "resultpanel.h"
+#include "resultrowcommands.h"
 #include "settingsfile.h"
 #include "stationicons.h"
 #include "taskfile.h"
@@ -210,7 +213,7 @@ void CvornDlg::buildToolButtons()
     connect(m_helpTool, &QToolButton::clicked, this, &CvornDlg::openHelp);
     connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
     // Settings, templates, export and repost have their windows in later versions.
-    for (QToolButton *later : {m_settingTool, m_addTemplateTool, m_templateListTool, m_exportTool, m_repostTool})
+    for (QToolButton *later : {m_settingTool, m_addTemplateTool, m_templateListTool})
         later->setEnabled(false);
 }
 
@@ -293,9 +296,7 @@ void CvornDlg::buildResultPanel()
     m_tabs->setObjectName(u"1074"_s);
     m_tabs->setDocumentMode(false);
     m_previewPage = new CViewListDlg(*m_services.browser, *m_services.articles);
-    m_searchPage = new ResultListPage(u"1076"_s, u"时间"_s, ResultListModel::Third::Time,
-                                      QAbstractItemView::SingleSelection, *m_services.browser, *m_services.articles);
-    m_searchPage->setObjectName(u"CSearchListDlg"_s);
+    m_searchPage = new CSearchListDlg(*m_services.browser, *m_services.articles);
     auto *text = new QTextBrowser;
     text->setObjectName(u"zhengwenframe"_s);
     text->setOpenExternalLinks(true);
@@ -304,6 +305,39 @@ void CvornDlg::buildResultPanel()
     m_tabs->addTab(m_searchPage, u"检索结果"_s);
     m_tabs->addTab(m_textPage, u"正文查看"_s);
     connect(m_tabs, &QTabWidget::currentChanged, this, &CvornDlg::tabShown);
+
+    m_resultPanel = new ResultPanel(*m_services.articles, *m_services.prompts, m_state,
+                                    {m_searchMode, m_keyword, m_period, m_listFilter, m_resultCounter}, *m_previewPage,
+                                    *m_searchPage, *m_tree, this);
+    m_resultPanel->showSearchPage = [this] { selectResultTab(1); };
+    m_previewCommands = new ResultRowCommands(*m_previewPage, {}, *m_services.prompts, u"32865"_s, this);
+    m_searchCommands = new ResultRowCommands(*m_searchPage, {}, *m_services.prompts, u"32867"_s, this);
+    for (ResultRowCommands *commands : {m_previewCommands, m_searchCommands})
+        connect(commands, &ResultRowCommands::articleOpened, this, &CvornDlg::bringTextPageForward);
+    m_previewPage->setRowCommands(m_previewCommands);
+    m_searchPage->setRowCommands(m_searchCommands);
+    connect(m_searchButton, &QPushButton::clicked, m_resultPanel, &ResultPanel::search);
+    connect(m_tree, &QTreeWidget::itemDoubleClicked, m_resultPanel,
+            [this](QTreeWidgetItem *item) { m_resultPanel->listItem(item); });
+    connect(m_exportTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::exportSelected);
+    connect(m_repostTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::repostSelected);
+    setArticleCommands(m_services.articleCommands);
+}
+
+void CvornDlg::setArticleCommands(const ArticleCommands &commands)
+{
+    m_resultPanel->commands = commands;
+    m_previewCommands->setCommands(commands);
+    m_searchCommands->setCommands(commands);
+    // A feature that is not there leaves its buttons disabled rather than doing nothing.
+    m_exportTool->setEnabled(commands.documents != nullptr);
+    m_repostTool->setEnabled(commands.reposter != nullptr);
+}
+
+void CvornDlg::bringTextPageForward()
+{
+    selectResultTab(2);
+    m_state.activeResultPage = 3;
 }
 
 void CvornDlg::buildRunAndStatus()
@@ -419,6 +453,12 @@ void CvornDlg::buildMenus()
         onautotips dialog(m_services.configDir.autoRunFile(), this);
         m_services.prompts->runModal(dialog);
     });
+
+    QMenu *dataMenu = m_menuBar->addMenu(u"数据管理(&M)"_s);
+    dataMenu->setObjectName(u"menuData"_s);
+    add(dataMenu, u"一键删除已读数据(&Y)"_s, "32907", [this] { m_resultPanel->deleteArticles(ArticleDeletion::Read); });
+    add(dataMenu, u"一键删除未读数据(&W)"_s, "32908", [this] { m_resultPanel->deleteArticles(ArticleDeletion::Unread); });
+    add(dataMenu, u"一键删除所有数据(&D)"_s, "32906", [this] { m_resultPanel->deleteArticles(ArticleDeletion::All); });
 
     QMenu *help = m_menuBar->addMenu(u"帮助(H)"_s);
     help->setObjectName(u"menuHelp"_s);

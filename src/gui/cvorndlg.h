@@ -25,10 +25,13 @@ class QTreeWidget;
 namespace tarvic {
 
 struct DatabaseStatus;
+class CSearchListDlg;
 class CViewListDlg;
 class CXTreeCtrl;
 class MonitorTreeCommands;
 class ResultListPage;
+class ResultPanel;
+class ResultRowCommands;
 
 // The main window of the desktop program: the monitor tree on the left, the result panel on
 // the right, the tool buttons and search controls above, the run buttons and status fields
@@ -62,7 +65,11 @@ public:
     CXTreeCtrl *tree() const { return m_tree; }
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
     CViewListDlg *previewPage() const { return m_previewPage; }
-    ResultListPage *searchPage() const { return m_searchPage; }
+    CSearchListDlg *searchPage() const { return m_searchPage; }
+    ResultPanel *resultPanel() const { return m_resultPanel; }
+    // The article features the result pages and the tool buttons reach; a missing one leaves its
+    // commands disabled.
+    void setArticleCommands(const ArticleCommands &commands);
     QWidget *client() const { return m_client; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QTimer &statusTimer() { return m_statusTimer; }
@@ -103,6 +110,8 @@ private:
     void openHelp();
     void startCompanion(const QString &name);
     void selectResultTab(int index);
+    // After a list page's view command: the text page in front, export and repost idle.
+    void bringTextPageForward();
     void tabShown(int index);
     ResultListPage *activeListPage() const;
     void markAllRead();
@@ -146,7 +155,10 @@ private:
 
     QTabWidget *m_tabs = nullptr; // 1074
     CViewListDlg *m_previewPage = nullptr;
-    ResultListPage *m_searchPage = nullptr;
+    CSearchListDlg *m_searchPage = nullptr;
+    ResultPanel *m_resultPanel = nullptr;
+    ResultRowCommands *m_previewCommands = nullptr;
+    ResultRowCommands *m_searchCommands = nullptr;
     QWidget *m_textPage = nullptr;
 
     QGroupBox *m_runGroup = nullptr; // 1057

@@ -196,6 +196,16 @@ void CXTreeCtrl::setCountedLabel(const QString &label)
     }
 }
 
+void CXTreeCtrl::setItemCounts(QTreeWidgetItem *item, int unread, int total)
+{
+    TaskNode *node = nodeOf(item);
+    if (!node)
+        return;
+    node->unreadCount = unread;
+    node->totalCount = total;
+    item->setText(0, u"%1(%2/%3)"_s.arg(node->name).arg(unread).arg(total));
+}
+
 int CXTreeCtrl::countNamed(const QString &name) const
 {
     int count = 0;

@@ -71,6 +71,8 @@ public:
     QTreeWidgetItem *itemOf(const QPersistentModelIndex &index) const { return itemFromIndex(index); }
     // "name(A/B)": every item whose label up to its first "(" is name takes the label.
     void setCountedLabel(const QString &label);
+    // A listed item keeps its counts and shows them after its name: "name(unread/total)".
+    void setItemCounts(QTreeWidgetItem *item, int unread, int total);
 
     // The drop rules: a page or an empty category moves into a category or under the root,
     // as its last child; the move is recorded in the task file. True when moved.

@@ -1,5 +1,7 @@
 #include "resultlistpage.h"
 
+#include "resultrowcommands.h"
+
 #include "articleservice.h"
 #include "browseropener.h"
 #include "stationicons.h"
@@ -159,15 +161,41 @@ void ResultListPage::openInBrowser()
 
 void ResultListPage::markSelectedRead()
 {
-    ArticleKeys keys;
+    QList<int> rows;
     for (int row = 0; row < m_model.rowCount(); ++row) {
-        if (!m_list->selectionModel()->isRowSelected(row, {}))
-            continue;
+        if (m_list->selectionModel()->isRowSelected(row, {}))
+            rows.append(row);
+    }
+    markRowsRead(rows);
+}
+
+void ResultListPage::markRowsRead(const QList<int> &rows)
+{
+    ArticleKeys keys;
+    for (int row : rows) {
         keys.add(m_model.row(row));
         m_model.setRead(row);
     }
     if (!keys.isEmpty())
         m_articles.markRead(keys);
+}
+
+ArticleSelection ResultListPage::articleAt(int row) const
+{
+    if (row < 0 || row >= m_model.rowCount())
+        return {};
+    const ArticleRow &article = m_model.row(row);
+    return ArticleSelection{article.url, article.title, article.editor};
+}
+
+QList<int> ResultListPage::tickedRows() const
+{
+    QList<int> rows;
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        if (m_model.isTicked(row))
+            rows.append(row);
+    }
+    return rows;
 }
 
 void ResultListPage::markAllRead()
@@ -197,7 +225,10 @@ void ResultListPage::fillContextMenu(QMenu &menu)
 void ResultListPage::showContextMenu(const QPoint &pos)
 {
     QMenu menu(this);
-    fillContextMenu(menu);
+    if (m_rowCommands)
+        m_rowCommands->fillMenu(menu);
+    else
+        fillContextMenu(menu);
     menu.exec(m_list->viewport()->mapToGlobal(pos));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "articlecommands.h"
 #include "resultlistmodel.h"
 
 #include <QStyledItemDelegate>
@@ -12,6 +13,7 @@ namespace tarvic {
 
 class ArticleService;
 class BrowserOpener;
+class ResultRowCommands;
 
 // Draws the rows of a result list itself: cells filled edge to edge in the selection or window
 // colour, text on one line, and in the title column a tick box before the title. Only a click
@@ -57,6 +59,15 @@ public:
     void markSelectedRead();
     // Marks every unread row of the list read (one request over their ids).
     void markAllRead();
+    // The address, title and editor of a row; empty for no row (-1).
+    ArticleSelection articleAt(int row) const;
+    // The ticked rows from the top.
+    QList<int> tickedRows() const;
+    // Marks these rows read, in the list and in the database (one request).
+    void markRowsRead(const QList<int> &rows);
+    // The commands of the context menu beside select all, invert and clear; the page does not own them.
+    void setRowCommands(ResultRowCommands *commands) { m_rowCommands = commands; }
+    ResultRowCommands *rowCommands() const { return m_rowCommands; }
 
 protected:
     // Builds the page's context menu; pages add their own commands.
@@ -69,6 +80,7 @@ private:
     QTableView *m_list = nullptr;
     BrowserOpener &m_browser;
     ArticleService &m_articles;
+    ResultRowCommands *m_rowCommands = nullptr;
 };
 
 } // namespace tarvic

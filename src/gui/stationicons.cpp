@@ -298,4 +298,73 @@ QIcon menuClear()
     }, {16});
 }
 
+// A sheet of paper with lines of text; the result menu's document commands draw on it.
+static void drawSheet(QPainter &p, qreal w)
+{
+    p.setPen(QPen(QColor(0x55, 0x60, 0x6e), w * 0.07));
+    p.setBrush(QColor(0xfa, 0xfb, 0xfd));
+    p.drawRect(QRectF(w * 0.18, w * 0.08, w * 0.56, w * 0.8));
+    p.setPen(QPen(QColor(0x8a, 0x96, 0xa3), w * 0.06));
+    for (qreal y : {0.26, 0.42, 0.58})
+        p.drawLine(QPointF(w * 0.28, w * y), QPointF(w * 0.64, w * y));
+}
+
+QIcon menuViewText()
+{
+    return iconFrom([](QPainter &p, const QRectF &r) {
+        const qreal w = r.width();
+        drawSheet(p, w);
+        p.setPen(QPen(QColor(0x2b, 0x5c, 0xb0), w * 0.1));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRectF(w * 0.46, w * 0.46, w * 0.3, w * 0.3));
+        p.drawLine(QPointF(w * 0.72, w * 0.72), QPointF(w * 0.92, w * 0.92));
+    }, {16});
+}
+
+QIcon menuProcess()
+{
+    return iconFrom([](QPainter &p, const QRectF &r) {
+        const qreal w = r.width();
+        drawSheet(p, w);
+        p.setPen(QPen(QColor(0xc9, 0x7a, 0x12), w * 0.14, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(w * 0.5, w * 0.9), QPointF(w * 0.9, w * 0.5));
+    }, {16});
+}
+
+QIcon menuExport()
+{
+    return iconFrom([](QPainter &p, const QRectF &r) {
+        const qreal w = r.width();
+        drawSheet(p, w);
+        p.setPen(QPen(QColor(0x1e, 0x8a, 0x2e), w * 0.12, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(w * 0.5, w * 0.72), QPointF(w * 0.92, w * 0.72));
+        p.drawLine(QPointF(w * 0.92, w * 0.72), QPointF(w * 0.78, w * 0.58));
+        p.drawLine(QPointF(w * 0.92, w * 0.72), QPointF(w * 0.78, w * 0.86));
+    }, {16});
+}
+
+QIcon menuAppend()
+{
+    return iconFrom([](QPainter &p, const QRectF &r) {
+        const qreal w = r.width();
+        drawSheet(p, w);
+        p.setPen(QPen(QColor(0x1e, 0x8a, 0x2e), w * 0.12, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(w * 0.74, w * 0.56), QPointF(w * 0.74, w * 0.92));
+        p.drawLine(QPointF(w * 0.56, w * 0.74), QPointF(w * 0.92, w * 0.74));
+    }, {16});
+}
+
+QIcon menuRepost()
+{
+    return iconFrom([](QPainter &p, const QRectF &r) {
+        const qreal w = r.width();
+        p.setPen(QPen(QColor(0x14, 0x7f, 0x8c), w * 0.12, Qt::SolidLine, Qt::RoundCap));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(w * 0.14, w * 0.3, w * 0.6, w * 0.56), 90 * 16, 180 * 16);
+        p.drawLine(QPointF(w * 0.44, w * 0.3), QPointF(w * 0.84, w * 0.3));
+        p.drawLine(QPointF(w * 0.84, w * 0.3), QPointF(w * 0.7, w * 0.16));
+        p.drawLine(QPointF(w * 0.84, w * 0.3), QPointF(w * 0.7, w * 0.44));
+    }, {16});
+}
+
 } // namespace tarvic::icons

@@ -19,5 +19,11 @@ QIcon menuRefresh();
 QIcon menuEdit();
 QIcon menuDelete();
 QIcon menuClear();
+// Small images of the result lists' context menu.
+QIcon menuViewText();
+QIcon menuProcess();
+QIcon menuExport();
+QIcon menuAppend();
+QIcon menuRepost();
 
 } // namespace tarvic::icons

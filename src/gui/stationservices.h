@@ -1,5 +1,6 @@
 #pragma once
 
+#include "articlecommands.h"
 #include "collectionengine.h"
 #include "configdir.h"
 #include "passwordprotector.h"
@@ -24,6 +25,8 @@ struct StationServices {
     ArticleService *articles = nullptr;
     EngineOptions engineOptions;
     QString productTitle;
+    // The article text frame, the repost and the document dialogs, where the program has them.
+    ArticleCommands articleCommands;
 };
 
 // State that several parts of the window share (the original kept it process-wide).

@@ -93,8 +93,32 @@ public:
         return opens;
     }
 
+    ArticleList list(const ArticleQuery &query)
+    {
+        QMutexLocker lock(&mutex);
+        queries.append(query);
+        return {opens, listRows, scopeUnread};
+    }
+    ScopeCounts counts(const QString &)
+    {
+        QMutexLocker lock(&mutex);
+        return {opens, scopeUnread, scopeTotal};
+    }
+    bool deleteArticles(ArticleDeletion which)
+    {
+        QMutexLocker lock(&mutex);
+        deletions.append(which);
+        return opens;
+    }
+
     std::atomic<bool> opens = true;
     std::atomic<int> unread = 7;
+    // What every list answers, newest first, and the counts of every scope.
+    ArticleRows listRows;
+    int scopeUnread = 0;
+    int scopeTotal = 0;
+    QList<ArticleQuery> queries;
+    QList<ArticleDeletion> deletions;
     // While set, a delete waits for a release of deletesReleased.
     std::atomic<bool> holdDeletes = false;
     QSemaphore deletesReleased;
@@ -109,10 +133,10 @@ class FakeBackend : public ArticleBackend {
 public:
     explicit FakeBackend(FakeDatabase &database) : m_database(database) {}
     DatabaseStatus status() override { return m_database.status(); }
-    ArticleList list(const ArticleQuery &) override { return {m_database.opens, {}, 0}; }
-    ScopeCounts counts(const QString &) override { return {m_database.opens, 0, 0}; }
+    ArticleList list(const ArticleQuery &query) override { return m_database.list(query); }
+    ScopeCounts counts(const QString &scope) override { return m_database.counts(scope); }
     bool markRead(const ArticleKeys &keys) override { return m_database.markRead(keys); }
-    bool deleteArticles(ArticleDeletion) override { return m_database.opens; }
+    bool deleteArticles(ArticleDeletion which) override { return m_database.deleteArticles(which); }
     bool deleteRowsOf(const QStringList &names) override { return m_database.deleteRowsOf(names); }
 
 private:
@@ -171,7 +195,7 @@ public:
     {
         m_services.push_back(fakeArticleService(database));
         StationServices s{ConfigDir(programDir()), PasswordProtector(programDir() + u"key/user.key"_s), &prompts,
-                          &processes, &browser, m_services.back().get(), {}, u"测试站"_s};
+                          &processes, &browser, m_services.back().get(), {}, u"测试站"_s, {}};
         s.engineOptions.workerCount = 2;
         s.engineOptions.linkPause = std::chrono::milliseconds(0);
         return s;

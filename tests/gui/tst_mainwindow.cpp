@@ -140,7 +140,8 @@ private slots:
             }
         }
         QCOMPARE(items, (QStringList{u"32819"_s, u"32804"_s, u"32803"_s, u"32798"_s, u"32822"_s, u"32823"_s, u"32806"_s,
-                                     u"32825"_s, u"32836"_s, u"32838"_s, u"32896"_s, u"57670"_s, u"32910"_s, u"32841"_s}));
+                                     u"32825"_s, u"32836"_s, u"32838"_s, u"32896"_s, u"32907"_s, u"32908"_s, u"32906"_s,
+                                     u"57670"_s, u"32910"_s, u"32841"_s}));
     }
 
     void theSavedSkinIsAStyleSheetFile_data()

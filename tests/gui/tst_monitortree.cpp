@@ -66,7 +66,7 @@ class TestMonitorTree : public QObject {
     FakeProcesses m_processes;
     FakeBrowser m_browser;
     FakeDatabase m_database;
-    StationServices m_services{ConfigDir(u"/"_s), PasswordProtector(QString()), nullptr, nullptr, nullptr, nullptr, {}, {}};
+    StationServices m_services{ConfigDir(u"/"_s), PasswordProtector(QString()), nullptr, nullptr, nullptr, nullptr, {}, {}, {}};
     StationState m_state;
     std::unique_ptr<QWidget> m_window;
     CXTreeCtrl *m_tree = nullptr;

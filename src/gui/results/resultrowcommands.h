@@ -25,6 +25,7 @@ public:
                       QString batchExportId, QObject *parent = nullptr);
 
     void fillMenu(QMenu &menu);
+    void setCommands(const ArticleCommands &commands) { m_commands = commands; }
 
     void viewText();
     void runDocumentDialog(DocumentDialogs::Kind kind);

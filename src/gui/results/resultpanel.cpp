@@ -1,0 +1,123 @@
+#include "resultpanel.h"
+
+#include "contentstore.h"
+#include "csearchlistdlg.h"
+#include "cxtreectrl.h"
+#include "guilog.h"
+#include "searchrequest.h"
+#include "stationservices.h"
+#include "userprompts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+ResultPanel::ResultPanel(ArticleService &articles, UserPrompts &prompts, StationState &state,
+                         ResultPanelControls controls, ResultListPage &previewPage, CSearchListDlg &searchPage,
+                         CXTreeCtrl &tree, QObject *parent)
+    : QObject(parent), m_articles(articles), m_prompts(prompts), m_state(state), m_controls(controls),
+      m_previewPage(previewPage), m_searchPage(searchPage), m_tree(tree)
+{
+}
+
+void ResultPanel::search()
+{
+    if (showSearchPage)
+        showSearchPage();
+    const ArticleQuery query = searchQueryFor(m_controls.searchMode->currentText(), m_controls.keyword->text(),
+                                              m_controls.period->currentText());
+    // The page answers for both searches and listings: the newest request replaces the older.
+    m_articles.list(query, &m_searchPage, [this](const ArticleList &answer) {
+        // A database that does not answer leaves the page empty.
+        m_searchPage.showAnswer(answer.ok ? answer.rows : ArticleRows{});
+        if (!answer.ok)
+            qCInfo(lcGui) << "search left empty: the database did not answer";
+        emit searchShown(int(m_searchPage.model().rowCount()));
+    });
+}
+
+void ResultPanel::listItem(QTreeWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (!m_state.databaseReady && configureDatabase)
+        configureDatabase();
+    const TaskNode *node = CXTreeCtrl::nodeOf(item);
+    const QString name = node ? node->name : kScopeAll.toString();
+    const QPersistentModelIndex place = m_tree.persistentIndexOf(item);
+    const ArticleQuery query = ArticleQuery::scope(name, listFilterFor(m_controls.listFilter->currentText()));
+    m_articles.list(query, &m_searchPage, [this, name, place](const ArticleList &answer) {
+        // Without the database nothing changes, not even the page shown.
+        if (!answer.ok) {
+            qCInfo(lcGui) << "listing of" << name << "not shown: the database did not answer";
+            return;
+        }
+        if (showSearchPage)
+            showSearchPage();
+        m_state.currentTaskName = name;
+        m_searchPage.showAnswer(answer.rows);
+        emit searchShown(int(answer.rows.size()));
+        showCounts(place, name, answer.unread);
+    });
+}
+
+void ResultPanel::showCounts(const QPersistentModelIndex &place, const QString &name, int unread)
+{
+    m_articles.counts(name, this, [this, place, name, unread](const ScopeCounts &counts) {
+        const int total = counts.ok ? counts.total : 0;
+        m_controls.resultCounter->setText(u"(%1/%2)"_s.arg(unread).arg(total));
+        // The tree may have been rebuilt meanwhile: then there is no item to label.
+        if (QTreeWidgetItem *item = m_tree.itemOf(place))
+            m_tree.setItemCounts(item, unread, total);
+        emit itemListed(name, unread, total);
+    });
+}
+
+ResultListPage *ResultPanel::pageInUse() const
+{
+    switch (m_state.activeResultPage) {
+    case 1:
+        return &m_previewPage;
+    case 2:
+        return &m_searchPage;
+    default:
+        return nullptr;
+    }
+}
+
+QString ResultPanel::selectedUrlInUse() const
+{
+    const ResultListPage *page = pageInUse();
+    return page ? page->selectedUrl() : QString();
+}
+
+void ResultPanel::exportSelected()
+{
+    const QString url = selectedUrlInUse();
+    if (!url.isEmpty() && commands.documents)
+        commands.documents->run(DocumentDialogs::Kind::Export, ArticleSelection{url, {}, {}}, m_searchPage.window());
+}
+
+void ResultPanel::repostSelected()
+{
+    const QString url = selectedUrlInUse();
+    if (!url.isEmpty() && commands.reposter)
+        commands.reposter->repost(url, m_searchPage.window());
+}
+
+void ResultPanel::deleteArticles(ArticleDeletion which)
+{
+    if (!m_prompts.question(m_searchPage.window(), deleteQuestion()))
+        return;
+    // The lists, labels and counters keep what they show until the next search, listing or tick.
+    m_articles.deleteArticles(which, this, [which](bool done) {
+        if (!done)
+            qCWarning(lcGui) << "data-management delete" << int(which) << "failed: the database did not answer";
+    });
+}
+
+} // namespace tarvic
