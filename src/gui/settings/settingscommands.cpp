@@ -98,7 +98,8 @@ void SettingsCommands::showDatabaseSetupBeside()
     }
     if (!m_besideDialog) {
         m_besideDialog = makeDatabaseSetup(m_window).release();
-        m_besideDialog->setAttribute(Qt::WA_DeleteOnClose);
+        // Gone once closed, whichever way: the next failed check makes a fresh one.
+        connect(m_besideDialog, &QDialog::finished, m_besideDialog, &QObject::deleteLater);
     }
     m_besideDialog->show();
     m_besideDialog->raise();
