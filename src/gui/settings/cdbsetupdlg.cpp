@@ -97,6 +97,12 @@ CDbSetupDlg::CDbSetupDlg(ConfigDir configDir, PasswordProtector protector, UserP
     m_testBusy->setRange(0, 0); // moving without a figure: the test's length is unknown
     m_testBusy->setTextVisible(false);
     m_testBusy->setMaximumHeight(12);
+    // The row keeps its place while hidden, so the dialog does not jump when a test starts.
+    for (QWidget *testing : {static_cast<QWidget *>(m_testState), static_cast<QWidget *>(m_testBusy)}) {
+        QSizePolicy policy = testing->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        testing->setSizePolicy(policy);
+    }
     auto *testRow = new QHBoxLayout;
     testRow->addWidget(m_testState);
     testRow->addWidget(m_testBusy, 1);
