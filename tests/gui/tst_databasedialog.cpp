@@ -1,13 +1,13 @@
+#include "../store/storefixture.h"
 #include "cdbsetupdlg.h"
-#include "fakefilechooser.h"
 #include "guifixture.h"
+#include "settingsfixture.h"
 #include "settingsfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QLabel>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,25 +24,6 @@ const QString kTestFailed = u"请检查数据库是否正常并检查账号密�
 const QString kWriteFailed = u"保存配置文件失败，请重试！"_s;
 const QString kConnected = u"数据库链接成功！"_s;
 
-template <typename T = QWidget>
-T *control(QWidget &parent, const QString &id)
-{
-    T *found = parent.findChild<T *>(id);
-    if (!found)
-        qFatal("no control %s", qPrintable(id));
-    return found;
-}
-
-// Typed as an input method commits Chinese text: the box counts as edited by the operator.
-void typeInto(QWidget &parent, const QString &id, const QString &text)
-{
-    auto *edit = control<QLineEdit>(parent, id);
-    edit->clear();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QCoreApplication::sendEvent(edit, &commit);
-}
-
 QHash<QString, QString> attributesOf(const QString &path, const QString &root, const QString &element)
 {
     QHash<QString, QString> out;
@@ -50,18 +31,6 @@ QHash<QString, QString> attributesOf(const QString &path, const QString &root, c
     for (const auto &[name, value] : file.next(element).attributes())
         out.insert(name, value);
     return out;
-}
-
-// TARVIC_TEST_PGSQL: "host=... port=... dbname=... user=... password=..."
-QHash<QString, QString> pgsqlTestServer()
-{
-    QHash<QString, QString> values;
-    for (const QString &pair : qEnvironmentVariable("TARVIC_TEST_PGSQL").split(u' ', Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals > 0)
-            values.insert(pair.left(equals), pair.mid(equals + 1));
-    }
-    return values;
 }
 
 } // namespace
@@ -249,9 +218,9 @@ private slots:
     void postgreSqlTestConnectionAgainstTheRealServer()
     {
         QFETCH(bool, rightPassword);
-        const QHash<QString, QString> server = pgsqlTestServer();
+        const QHash<QString, QString> server = tarvic::test::pgsqlTestServer();
         if (server.isEmpty())
-            QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
+            QSKIP(tarvic::test::kPgsqlSkip);
         writeGlobal(u"selectdb=\"access\" accserver=\"data/station.db\""_s);
         writeSendMail();
         ContentStoreDatabase database(configDir(), protector());

@@ -1,8 +1,8 @@
 #include "cvorndlg.h"
 #include "dingshisavedlg.h"
-#include "fakefilechooser.h"
 #include "globalsetting.h"
 #include "guifixture.h"
+#include "settingsfixture.h"
 #include "passwordprotector.h"
 #include "settingscommands.h"
 #include "settingsfile.h"
@@ -12,7 +12,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -27,25 +26,6 @@ using namespace tarvic;
 using namespace tarvic::testing;
 
 namespace {
-
-template <typename T = QWidget>
-T *control(QWidget &parent, const QString &id)
-{
-    T *found = parent.findChild<T *>(id);
-    if (!found)
-        qFatal("no control %s", qPrintable(id));
-    return found;
-}
-
-// Typed as an input method commits Chinese text: the box counts as edited by the operator.
-void typeInto(QWidget &parent, const QString &id, const QString &text)
-{
-    auto *edit = control<QLineEdit>(parent, id);
-    edit->clear();
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QCoreApplication::sendEvent(edit, &commit);
-}
 
 // Every entry element of a list file, its attributes as "name=value" joined by ",".
 QStringList entries(const QString &path)
@@ -113,22 +93,13 @@ class TestSettingsDialogs : public QObject {
                                                       {u"replace"_s, {u"1"_s, u"3"_s, u"4"_s}}};
         const QString id = ids[kind][which == u"add" ? 0 : which == u"delete" ? 1 : 2];
         if (kind == u"keyword")
-            control<QAction, QObject>(dialog, id)->trigger();
+            control<QAction>(dialog, id)->trigger();
         else
             QTest::mouseClick(control<QPushButton>(dialog, id), Qt::LeftButton);
     }
     static void clickRow(QTableWidget &list, int row)
     {
         QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(row, 0)).center());
-    }
-
-    template <typename T, typename Parent>
-    static T *control(Parent &parent, const QString &id)
-    {
-        T *found = parent.template findChild<T *>(id);
-        if (!found)
-            qFatal("no object %s", qPrintable(id));
-        return found;
     }
 
 private slots:
@@ -379,6 +350,11 @@ private slots:
         QCOMPARE(m_prompts.questions.size(), 3);
         QCOMPARE(m_prompts.messages.size(), 2);
         QCOMPARE(entries(file(listFile(kind))), left);
+
+        // Refreshing shows what the file holds now.
+        m_station->writeConfig(listFile(kind), body);
+        command(*dialog, kind, u"refresh"_s);
+        QCOMPARE(dialog->list()->rowCount(), entries(file(listFile(kind))).size());
     }
 
     void addDialogsRefuseAnEmptyNameAndReportAFailedWrite_data()

@@ -35,6 +35,26 @@ bool keepsStoredPassword(const QLineEdit *edit)
     return edit->property("passwordStored").toBool() && !edit->isModified();
 }
 
+template <typename Button>
+Button *GlobalSetting::numbered(const QString &text, const QString &id)
+{
+    auto *button = new Button(text, this);
+    button->setObjectName(id);
+    return button;
+}
+
+QGroupBox *GlobalSetting::boxOf(const QString &title, Qt::Orientation orientation, std::initializer_list<QWidget *> buttons)
+{
+    auto *group = new QGroupBox(title, this);
+    QBoxLayout *layout = orientation == Qt::Vertical ? static_cast<QBoxLayout *>(new QVBoxLayout(group))
+                                                     : new QHBoxLayout(group);
+    for (QWidget *button : buttons)
+        layout->addWidget(button);
+    if (orientation == Qt::Horizontal)
+        layout->addStretch();
+    return group;
+}
+
 GlobalSetting::GlobalSetting(ConfigDir configDir, PasswordProtector protector, QWidget *parent)
     : QDialog(parent), m_configDir(std::move(configDir)), m_protector(std::move(protector))
 {
@@ -42,14 +62,9 @@ GlobalSetting::GlobalSetting(ConfigDir configDir, PasswordProtector protector, Q
     setWindowTitle(u"设置"_s);
     const GeneralSettings settings = readGeneralSettings(m_configDir.globalFile(), m_protector);
 
-    auto *pageGroup = new QGroupBox(u"页面监控"_s, this);
-    m_showResult = new QCheckBox(u"   立即显示监控更新内容"_s, pageGroup);
-    m_showResult->setObjectName(u"1010"_s);
-    m_saveHtml = new QCheckBox(u"   是否把网页下载到本地数据库"_s, pageGroup);
-    m_saveHtml->setObjectName(u"1011"_s);
-    auto *pageLayout = new QVBoxLayout(pageGroup);
-    pageLayout->addWidget(m_showResult);
-    pageLayout->addWidget(m_saveHtml);
+    m_showResult = numbered<QCheckBox>(u"   立即显示监控更新内容"_s, u"1010"_s);
+    m_saveHtml = numbered<QCheckBox>(u"   是否把网页下载到本地数据库"_s, u"1011"_s);
+    QGroupBox *pageGroup = boxOf(u"页面监控"_s, Qt::Vertical, {m_showResult, m_saveHtml});
 
     auto *databaseGroup = new QGroupBox(u"数据库配置"_s, this);
     m_server = new QLineEdit(databaseGroup);
@@ -63,26 +78,14 @@ GlobalSetting::GlobalSetting(ConfigDir configDir, PasswordProtector protector, Q
     databaseLayout->addRow(u"用户名："_s, m_username);
     databaseLayout->addRow(u"密码："_s, m_password);
 
-    auto *imageGroup = new QGroupBox(u"图片设置"_s, this);
-    m_getImages = new QRadioButton(u"提取网页中的图片"_s, imageGroup);
-    m_getImages->setObjectName(u"1012"_s);
-    m_noImages = new QRadioButton(u"不提取网页中的图片"_s, imageGroup);
-    m_noImages->setObjectName(u"1013"_s);
-    auto *imageLayout = new QHBoxLayout(imageGroup);
-    imageLayout->addWidget(m_getImages);
-    imageLayout->addWidget(m_noImages);
-    imageLayout->addStretch();
+    m_getImages = numbered<QRadioButton>(u"提取网页中的图片"_s, u"1012"_s);
+    m_noImages = numbered<QRadioButton>(u"不提取网页中的图片"_s, u"1013"_s);
+    QGroupBox *imageGroup = boxOf(u"图片设置"_s, Qt::Horizontal, {m_getImages, m_noImages});
 
     // Two independent boxes, not a choice: both or neither may be ticked (see accept()).
-    auto *miniGroup = new QGroupBox(u"迷你页设置"_s, this);
-    m_miniOn = new QCheckBox(u"开机显示迷你新闻页"_s, miniGroup);
-    m_miniOn->setObjectName(u"1118"_s);
-    m_miniOff = new QCheckBox(u"开机不显示迷你新闻页"_s, miniGroup);
-    m_miniOff->setObjectName(u"1119"_s);
-    auto *miniLayout = new QHBoxLayout(miniGroup);
-    miniLayout->addWidget(m_miniOn);
-    miniLayout->addWidget(m_miniOff);
-    miniLayout->addStretch();
+    m_miniOn = numbered<QCheckBox>(u"开机显示迷你新闻页"_s, u"1118"_s);
+    m_miniOff = numbered<QCheckBox>(u"开机不显示迷你新闻页"_s, u"1119"_s);
+    QGroupBox *miniGroup = boxOf(u"迷你页设置"_s, Qt::Horizontal, {m_miniOn, m_miniOff});
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pageGroup);

@@ -5,7 +5,10 @@
 
 #include <QDialog>
 
+#include <initializer_list>
+
 class QCheckBox;
+class QGroupBox;
 class QLineEdit;
 class QRadioButton;
 
@@ -21,6 +24,10 @@ public:
     void accept() override;
 
 private:
+    template <typename Button>
+    Button *numbered(const QString &text, const QString &id);
+    QGroupBox *boxOf(const QString &title, Qt::Orientation orientation, std::initializer_list<QWidget *> buttons);
+
     ConfigDir m_configDir;
     PasswordProtector m_protector;
     QCheckBox *m_showResult = nullptr; // 1010

@@ -15,40 +15,48 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
-namespace {
-
-QLineEdit *namedEdit(QWidget *parent, const QString &id)
+WordAddDialog::WordAddDialog(const QString &objectName, const QString &title, const QString &nameId, QString listFile,
+                             UserPrompts &prompts, QWidget *parent)
+    : QDialog(parent), m_file(std::move(listFile)), m_prompts(prompts)
 {
-    auto *edit = new QLineEdit(parent);
+    setObjectName(objectName);
+    setWindowTitle(title);
+    m_name = namedEdit(nameId);
+}
+
+QLineEdit *WordAddDialog::namedEdit(const QString &id)
+{
+    auto *edit = new QLineEdit(this);
     edit->setObjectName(id);
     edit->setMinimumWidth(220);
     return edit;
 }
 
-QFormLayout *rightAlignedForm()
+void WordAddDialog::layOut(std::initializer_list<std::pair<QString, QWidget *>> fields, const QString &notesCaption,
+                           const QStringList &notes)
 {
     auto *form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return form;
-}
-
-QLabel *wrappedNote(const QString &text, QWidget *parent)
-{
-    auto *note = new QLabel(text, parent);
-    note->setWordWrap(true);
-    return note;
-}
-
-} // namespace
-
-WordAddDialog::WordAddDialog(QString listFile, UserPrompts &prompts, QWidget *parent)
-    : QDialog(parent), m_file(std::move(listFile)), m_prompts(prompts)
-{
+    for (const auto &[label, field] : fields)
+        form->addRow(label, field);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    if (!notes.isEmpty()) {
+        auto *group = new QGroupBox(notesCaption, this);
+        auto *groupLayout = new QVBoxLayout(group);
+        for (const QString &text : notes) {
+            auto *note = new QLabel(text, group);
+            note->setWordWrap(true);
+            groupLayout->addWidget(note);
+        }
+        layout->addWidget(group);
+    }
+    layout->addWidget(makeDialogButtons(this));
 }
 
 void WordAddDialog::accept()
 {
-    if (entryName().isEmpty())
+    if (m_name->text().isEmpty())
         return;
     if (!append(m_file)) {
         m_prompts.information(this, u"保存配置文件失败，请重试！"_s);
@@ -58,94 +66,44 @@ void WordAddDialog::accept()
 }
 
 CAddkeyword::CAddkeyword(QString keywordFile, UserPrompts &prompts, QWidget *parent)
-    : WordAddDialog(std::move(keywordFile), prompts, parent)
+    : WordAddDialog(u"CAddkeyword"_s, u"添加关键词"_s, u"1087"_s, std::move(keywordFile), prompts, parent)
 {
-    setObjectName(u"CAddkeyword"_s);
-    setWindowTitle(u"添加关键词"_s);
-    m_name = namedEdit(this, u"1087"_s);
-    m_weight = namedEdit(this, u"1088"_s);
+    m_weight = namedEdit(u"1088"_s);
     m_level = new QSlider(Qt::Horizontal, this);
     m_level->setObjectName(u"1077"_s);
     m_level->setRange(0, 10);
-
-    auto *form = rightAlignedForm();
-    form->addRow(u"关键词："_s, m_name);
-    form->addRow(u"预警权重："_s, m_weight);
-    form->addRow(u"预警级别："_s, m_level);
-    auto *explanation = new QGroupBox(u"权重值说明："_s, this);
-    auto *explanationLayout = new QVBoxLayout(explanation);
-    explanationLayout->addWidget(wrappedNote(u"设定其关键词在整个页面出现多少次数才抓取！"_s, explanation));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(explanation);
-    layout->addWidget(makeDialogButtons(this));
-}
-
-QString CAddkeyword::entryName() const
-{
-    return m_name->text();
+    layOut({{u"关键词："_s, nameEdit()}, {u"预警权重："_s, m_weight}, {u"预警级别："_s, m_level}}, u"权重值说明："_s,
+           {u"设定其关键词在整个页面出现多少次数才抓取！"_s});
 }
 
 bool CAddkeyword::append(const QString &listFile)
 {
-    return addKeyword(listFile, m_name->text(), m_weight->text());
+    return addKeyword(listFile, nameEdit()->text(), m_weight->text());
 }
 
 editoradd::editoradd(QString editorFile, UserPrompts &prompts, QWidget *parent)
-    : WordAddDialog(std::move(editorFile), prompts, parent)
+    : WordAddDialog(u"editoradd"_s, u"编辑人员录入"_s, u"1005"_s, std::move(editorFile), prompts, parent)
 {
-    setObjectName(u"editoradd"_s);
-    setWindowTitle(u"编辑人员录入"_s);
-    m_name = namedEdit(this, u"1005"_s);
-    auto *form = rightAlignedForm();
-    form->addRow(u"请输入："_s, m_name);
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(makeDialogButtons(this));
-}
-
-QString editoradd::entryName() const
-{
-    return m_name->text();
+    layOut({{u"请输入："_s, nameEdit()}}, {}, {});
 }
 
 bool editoradd::append(const QString &listFile)
 {
-    return addEditor(listFile, m_name->text());
+    return addEditor(listFile, nameEdit()->text());
 }
 
 Onreplnameadd::Onreplnameadd(QString replaceFile, UserPrompts &prompts, QWidget *parent)
-    : WordAddDialog(std::move(replaceFile), prompts, parent)
+    : WordAddDialog(u"Onreplnameadd"_s, u"过滤字符添加"_s, u"1005"_s, std::move(replaceFile), prompts, parent)
 {
-    setObjectName(u"Onreplnameadd"_s);
-    setWindowTitle(u"过滤字符添加"_s);
-    m_name = namedEdit(this, u"1005"_s);
-    m_replacement = namedEdit(this, u"1006"_s);
-    auto *form = rightAlignedForm();
-    form->addRow(u"字符："_s, m_name);
-    form->addRow(u"替换："_s, m_replacement);
-    auto *examples = new QGroupBox(u"说明"_s, this);
-    auto *examplesLayout = new QVBoxLayout(examples);
-    examplesLayout->addWidget(
-        wrappedNote(u"例一：字符填“[组图]”，替换不填，标题中的“[组图]”被去掉。"_s, examples));
-    examplesLayout->addWidget(
-        wrappedNote(u"例二：字符填“新华网”，替换填“新华社”，标题中的“新华网”换成“新华社”。"_s, examples));
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(examples);
-    layout->addWidget(makeDialogButtons(this));
-}
-
-QString Onreplnameadd::entryName() const
-{
-    return m_name->text();
+    m_replacement = namedEdit(u"1006"_s);
+    layOut({{u"字符："_s, nameEdit()}, {u"替换："_s, m_replacement}}, u"说明"_s,
+           {u"例一：字符填“[组图]”，替换不填，标题中的“[组图]”被去掉。"_s,
+            u"例二：字符填“新华网”，替换填“新华社”，标题中的“新华网”换成“新华社”。"_s});
 }
 
 bool Onreplnameadd::append(const QString &listFile)
 {
-    return addReplaceRule(listFile, m_name->text(), m_replacement->text());
+    return addReplaceRule(listFile, nameEdit()->text(), m_replacement->text());
 }
 
 } // namespace tarvic

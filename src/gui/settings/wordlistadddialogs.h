@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
+
+#include <initializer_list>
+#include <utility>
 
 class QLineEdit;
 class QSlider;
@@ -19,13 +23,21 @@ public:
     void accept() override;
 
 protected:
-    WordAddDialog(QString listFile, UserPrompts &prompts, QWidget *parent);
-    virtual QString entryName() const = 0;
+    // nameId: the objectName of the name's edit box.
+    WordAddDialog(const QString &objectName, const QString &title, const QString &nameId, QString listFile,
+                  UserPrompts &prompts, QWidget *parent);
     virtual bool append(const QString &listFile) = 0;
+
+    QLineEdit *nameEdit() const { return m_name; }
+    QLineEdit *namedEdit(const QString &id);
+    // The labelled fields, then the notes under a caption, then 确定 and 取消.
+    void layOut(std::initializer_list<std::pair<QString, QWidget *>> fields, const QString &notesCaption,
+                const QStringList &notes);
 
 private:
     QString m_file;
     UserPrompts &m_prompts;
+    QLineEdit *m_name = nullptr;
 };
 
 // "添加关键词": a keyword and its warning weight (free text).
@@ -36,11 +48,9 @@ public:
     CAddkeyword(QString keywordFile, UserPrompts &prompts, QWidget *parent = nullptr);
 
 protected:
-    QString entryName() const override;
     bool append(const QString &listFile) override;
 
 private:
-    QLineEdit *m_name = nullptr; // 1087
     QLineEdit *m_weight = nullptr; // 1088
     QSlider *m_level = nullptr; // 1077, shown only: its position is not stored
 };
@@ -53,11 +63,7 @@ public:
     editoradd(QString editorFile, UserPrompts &prompts, QWidget *parent = nullptr);
 
 protected:
-    QString entryName() const override;
     bool append(const QString &listFile) override;
-
-private:
-    QLineEdit *m_name = nullptr; // 1005
 };
 
 // "过滤字符添加": a text and its replacement (empty removes the text).
@@ -68,11 +74,9 @@ public:
     Onreplnameadd(QString replaceFile, UserPrompts &prompts, QWidget *parent = nullptr);
 
 protected:
-    QString entryName() const override;
     bool append(const QString &listFile) override;
 
 private:
-    QLineEdit *m_name = nullptr; // 1005
     QLineEdit *m_replacement = nullptr; // 1006
 };
 

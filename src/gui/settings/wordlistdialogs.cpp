@@ -112,6 +112,18 @@ QPushButton *WordListDialog::commandButton(QBoxLayout *row, const QString &id, c
     return button;
 }
 
+void WordListDialog::addButtonRow(std::initializer_list<ButtonCommand> commands)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (const ButtonCommand &command : commands) {
+        QPushButton *button = commandButton(row, command.id, command.text, command.command);
+        if (!command.command)
+            connect(button, &QPushButton::clicked, this, &QDialog::reject);
+    }
+    m_layout->addLayout(row);
+}
+
 // ---- keywords -----------------------------------------------------------------------------------
 
 CKeyword::CKeyword(QString keywordFile, QString globalFile, UserPrompts &prompts, QWidget *parent)
@@ -175,13 +187,10 @@ zereneditor::zereneditor(QString editorFile, UserPrompts &prompts, QWidget *pare
     : WordListDialog({u"zereneditor"_s, u"编辑人员管理"_s, {{u"字符"_s, 620}}, u"添加成功！"_s, {}},
                      std::move(editorFile), prompts, parent)
 {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    commandButton(row, u"5"_s, u"添加"_s, &WordListDialog::addEntry);
-    commandButton(row, u"1"_s, u"删除"_s, &WordListDialog::deleteEntry);
-    commandButton(row, u"3"_s, u"刷新"_s, &WordListDialog::refresh);
-    connect(commandButton(row, u"2"_s, u"取消"_s, nullptr), &QPushButton::clicked, this, &QDialog::reject);
-    mainLayout()->addLayout(row);
+    addButtonRow({{u"5"_s, u"添加"_s, &WordListDialog::addEntry},
+                  {u"1"_s, u"删除"_s, &WordListDialog::deleteEntry},
+                  {u"3"_s, u"刷新"_s, &WordListDialog::refresh},
+                  {u"2"_s, u"取消"_s, nullptr}});
     refresh();
 }
 
@@ -209,13 +218,10 @@ Onreplname::Onreplname(QString replaceFile, UserPrompts &prompts, QWidget *paren
     : WordListDialog({u"Onreplname"_s, u"字符过滤设置"_s, {{u"字符"_s, 320}, {u"替换字符"_s, 320}}, u"添加成功！"_s, {}},
                      std::move(replaceFile), prompts, parent)
 {
-    auto *row = new QHBoxLayout;
-    row->addStretch();
-    commandButton(row, u"1"_s, u"添加"_s, &WordListDialog::addEntry);
-    commandButton(row, u"3"_s, u"删除"_s, &WordListDialog::deleteEntry);
-    commandButton(row, u"4"_s, u"刷新"_s, &WordListDialog::refresh);
-    connect(commandButton(row, u"2"_s, u"退出"_s, nullptr), &QPushButton::clicked, this, &QDialog::reject);
-    mainLayout()->addLayout(row);
+    addButtonRow({{u"1"_s, u"添加"_s, &WordListDialog::addEntry},
+                  {u"3"_s, u"删除"_s, &WordListDialog::deleteEntry},
+                  {u"4"_s, u"刷新"_s, &WordListDialog::refresh},
+                  {u"2"_s, u"退出"_s, nullptr}});
     refresh();
 }
 

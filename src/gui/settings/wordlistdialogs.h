@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -49,7 +50,13 @@ protected:
     QBoxLayout *mainLayout() const { return m_layout; }
     // A push button of the command row; the close button closes with Cancel.
     QPushButton *commandButton(QBoxLayout *row, const QString &id, const QString &text, void (WordListDialog::*command)());
-    UserPrompts &prompts() const { return m_prompts; }
+    // A row of push buttons under the list; one without a command closes the dialog.
+    struct ButtonCommand {
+        QString id;
+        QString text;
+        void (WordListDialog::*command)();
+    };
+    void addButtonRow(std::initializer_list<ButtonCommand> commands);
 
 private:
     void takeSelection();
