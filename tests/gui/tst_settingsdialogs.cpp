@@ -14,7 +14,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -355,6 +357,23 @@ private slots:
         m_station->writeConfig(listFile(kind), body);
         command(*dialog, kind, u"refresh"_s);
         QCOMPARE(dialog->list()->rowCount(), entries(file(listFile(kind))).size());
+    }
+
+    void aDeleteThatCannotBeWrittenIsNotReportedAsDone()
+    {
+        m_station->writeConfig(u"editor.xml"_s, u"<config><editor name=\"责任编辑：王\"/></config>"_s);
+        auto dialog = openList(u"editor"_s);
+        clickRow(*dialog->list(), 0);
+        // The config folder made immutable: the file still reads, but nothing can be written
+        // beside it (not even by root, which permissions would not stop).
+        const QString folder = m_station->programDir() + u"config"_s;
+        if (QProcess::execute(u"chattr"_s, {u"+i"_s, folder}) != 0)
+            QSKIP("chattr +i is not available here");
+        const auto unlock = qScopeGuard([&] { QProcess::execute(u"chattr"_s, {u"-i"_s, folder}); });
+        m_prompts.answers = {true};
+        command(*dialog, u"editor"_s, u"delete"_s);
+        QCOMPARE(m_prompts.messages, QStringList{u"保存配置文件失败，请重试！"_s});
+        QCOMPARE(rows(*dialog->list()), QStringList{u"责任编辑：王"_s});
     }
 
     void addDialogsRefuseAnEmptyNameAndReportAFailedWrite_data()
