@@ -12,6 +12,7 @@
 #include "processcontrol.h"
 #include "resultpanel.h"
 #include "resultrowcommands.h"
+#include "settingscommands.h"
 #include "settingsfile.h"
 #include "stationicons.h"
 #include "taskfile.h"
@@ -105,6 +106,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     m_client->installEventFilter(this);
     layout->addWidget(m_client);
 
+    m_settingsCommands = new SettingsCommands(m_services, m_state, this);
     buildToolButtons();
     buildSearchControls();
     buildTreePanel();
@@ -210,10 +212,11 @@ void CvornDlg::buildToolButtons()
         stopPeriodicRun();
         m_endTool->setEnabled(false);
     });
+    connect(m_settingTool, &QToolButton::clicked, m_settingsCommands, &SettingsCommands::openGlobalSettings);
     connect(m_helpTool, &QToolButton::clicked, this, &CvornDlg::openHelp);
     connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
-    // Settings, templates, export and repost have their windows in later versions.
-    for (QToolButton *later : {m_settingTool, m_addTemplateTool, m_templateListTool})
+    // Templates have their windows in later versions.
+    for (QToolButton *later : {m_addTemplateTool, m_templateListTool})
         later->setEnabled(false);
 }
 
@@ -412,6 +415,10 @@ void CvornDlg::buildMenus()
     };
     QMenu *file = m_menuBar->addMenu(u"文件(&F)"_s);
     file->setObjectName(u"menuFile"_s);
+    add(file, u"配置数据库(&D)"_s, "32895", [this] { m_settingsCommands->openDatabaseSetup(); });
+    file->addSeparator();
+    add(file, u"监控定时保存(&T)"_s, "32815", [this] { m_settingsCommands->openTimedBackup(); });
+    file->addSeparator();
     add(file, u"退        出(&Q)"_s, "32819", [this] { exitFromMenu(); });
 
     QMenu *task = m_menuBar->addMenu(u"任务相关(&T)"_s);
@@ -449,10 +456,11 @@ void CvornDlg::buildMenus()
 
     QMenu *global = m_menuBar->addMenu(u"全局设置(&G)"_s);
     global->setObjectName(u"menuGlobal"_s);
-    add(global, u"自动扫描设置(A)"_s, "32896", [this] {
-        onautotips dialog(m_services.configDir.autoRunFile(), this);
-        m_services.prompts->runModal(dialog);
-    });
+    add(global, u"全局设置(&G)"_s, "32773", [this] { m_settingsCommands->openGlobalSettings(); });
+    add(global, u"关键词设置(&K)"_s, "32859", [this] { m_settingsCommands->openKeywords(); });
+    add(global, u"自动扫描设置(A)"_s, "32896", [this] { m_settingsCommands->openAutoRunPrompt(); });
+    add(global, u"过滤字符设置(&R)"_s, "32897", [this] { m_settingsCommands->openReplaceRules(); });
+    add(global, u"编辑人员管理(&E)"_s, "32899", [this] { m_settingsCommands->openEditors(); });
 
     QMenu *dataMenu = m_menuBar->addMenu(u"数据管理(&M)"_s);
     dataMenu->setObjectName(u"menuData"_s);
@@ -643,8 +651,15 @@ void CvornDlg::databaseCheckDone(const DatabaseStatus &status)
     if (status.ok) {
         m_state.databaseReady = true;
         m_newest->setText(u"(%1条)"_s.arg(status.unreadTotal));
+    } else if (!m_state.databaseReady) {
+        showDatabaseSetupBeside();
     }
     emit databaseChecked(status.ok);
+}
+
+void CvornDlg::showDatabaseSetupBeside()
+{
+    m_settingsCommands->showDatabaseSetupBeside();
 }
 
 // ---- start-up steps -------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class MonitorTreeCommands;
 class ResultListPage;
 class ResultPanel;
 class ResultRowCommands;
+class SettingsCommands;
 
 // The main window of the desktop program: the monitor tree on the left, the result panel on
 // the right, the tool buttons and search controls above, the run buttons and status fields
@@ -56,6 +57,11 @@ public:
     void exitFromMenu();
     void exitFromTray();
     void quitButton();
+
+    // The database dialog beside the window, without waiting: after a failed connection check and
+    // before a listing while the database is not ready.
+    void showDatabaseSetupBeside();
+    SettingsCommands *settingsCommands() const { return m_settingsCommands; }
 
     // Stops reports from the crawl jobs and the engine's work; the window no longer answers them.
     void shutdown();
@@ -152,6 +158,7 @@ private:
     QComboBox *m_listFilter = nullptr; // 1073
     CXTreeCtrl *m_tree = nullptr; // 1002
     MonitorTreeCommands *m_treeCommands = nullptr;
+    SettingsCommands *m_settingsCommands = nullptr;
 
     QTabWidget *m_tabs = nullptr; // 1074
     CViewListDlg *m_previewPage = nullptr;

@@ -86,6 +86,42 @@ private slots:
         QCOMPARE(QFile::permissions(protector().keyFile()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     }
 
+    void anUntouchedPasswordKeepsTheStoredOne_data()
+    {
+        QTest::addColumn<bool>("general"); // which writer: the settings dialog's or the database dialog's
+        QTest::newRow("settings dialog") << true;
+        QTest::newRow("database dialog") << false;
+    }
+    void anUntouchedPasswordKeepsTheStoredOne()
+    {
+        QFETCH(bool, general);
+        auto write = [&](const QString &path, const PasswordProtector &with) {
+            if (general) {
+                GeneralSettings settings;
+                settings.server = u"s2"_s;
+                settings.keepStoredPassword = true;
+                return writeGeneralSettings(path, settings, with);
+            }
+            DatabaseSettings settings;
+            settings.server = u"s2"_s;
+            settings.selectdb = u"mssql"_s;
+            settings.keepStoredPassword = true;
+            return writeDatabaseSettings(path, settings, with);
+        };
+        // A password stored in clear by hand is sealed, and still opens to the same text.
+        const QString path = globalXml("<global/><database server=\"s\" password=\"hand;made\"/><getimg/>");
+        QVERIFY(write(path, protector()));
+        const QString sealed = SettingsFile(path).next(u"database").attribute(u"password");
+        QVERIFY(PasswordProtector::isProtected(sealed));
+        QCOMPARE(readDatabaseSettings(path, protector()).password, u"hand;made"_s);
+        QCOMPARE(readDatabaseSettings(path, protector()).server, u"s2"_s);
+        // A sealed one stays exactly as it was, even for a user whose key cannot open it.
+        PasswordProtector stranger(m_dir.filePath(u"other/user.key"_s));
+        QVERIFY(write(path, stranger));
+        QCOMPARE(SettingsFile(path).next(u"database").attribute(u"password"), sealed);
+        QCOMPARE(readDatabaseSettings(path, protector()).password, u"hand;made"_s);
+    }
+
     void aPasswordThatCannotBeProtectedStoresNothing()
     {
         // The key's folder cannot be made: a file stands in its place.

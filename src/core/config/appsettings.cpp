@@ -25,6 +25,20 @@ std::optional<QString> storedPassword(const PasswordProtector &protector, const 
     return stored;
 }
 
+// What goes into the `password` attribute of `database`: the protected form of plain, or with
+// keep the value already there, sealed when it stands there in clear. A sealed value stays as it
+// is even when this user's key cannot open it.
+std::optional<QString> passwordToStore(const PasswordProtector &protector, const XmlNode &database,
+                                       const QString &plain, bool keep)
+{
+    if (!keep)
+        return storedPassword(protector, plain);
+    const QString current = database.attribute(u"password");
+    if (PasswordProtector::isProtected(current))
+        return current;
+    return storedPassword(protector, current);
+}
+
 // Every writer of this file stores nothing when its file or element is missing: the element's
 // setAttribute does nothing then, and save() refuses an unloaded file.
 } // namespace
@@ -73,7 +87,8 @@ bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &se
     if (settings.selectdb == u"access") {
         database.setAttribute(u"accserver", settings.accserver);
     } else {
-        const std::optional<QString> password = storedPassword(protector, settings.password);
+        const std::optional<QString> password =
+            passwordToStore(protector, database, settings.password, settings.keepStoredPassword);
         if (!password)
             return false;
         database.setAttribute(u"server", settings.server);
@@ -114,14 +129,15 @@ GeneralSettings readGeneralSettings(const QString &globalFile, const PasswordPro
 bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &settings,
                           const PasswordProtector &protector)
 {
-    const std::optional<QString> password = storedPassword(protector, settings.password);
-    if (!password)
-        return false;
     SettingsFile file(globalFile);
     XmlNode global = file.next(u"global");
+    XmlNode database = file.next(u"database");
+    const std::optional<QString> password =
+        passwordToStore(protector, database, settings.password, settings.keepStoredPassword);
+    if (!password)
+        return false;
     global.setAttribute(u"show_result", switchText(settings.showResult));
     global.setAttribute(u"savehtml", switchText(settings.saveHtml));
-    XmlNode database = file.next(u"database");
     database.setAttribute(u"server", settings.server);
     database.setAttribute(u"username", settings.username);
     database.setAttribute(u"password", *password);

@@ -28,6 +28,9 @@ struct DatabaseSettings {
     QString password;
     QString selectdb; // "mssql", "pgsql" or "access"
     QString accserver;
+    // The operator left the password alone: the writer keeps the stored value instead of
+    // `password` (a value stored in clear by hand is sealed on the way).
+    bool keepStoredPassword = false;
 };
 DatabaseSettings readDatabaseSettings(const QString &globalFile, const PasswordProtector &protector);
 
@@ -48,6 +51,7 @@ struct GeneralSettings {
     QString username;
     QString password; // plain
     bool getImages = false;
+    bool keepStoredPassword = false; // as in DatabaseSettings
 };
 GeneralSettings readGeneralSettings(const QString &globalFile, const PasswordProtector &protector);
 bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &settings,
