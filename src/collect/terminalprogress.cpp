@@ -78,7 +78,14 @@ void TerminalProgress::jobFinished(const CrawlReport &report)
         ++m_totals.pagesFailed;
     m_totals.linksFound += report.linksFound;
     m_totals.rowsStored += report.rowsStored;
-    if (!m_isTerminal) {
+    m_totals.rowsFailed += report.rowsFailed;
+    if (report.rowsFailed > 0) {
+        // "0 rows stored" alone would read as "all duplicates".
+        writeLine(u"%1: %2 links found, %3 rows stored, database failed: %4"_s.arg(report.pageName)
+                      .arg(report.linksFound)
+                      .arg(report.rowsStored)
+                      .arg(report.databaseError));
+    } else if (!m_isTerminal) {
         writeLine(report.fetched ? u"%1: %2 links found, %3 rows stored"_s.arg(report.pageName)
                                        .arg(report.linksFound)
                                        .arg(report.rowsStored)
@@ -120,10 +127,12 @@ void TerminalProgress::finish(const QString &note)
 
 QString TerminalProgress::summaryText(const Totals &totals)
 {
-    return u"pages crawled: %1, pages failed: %2, links found: %3, rows stored: %4"_s.arg(totals.pagesCrawled)
+    return u"pages crawled: %1, pages failed: %2, links found: %3, rows stored: %4, rows failed: %5"_s
+        .arg(totals.pagesCrawled)
         .arg(totals.pagesFailed)
         .arg(totals.linksFound)
-        .arg(totals.rowsStored);
+        .arg(totals.rowsStored)
+        .arg(totals.rowsFailed);
 }
 
 } // namespace tarvic

@@ -18,6 +18,7 @@ public:
         int pagesFailed = 0;
         int linksFound = 0;
         int rowsStored = 0;
+        int rowsFailed = 0;
     };
 
     explicit TerminalProgress(std::FILE *out = stderr);

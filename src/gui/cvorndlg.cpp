@@ -2,15 +2,18 @@
 
 #include "articledatabase.h"
 #include "backup.h"
+#include "appsettings.h"
 #include "besidewindow.h"
 #include "browseropener.h"
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
+#include "guilog.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
 #include "processcontrol.h"
 #include "settingsfile.h"
 #include "stationicons.h"
+#include "startupchecks.h"
 #include "taskfile.h"
 #include "userprompts.h"
 
@@ -115,6 +118,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
         [this] { stepProgress(); },
         [this](std::unique_ptr<ResultRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
         [this](const QString &text) { m_tree->setCountedLabel(text); },
+        [this](const QString &reason) { showDatabaseFailure(reason); },
     });
 
     resize(1060, 720);
@@ -128,6 +132,7 @@ CvornDlg::~CvornDlg()
 void CvornDlg::initDialog()
 {
     setWindowIcon(icons::application());
+    runStartUpChecks(m_services, this);
     m_tree->rebuildTree();
 
     buildTray();
@@ -426,6 +431,9 @@ void CvornDlg::buildMenus()
     help->addSeparator();
     add(help, u"迷你新闻页(&M)"_s, "32910", [this] { startCompanion(u"mini"_s); });
     add(help, u"在线升级(&U)"_s, "32841", [this] { startCompanion(u"AutoSoftUpdate/AutoUpdate"_s); });
+    // A deployment that names no feedback page has no such entry rather than one that does nothing.
+    if (const QString feedback = readFeedbackAddress(m_services.configDir.globalFile()); !feedback.isEmpty())
+        add(help, u"反馈问题"_s, "32891", [this, feedback] { m_services.browser->open(feedback); });
 }
 
 void CvornDlg::buildTray()
@@ -593,15 +601,27 @@ void CvornDlg::checkDatabase()
         [this](int unreadTotal) { databaseCheckDone(unreadTotal); });
 }
 
+void CvornDlg::showDatabaseFailure(const QString &reason)
+{
+    // Rows were lost: say so until a later check finds the database answering again.
+    qCWarning(lcGui) << "a crawl job lost rows:" << reason;
+    m_databaseState->setText(u"连接失败"_s);
+    m_databaseState->setToolTip(u"数据库写入失败："_s + reason);
+}
+
 void CvornDlg::databaseCheckDone(int unreadTotal)
 {
     m_checkPending = false;
     const bool ok = unreadTotal >= 0;
     m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
+    if (ok)
+        m_databaseState->setToolTip(QString());
     // A failure after a good start leaves the flag set, so the tick tries again.
     if (ok) {
+        // The start-up check leaves "正在读取.." in place; the count comes with the first tick.
+        if (m_state.databaseReady)
+            m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
         m_state.databaseReady = true;
-        m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
     }
     emit databaseChecked(ok);
 }

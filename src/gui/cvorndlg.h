@@ -96,6 +96,7 @@ private:
     void showSwitchesAndPageCount();
     void showPageCount();
     void checkDatabase();
+    void showDatabaseFailure(const QString &reason);
     void databaseCheckDone(int unreadTotal);
     void applySavedSkin();
     void runAutoStart();

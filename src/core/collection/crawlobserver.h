@@ -22,6 +22,9 @@ struct CrawlReport {
     bool fetched = false; // the page (or its refresh target) gave text
     int linksFound = 0;
     int rowsStored = 0;
+    // Rows lost because the database failed (not refused duplicates), with the last reason.
+    int rowsFailed = 0;
+    QString databaseError;
 };
 
 // How the crawl engine reaches the user interface. Every call comes from the job's own thread

@@ -4,10 +4,12 @@
 #include "contentqueries.h"
 #include "schema.h"
 #include "sqldialect.h"
+#include "storelog.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
@@ -21,6 +23,9 @@ namespace {
 constexpr int kConnectSeconds = 5;
 // Twenty crawl workers write at once; a writer waits this long for the others.
 constexpr int kSqliteBusyMilliseconds = 15000;
+// The write-ahead log is cut back to this size whenever it is reset: under twenty writers that
+// never pause, the log would otherwise keep the largest size it ever reached.
+constexpr qint64 kSqliteJournalSizeLimit = qint64(16) * 1024 * 1024;
 
 QString nextConnectionName()
 {
@@ -73,7 +78,8 @@ bool runSessionSetup(QSqlDatabase &db, const SqlDialect &dialect)
         if (!query.exec(u"PRAGMA journal_mode=WAL"_s) || !query.next()
             || query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0)
             return false;
-        return QSqlQuery(db).exec(u"PRAGMA synchronous=NORMAL"_s);
+        return QSqlQuery(db).exec(u"PRAGMA synchronous=NORMAL"_s)
+            && QSqlQuery(db).exec(u"PRAGMA journal_size_limit="_s + QString::number(kSqliteJournalSizeLimit));
     }
     for (const QString &statement : dialect.sessionSetup()) {
         if (!QSqlQuery(db).exec(statement))
@@ -91,6 +97,7 @@ struct ContentStore::Private {
     std::unique_ptr<SqlDialect> dialect;
     std::optional<QSqlDatabase> db;
     std::optional<ContentQueries> queries;
+    QString lastError;
 
     Private(ConfigDir dir, PasswordProtector passwordProtector)
         : configDir(std::move(dir))
@@ -123,15 +130,28 @@ ContentStore::~ContentStore()
 bool ContentStore::open()
 {
     d->close();
+    d->lastError.clear();
     const DatabaseSettings settings = readDatabaseSettings(d->configDir.globalFile(), d->protector);
     d->dialect = SqlDialect::create(SqlDialect::kindOf(settings.selectdb));
-    if (!QSqlDatabase::isDriverAvailable(d->dialect->driverName()))
+    if (!QSqlDatabase::isDriverAvailable(d->dialect->driverName())) {
+        d->lastError = u"the database driver "_s + d->dialect->driverName() + u" is not installed"_s;
         return false;
+    }
 
     d->connectionName = nextConnectionName();
     d->db = QSqlDatabase::addDatabase(d->dialect->driverName(), d->connectionName);
-    if (!configure(*d->db, *d->dialect, settings, d->configDir.programDir()) || !d->db->open()
-        || !runSessionSetup(*d->db, *d->dialect)) {
+    if (!configure(*d->db, *d->dialect, settings, d->configDir.programDir())) {
+        d->lastError = u"the database settings cannot be used (accserver, server)"_s;
+        d->close();
+        return false;
+    }
+    if (!d->db->open() || !runSessionSetup(*d->db, *d->dialect)) {
+        d->lastError = d->db->lastError().text().trimmed();
+        if (d->lastError.isEmpty())
+            d->lastError = u"the session could not be set up"_s;
+        // Drivers do not echo the password, but the reason is shown and logged: make sure.
+        if (!settings.password.isEmpty())
+            d->lastError.replace(settings.password, u"***"_s);
         d->close();
         return false;
     }
@@ -140,6 +160,8 @@ bool ContentStore::open()
     QSqlQuery probe(*d->db);
     if (schema == SchemaState::Missing
         || !probe.exec(d->dialect->selectLimited(u"id"_s, u"contents ORDER BY id DESC"_s, 1))) {
+        d->lastError = schema == SchemaState::Missing ? u"the table contents is missing and cannot be created"_s
+                                                      : probe.lastError().text();
         probe = QSqlQuery();
         d->close();
         return false;
@@ -157,9 +179,38 @@ bool ContentStore::isOpen() const
 }
 
 
-bool ContentStore::insert(const ContentRecord &record)
+InsertResult ContentStore::insert(const ContentRecord &record)
 {
-    return d->queries && d->queries->insert(record);
+    if (!d->queries) {
+        if (d->lastError.isEmpty())
+            d->lastError = u"the database is not open"_s;
+        return InsertResult::Failed;
+    }
+    QString why;
+    const InsertResult result = d->queries->insert(record, why);
+    if (result == InsertResult::Failed) {
+        d->lastError = why;
+        qCWarning(lcStore) << "insert of" << record.url << "failed:" << why;
+    }
+    return result;
+}
+
+bool ContentStore::checkpoint()
+{
+    if (!d->queries || d->dialect->kind() != SqlDialect::Kind::Sqlite)
+        return d->queries.has_value();
+    QSqlQuery query(*d->db);
+    // TRUNCATE waits (within the busy time-out) for writers of other programs, then empties the log.
+    if (!query.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) || !query.next() || query.value(0).toInt() != 0) {
+        qCWarning(lcStore) << "the write-ahead log could not be emptied:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QString ContentStore::lastError() const
+{
+    return d->lastError;
 }
 
 int ContentStore::listArticles(const QString &scope, ContentRows *rows)

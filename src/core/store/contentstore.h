@@ -33,6 +33,10 @@ struct ContentRow {
 };
 using ContentRows = QList<ContentRow>;
 
+// What became of one insert. A refused duplicate is the normal end of a link seen before; a
+// failed insert lost its row (the database did not answer, or refused it for another reason).
+enum class InsertResult { Stored, Duplicate, Failed };
+
 inline constexpr QStringView kScopeAll = u"所有监控页面";
 inline constexpr QStringView kScopeAllUnread = u"查看全部未读记录";
 inline constexpr QStringView kReadMark = u"√已读";
@@ -56,8 +60,11 @@ public:
     bool open();
     bool isOpen() const;
 
-    // False when the table refused the row (a url already stored included).
-    bool insert(const ContentRecord &record);
+    // Duplicate when `url` is stored already; Failed for every other row not stored (the store
+    // is not open, the database did not answer, the time cannot be read), with lastError().
+    InsertResult insert(const ContentRecord &record);
+    // Why the last open() or insert() failed, as the driver put it; never holds the password.
+    QString lastError() const;
 
     // The 500 newest rows of the scope (all / unread / read) when rows is given; the result is
     // the scope's unread count in every case.
@@ -77,6 +84,10 @@ public:
     void deleteByName(const QString &name);
     void insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
+
+    // Embedded database: copies the write-ahead log into the database and empties it, so the log
+    // does not keep the size it reached under many writers. Servers: nothing to do.
+    bool checkpoint();
 
 private:
     struct Private;
