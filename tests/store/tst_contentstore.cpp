@@ -160,6 +160,25 @@ private slots:
         QCOMPARE(rows[0].title, QString());
     }
 
+    void checkpointEmptiesTheWriteAheadLog()
+    {
+        const auto st = station(u"sqlite"_s);
+        auto writer = st->store();
+        auto reader = st->store(); // another open connection, so no close empties the log
+        QVERIFY(reader->isOpen());
+        const QString log = st->sqliteFile() + u"-wal"_s;
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(writer->insert(record(u"http://a.cn/%1"_s.arg(i), u"t"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
+        // The commits themselves leave the log alone: twenty busy writers would never reset it.
+        const qint64 grown = QFileInfo(log).size();
+        QVERIFY(grown > 100 * 1024);
+        QVERIFY(writer->checkpoint(grown)); // not above the limit: left as it is
+        QCOMPARE(QFileInfo(log).size(), grown);
+        QVERIFY(writer->checkpoint(grown - 1));
+        QCOMPARE(QFileInfo(log).size(), 0);
+        QCOMPARE(reader->countArticles(kScopeAll.toString()), 200);
+    }
+
     void insertTellsDuplicatesFromFailures_data() { addEngines(); }
     void insertTellsDuplicatesFromFailures()
     {

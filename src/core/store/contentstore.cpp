@@ -79,7 +79,12 @@ bool runSessionSetup(QSqlDatabase &db, const SqlDialect &dialect)
             || query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0)
             return false;
         return QSqlQuery(db).exec(u"PRAGMA synchronous=NORMAL"_s)
-            && QSqlQuery(db).exec(u"PRAGMA journal_size_limit="_s + QString::number(kSqliteJournalSizeLimit));
+            && QSqlQuery(db).exec(u"PRAGMA journal_size_limit="_s + QString::number(kSqliteJournalSizeLimit))
+            // The automatic checkpoints after commits never reset a log that twenty writers keep
+            // busy, and they hold the checkpoint lock that the resetting one needs: the log is
+            // emptied by checkpoint() instead, at the end of a job that finds it large and when
+            // the workers go idle.
+            && QSqlQuery(db).exec(u"PRAGMA wal_autocheckpoint=0"_s);
     }
     for (const QString &statement : dialect.sessionSetup()) {
         if (!QSqlQuery(db).exec(statement))
@@ -195,10 +200,12 @@ InsertResult ContentStore::insert(const ContentRecord &record)
     return result;
 }
 
-bool ContentStore::checkpoint()
+bool ContentStore::checkpoint(qint64 whenLogExceeds)
 {
     if (!d->queries || d->dialect->kind() != SqlDialect::Kind::Sqlite)
         return d->queries.has_value();
+    if (whenLogExceeds > 0 && QFileInfo(d->db->databaseName() + u"-wal"_s).size() <= whenLogExceeds)
+        return true;
     QSqlQuery query(*d->db);
     // TRUNCATE waits (within the busy time-out) for writers of other programs, then empties the log.
     if (!query.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) || !query.next() || query.value(0).toInt() != 0) {

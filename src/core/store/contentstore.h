@@ -66,6 +66,9 @@ public:
     // Why the last open() or insert() failed, as the driver put it; never holds the password.
     QString lastError() const;
 
+    // The log size above which a crawl job empties the log at its end.
+    static constexpr qint64 kWriteAheadLogLimit = qint64(64) * 1024 * 1024;
+
     // The 500 newest rows of the scope (all / unread / read) when rows is given; the result is
     // the scope's unread count in every case.
     int listArticles(const QString &scope, ContentRows *rows);
@@ -85,9 +88,11 @@ public:
     void insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
 
-    // Embedded database: copies the write-ahead log into the database and empties it, so the log
-    // does not keep the size it reached under many writers. Servers: nothing to do.
-    bool checkpoint();
+    // Embedded database: copies the write-ahead log into the database and empties it, waiting
+    // (within the busy time-out) for the other connections' readers and writers, when the log is
+    // larger than `whenLogExceeds` bytes (0: always). Under twenty writers that never pause the log
+    // is otherwise never reset and grows without bound. Servers: nothing to do.
+    bool checkpoint(qint64 whenLogExceeds = 0);
 
 private:
     struct Private;
