@@ -1,8 +1,8 @@
 #include "cvorndlg.h"
 
+#include "appsettings.h"
 #include "articledatabase.h"
 #include "backup.h"
-#include "appsettings.h"
 #include "besidewindow.h"
 #include "browseropener.h"
 #include "cviewlistdlg.h"
@@ -614,10 +614,9 @@ void CvornDlg::databaseCheckDone(int unreadTotal)
     m_checkPending = false;
     const bool ok = unreadTotal >= 0;
     m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
-    if (ok)
-        m_databaseState->setToolTip(QString());
     // A failure after a good start leaves the flag set, so the tick tries again.
     if (ok) {
+        m_databaseState->setToolTip(QString());
         // The start-up check leaves "正在读取.." in place; the count comes with the first tick.
         if (m_state.databaseReady)
             m_newest->setText(u"(%1条)"_s.arg(unreadTotal));

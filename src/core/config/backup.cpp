@@ -5,6 +5,7 @@
 #include "leadingnumber.h"
 #include "oledate.h"
 #include "settingsfile.h"
+#include "unreadablefiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,8 +53,7 @@ bool copyReplacing(const QString &source, const QString &target)
 // A backup of a file that cannot be read would be worthless and would sit among the good ones.
 bool isReadableTaskFile(const QString &taskFile)
 {
-    XmlReadError error;
-    XmlDocument::load(taskFile, &error);
+    const XmlReadError error = readErrorOf(taskFile);
     if (error.isError())
         qCWarning(lcConfig) << "backup: no copy of the unreadable task file:" << error.describe();
     return !error.isError();

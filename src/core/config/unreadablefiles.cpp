@@ -10,6 +10,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
 
+XmlReadError readErrorOf(const QString &path)
+{
+    XmlReadError error;
+    XmlDocument::load(path, &error);
+    return error;
+}
+
 QList<XmlReadError> findUnreadableConfigFiles(const ConfigDir &configDir)
 {
     const QString files[] = {
@@ -21,9 +28,7 @@ QList<XmlReadError> findUnreadableConfigFiles(const ConfigDir &configDir)
     };
     QList<XmlReadError> unreadable;
     for (const QString &file : files) {
-        XmlReadError error;
-        XmlDocument::load(file, &error);
-        if (error.isError())
+        if (XmlReadError error = readErrorOf(file); error.isError())
             unreadable.append(error);
     }
     return unreadable;
@@ -46,9 +51,7 @@ QString setAsideUnreadableFile(const QString &path, const QDateTime &now)
 
 bool setAsideIfUnreadable(const QString &path, const QDateTime &now)
 {
-    XmlReadError error;
-    XmlDocument::load(path, &error);
-    return !error.isError() || !setAsideUnreadableFile(path, now).isEmpty();
+    return !readErrorOf(path).isError() || !setAsideUnreadableFile(path, now).isEmpty();
 }
 
 } // namespace tarvic

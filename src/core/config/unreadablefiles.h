@@ -10,6 +10,9 @@ namespace tarvic {
 
 class ConfigDir;
 
+// Why the file cannot be read; no error when it is readable or missing.
+XmlReadError readErrorOf(const QString &path);
+
 // Every configuration file of the program directory that exists but cannot be read, with the
 // reason. A program reports them at start-up instead of running on settings read as empty.
 QList<XmlReadError> findUnreadableConfigFiles(const ConfigDir &configDir);
