@@ -221,7 +221,7 @@ int main(int argc, char **argv)
                 record.taskname = pageName(page % kPages);
                 record.topclass = topclassOf(page % kPages);
                 record.editor = u"值班编辑"_s;
-                if (!pageStore.insert(record))
+                if (pageStore.insert(record) != InsertResult::Stored)
                     ++failures;
             }
             pageStore.countArticles(pageName(page % kPages));

@@ -1,6 +1,7 @@
 // tarvic-collect: the station's collection without a screen. Runs in a program directory with the
 // same configuration files as the desktop program and stores into the same database.
 
+#include "appsettings.h"
 #include "collectionengine.h"
 #include "collectorlog.h"
 #include "configdir.h"
@@ -11,6 +12,7 @@
 #include "prowebcode.h"
 #include "signalwatcher.h"
 #include "terminalprogress.h"
+#include "unreadablefiles.h"
 #include "xmldocument.h"
 
 #include <QCommandLineParser>
@@ -27,7 +29,15 @@ using namespace tarvic;
 
 namespace {
 
-enum ExitCode { Success = 0, UsageError = 1, NoConfigFolder = 2, NoDatabase = 3, NoSuchPage = 4 };
+enum ExitCode {
+    Success = 0,
+    UsageError = 1,
+    NoConfigFolder = 2,
+    NoDatabase = 3,
+    NoSuchPage = 4,
+    UnreadableSettings = 5,
+    RowsFailed = 6,
+};
 
 void fail(const QString &text)
 {
@@ -118,12 +128,24 @@ int main(int argc, char *argv[])
 
     initialiseXmlLibrary();
     initialiseNetworkLibrary();
+    // A file read as empty would collect nothing and say nothing; name each one instead.
+    const QList<XmlReadError> unreadable = findUnreadableConfigFiles(configDir);
+    for (const XmlReadError &error : unreadable)
+        fail(u"cannot read "_s + QDir::toNativeSeparators(error.describe()));
+    if (!unreadable.isEmpty())
+        return UnreadableSettings;
     const PasswordProtector protector = PasswordProtector::forCurrentUser();
+    if (protector.keyFileIsExposed()) {
+        fail(u"the password key %1 may be read by other users and is not used; make it private with: chmod 600 %1"_s.arg(
+            QDir::toNativeSeparators(protector.keyFile())));
+    }
+    if (sealPlainPassword(configDir.globalFile(), protector) == PasswordSealing::Failed)
+        fail(u"the plain database password in %1 could not be sealed"_s.arg(QDir::toNativeSeparators(configDir.globalFile())));
     {
         ContentStore store(configDir, protector);
         if (!store.open()) {
-            fail(u"cannot open the database named in %1 (selectdb, accserver or the server settings)"_s.arg(
-                QDir::toNativeSeparators(configDir.globalFile())));
+            fail(u"cannot open the database named in %1 (selectdb, accserver or the server settings): %2"_s.arg(
+                QDir::toNativeSeparators(configDir.globalFile()), store.lastError()));
             return NoDatabase;
         }
     }
@@ -184,5 +206,8 @@ int main(int argc, char *argv[])
     engine.reset();
     progress.finish(endNote);
     CollectorLog::uninstallMessageHandler();
+    // A pass that lost rows to the database has not done its work, whatever the pages gave.
+    if ((options.once || !options.pageName.isEmpty()) && progress.totals().rowsFailed > 0)
+        return RowsFailed;
     return Success;
 }

@@ -16,7 +16,10 @@ extern "C" void onStopSignal(int signalNumber)
     const int savedErrno = errno;
     const unsigned char byte = static_cast<unsigned char>(signalNumber);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &byte, 1);
-    std::signal(signalNumber, SIG_DFL);
+    // A second Ctrl-C ends a collector that hangs. SIGTERM stays graceful however often it
+    // comes: `timeout` and a kill of the process group deliver it twice.
+    if (signalNumber == SIGINT)
+        std::signal(SIGINT, SIG_DFL);
     errno = savedErrno;
 }
 

@@ -89,15 +89,30 @@ void TerminalProgress::jobFinished(const CrawlReport &report)
         ++m_totals.pagesFailed;
     m_totals.linksFound += report.linksFound;
     m_totals.rowsStored += report.rowsStored;
+    m_totals.rowsFailed += report.rowsFailed;
     if (!report.fetched) {
         const QString reason = report.fetchError.isEmpty() ? QString() : u": "_s + report.fetchError;
         writeLine(Level::Warning, u"%1: fetch failed"_s.arg(report.pageName) + reason);
+    } else if (report.rowsFailed > 0) {
+        // "0 rows stored" alone would read as "all duplicates".
+        writeLine(Level::Warning, u"%1: %2 links found, %3 rows stored, database failed: %4"_s.arg(report.pageName)
+                                      .arg(report.linksFound)
+                                      .arg(report.rowsStored)
+                                      .arg(report.databaseError));
     } else if (!m_isTerminal) {
         writeLine(Level::Info, u"%1: %2 links found, %3 rows stored"_s.arg(report.pageName)
                                    .arg(report.linksFound)
                                    .arg(report.rowsStored));
     } else {
         redrawProgress();
+    }
+    // An administrator wants the moment the database went away and the moment it came back.
+    if (report.rowsFailed > 0 && !m_databaseLost) {
+        m_databaseLost = true;
+        writeLine(Level::Error, u"database lost: "_s + report.databaseError);
+    } else if (report.rowsFailed == 0 && report.rowsStored > 0 && m_databaseLost) {
+        m_databaseLost = false;
+        writeLine(Level::Notice, u"database regained"_s);
     }
 }
 
@@ -117,7 +132,8 @@ void TerminalProgress::passEnded()
 {
     std::lock_guard lock(m_mutex);
     const Totals pass{m_totals.pagesCrawled - m_passStart.pagesCrawled, m_totals.pagesFailed - m_passStart.pagesFailed,
-                      m_totals.linksFound - m_passStart.linksFound, m_totals.rowsStored - m_passStart.rowsStored};
+                      m_totals.linksFound - m_passStart.linksFound, m_totals.rowsStored - m_passStart.rowsStored,
+                      m_totals.rowsFailed - m_passStart.rowsFailed};
     if (pass.pagesCrawled + pass.pagesFailed == 0)
         return;
     m_passStart = m_totals;
@@ -138,10 +154,12 @@ void TerminalProgress::finish(const QString &note)
 
 QString TerminalProgress::summaryText(const Totals &totals)
 {
-    return u"pages crawled: %1, pages failed: %2, links found: %3, rows stored: %4"_s.arg(totals.pagesCrawled)
+    return u"pages crawled: %1, pages failed: %2, links found: %3, rows stored: %4, rows failed: %5"_s
+        .arg(totals.pagesCrawled)
         .arg(totals.pagesFailed)
         .arg(totals.linksFound)
-        .arg(totals.rowsStored);
+        .arg(totals.rowsStored)
+        .arg(totals.rowsFailed);
 }
 
 } // namespace tarvic

@@ -20,6 +20,7 @@ public:
         int pagesFailed = 0;
         int linksFound = 0;
         int rowsStored = 0;
+        int rowsFailed = 0;
     };
 
     explicit TerminalProgress(CollectorLog &log, std::FILE *out = stderr);
@@ -54,6 +55,7 @@ private:
     mutable std::mutex m_mutex;
     Totals m_totals;
     Totals m_passStart;
+    bool m_databaseLost = false;
     int m_linksDone = 0;
     QString m_lastPage;
 };

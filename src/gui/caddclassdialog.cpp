@@ -2,6 +2,7 @@
 
 #include "userprompts.h"
 
+#include "xmldocument.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -54,7 +55,7 @@ CAddClassDialog::CAddClassDialog(ChildEntries siblings, UserPrompts &prompts, QW
 
 QString CAddClassDialog::categoryName() const
 {
-    return m_name->text().trimmed();
+    return withoutNonXmlCharacters(m_name->text()).trimmed();
 }
 
 void CAddClassDialog::accept()
@@ -81,7 +82,7 @@ CRe_ClassDlg::CRe_ClassDlg(const QString &currentName, UserPrompts &prompts, QWi
 
 QString CRe_ClassDlg::categoryName() const
 {
-    return m_name->text().trimmed();
+    return withoutNonXmlCharacters(m_name->text()).trimmed();
 }
 
 void CRe_ClassDlg::accept()

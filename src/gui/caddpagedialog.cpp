@@ -4,6 +4,7 @@
 #include "oledate.h"
 #include "userprompts.h"
 
+#include "xmldocument.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -157,8 +158,9 @@ void CAddPageDialog::load(const TaskNode &node)
 
 void CAddPageDialog::accept()
 {
-    const QString name = m_name->text().trimmed();
-    const QString address = m_address->text().trimmed();
+    // Characters no XML file can hold (a pasted vertical tab, NUL) are dropped as typed in.
+    const QString name = withoutNonXmlCharacters(m_name->text()).trimmed();
+    const QString address = withoutNonXmlCharacters(m_address->text()).trimmed();
     if (name.isEmpty() || address.isEmpty()) {
         m_prompts.information(this, u"请输入监控页面名称与网址，监控页面名称与网址不能为空！"_s);
         return;
@@ -178,14 +180,14 @@ void CAddPageDialog::accept()
         node.area = u"false"_s;
     } else {
         node.area = u"true"_s;
-        node.strArea = m_template->toPlainText();
+        node.strArea = withoutNonXmlCharacters(m_template->toPlainText());
     }
     if (m_useCycle->isChecked())
-        node.cycle = m_cycle->currentText();
+        node.cycle = withoutNonXmlCharacters(m_cycle->currentText());
     if (m_useWeight->isChecked())
-        node.weight = m_weight->currentText();
+        node.weight = withoutNonXmlCharacters(m_weight->currentText());
     if (m_useEditor->isChecked())
-        node.editor = m_editor->currentText();
+        node.editor = withoutNonXmlCharacters(m_editor->currentText());
     node.keyword = m_keyword->isChecked() ? u"true"_s : u"false"_s;
     m_result = node;
     QDialog::accept();

@@ -1,12 +1,13 @@
 #include "cvorndlg.h"
 
+#include "appsettings.h"
 #include "articleservice.h"
 #include "backup.h"
 #include "browseropener.h"
-#include "guilog.h"
 #include "csearchlistdlg.h"
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
+#include "guilog.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
 #include "processcontrol.h"
@@ -15,6 +16,7 @@
 #include "settingscommands.h"
 #include "settingsfile.h"
 #include "stationicons.h"
+#include "startupchecks.h"
 #include "taskfile.h"
 #include "userprompts.h"
 
@@ -120,6 +122,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
         [this] { stepProgress(); },
         [this](std::unique_ptr<ArticleRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
         [this](const QString &text) { m_tree->setCountedLabel(text); },
+        [this](const QString &reason) { showDatabaseFailure(reason); },
     });
 
     resize(1060, 720);
@@ -133,6 +136,7 @@ CvornDlg::~CvornDlg()
 void CvornDlg::initDialog()
 {
     setWindowIcon(icons::application());
+    runStartUpChecks(m_services, this);
     m_tree->rebuildTree();
 
     buildTray();
@@ -474,6 +478,9 @@ void CvornDlg::buildMenus()
     help->addSeparator();
     add(help, u"迷你新闻页(&M)"_s, "32910", [this] { startCompanion(u"mini"_s); });
     add(help, u"在线升级(&U)"_s, "32841", [this] { startCompanion(u"AutoSoftUpdate/AutoUpdate"_s); });
+    // A deployment that names no feedback page has no such entry rather than one that does nothing.
+    if (const QString feedback = readFeedbackAddress(m_services.configDir.globalFile()); !feedback.isEmpty())
+        add(help, u"反馈问题"_s, "32891", [this, feedback] { m_services.browser->open(feedback); });
 }
 
 void CvornDlg::buildTray()
@@ -639,6 +646,14 @@ void CvornDlg::checkDatabase()
     m_services.articles->status(this, [this](const DatabaseStatus &status) { databaseCheckDone(status); });
 }
 
+void CvornDlg::showDatabaseFailure(const QString &reason)
+{
+    // Rows were lost: say so until a later check finds the database answering again.
+    qCWarning(lcGui) << "a crawl job lost rows:" << reason;
+    m_databaseState->setText(u"连接失败"_s);
+    m_databaseState->setToolTip(u"数据库写入失败："_s + reason);
+}
+
 void CvornDlg::databaseCheckDone(const DatabaseStatus &status)
 {
     m_checkPending = false;
@@ -649,8 +664,10 @@ void CvornDlg::databaseCheckDone(const DatabaseStatus &status)
         qCWarning(lcGui) << "database check failed:" << status.reason;
     // A failure after a good start leaves the flag set, so the tick tries again.
     if (status.ok) {
+        // The start-up check leaves "正在读取.." in place; the count comes with the first tick.
+        if (m_state.databaseReady)
+            m_newest->setText(u"(%1条)"_s.arg(status.unreadTotal));
         m_state.databaseReady = true;
-        m_newest->setText(u"(%1条)"_s.arg(status.unreadTotal));
     } else if (!m_state.databaseReady) {
         showDatabaseSetupBeside();
     }

@@ -110,6 +110,7 @@ private:
     void showSwitchesAndPageCount();
     void showPageCount();
     void checkDatabase();
+    void showDatabaseFailure(const QString &reason);
     void databaseCheckDone(const DatabaseStatus &status);
     void applySavedSkin();
     void runAutoStart();

@@ -329,9 +329,13 @@ void CXTreeCtrl::mousePressEvent(QMouseEvent *event)
         m_pressPos = event->position().toPoint();
         m_pressItem = itemAt(m_pressPos);
     } else if (event->button() == Qt::RightButton) {
-        // A right click selects the item under it before the context menu opens.
-        if (QTreeWidgetItem *item = itemAt(event->position().toPoint()))
+        // A right click selects the item whose icon or label is under it before the context menu
+        // opens; the blank rest of a row selects nothing.
+        const QPoint pos = event->position().toPoint();
+        if (QTreeWidgetItem *item = itemAt(pos); item && isOnIconOrLabel(item, pos))
             setCurrentItem(item);
+        event->accept();
+        return;
     }
     QTreeWidget::mousePressEvent(event);
 }
@@ -343,7 +347,9 @@ void CXTreeCtrl::mouseMoveEvent(QMouseEvent *event)
     m_hoverTimer.start();
     if (!isDragging() && (event->buttons() & Qt::LeftButton) && m_pressItem
         && (pos - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
-        beginDrag(m_pressItem);
+        // A drag refused as too early after the press stays refused for this press: it was a click.
+        if (!beginDrag(m_pressItem))
+            m_pressItem = nullptr;
     }
     if (!isDragging()) {
         if (!(event->buttons() & Qt::LeftButton))
@@ -384,10 +390,28 @@ void CXTreeCtrl::scrollTimeout()
         return;
     QScrollBar *bar = verticalScrollBar();
     bar->setValue(bar->value() + step * bar->singleStep());
-    if (step < 0)
-        setDropTarget(itemAt(QPoint(20, 1)));
-    else
-        setDropTarget(itemAt(QPoint(20, viewport()->height() - 2)));
+    setDropTarget(step < 0 ? itemAt(QPoint(20, 1)) : lastVisibleItem());
+}
+
+QTreeWidgetItem *CXTreeCtrl::lastVisibleItem() const
+{
+    // The last item whose row lies inside the view, not what happens to lie at its bottom pixel
+    // (nothing, below a short tree).
+    QTreeWidgetItem *last = nullptr;
+    for (QTreeWidgetItem *item = itemAt(QPoint(20, 1)); item; item = itemBelow(item)) {
+        if (visualItemRect(item).bottom() >= viewport()->height())
+            break;
+        last = item;
+    }
+    return last;
+}
+
+bool CXTreeCtrl::isOnIconOrLabel(QTreeWidgetItem *item, const QPoint &viewportPos) const
+{
+    const QRect row = visualItemRect(item);
+    const int iconWidth = item->icon(0).isNull() ? 0 : iconSize().width() + 4;
+    const int labelWidth = fontMetrics().horizontalAdvance(item->text(0)) + 6;
+    return viewportPos.x() >= row.left() && viewportPos.x() < row.left() + iconWidth + labelWidth;
 }
 
 } // namespace tarvic

@@ -88,6 +88,8 @@ public:
     bool beginDrag(QTreeWidgetItem *item);
     // Lines to scroll on this scroll tick: -1 up, 1 down, 0 none (cursor y in viewport coordinates).
     static int scrollStep(int y, int viewportHeight, int tick);
+    // The last item whose whole row the view shows (the drop target after scrolling down).
+    QTreeWidgetItem *lastVisibleItem() const;
 
 signals:
     // After every change the tree wrote to the task file.
@@ -107,6 +109,7 @@ private:
     void endDrag();
     void hoverTimeout();
     void scrollTimeout();
+    bool isOnIconOrLabel(QTreeWidgetItem *item, const QPoint &viewportPos) const;
     int countNamed(const QString &name) const;
 
     QString m_taskFile;

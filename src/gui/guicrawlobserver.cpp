@@ -74,4 +74,14 @@ void GuiCrawlObserver::updatePageLabel(const QString &label)
     });
 }
 
+void GuiCrawlObserver::jobFinished(const CrawlReport &report)
+{
+    if (report.rowsFailed == 0)
+        return;
+    deliver([this, reason = report.databaseError] {
+        if (m_receivers.databaseFailed)
+            m_receivers.databaseFailed(reason);
+    });
+}
+
 } // namespace tarvic

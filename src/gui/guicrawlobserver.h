@@ -25,6 +25,8 @@ public:
         std::function<void()> progress;
         std::function<void(std::unique_ptr<ArticleRow>)> previewRow;
         std::function<void(const QString &)> pageLabel;
+        // A job lost rows to the database; the reason as the driver gave it.
+        std::function<void(const QString &)> databaseFailed;
     };
 
     explicit GuiCrawlObserver(QObject *parent = nullptr) : QObject(parent) {}
@@ -36,6 +38,7 @@ public:
     void stepProgress() override;
     void addPreviewRow(std::unique_ptr<ArticleRow> row) override;
     void updatePageLabel(const QString &label) override;
+    void jobFinished(const CrawlReport &report) override;
 
 private:
     void deliver(std::function<void()> call);

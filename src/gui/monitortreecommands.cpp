@@ -191,7 +191,7 @@ QMenu *MonitorTreeCommands::createContextMenu(QWidget *parent)
     QStringList greyed;
     if (isRoot(item))
         greyed = {u"32817"_s, u"32792"_s, u"32880"_s, u"32879"_s, u"32882"_s};
-    else if (node && node->isPage())
+    else if (item && !(node && node->isCategory())) // anything but a category counts as a page here
         greyed = {u"32791"_s, u"32794"_s, u"32793"_s};
     for (QAction *action : menu->actions()) {
         if (greyed.contains(action->objectName()))

@@ -103,7 +103,8 @@ ResultListPage::ResultListPage(const QString &listId, const QString &thirdCaptio
     // The address and the editor travel with the row but are never shown.
     m_list->setColumnHidden(ResultListModel::Url, true);
     m_list->setColumnHidden(ResultListModel::Editor, true);
-    header->setStretchLastSection(true);
+    // Every column keeps its width; the last one shown (来源任务) is not stretched to the edge.
+    header->setStretchLastSection(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

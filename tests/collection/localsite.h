@@ -22,6 +22,7 @@ struct SiteAnswer {
     QByteArray body;
     QByteArray location; // for redirects
     int missingBytes = 0; // announced by Content-Length but never sent: the transfer breaks
+    bool hold = false; // the request is taken and never answered
 };
 
 class LocalSite : public QThread {
@@ -84,6 +85,8 @@ private:
                 ++m_counts[path];
                 answer = m_answers.value(path, SiteAnswer{404, "text/html", "<html>not here</html>", {}});
             }
+            if (answer.hold)
+                return;
             QByteArray reply = "HTTP/1.1 " + QByteArray::number(answer.status) + " X\r\n";
             reply += "Content-Type: " + answer.contentType + "\r\n";
             if (!answer.location.isEmpty())

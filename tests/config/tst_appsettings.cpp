@@ -122,6 +122,55 @@ private slots:
         QCOMPARE(readDatabaseSettings(path, protector()).password, u"hand;made"_s);
     }
 
+    void aPlainPasswordIsSealedAtStartUp_data()
+    {
+        QTest::addColumn<QByteArray>("database");
+        QTest::addColumn<int>("outcome");
+        QTest::newRow("plain") << QByteArray("<database server=\"s\" password=\"hand&amp;typed\" selectdb=\"pgsql\"/>")
+                               << int(PasswordSealing::Sealed);
+        QTest::newRow("empty") << QByteArray("<database server=\"s\" password=\"\" selectdb=\"pgsql\"/>")
+                               << int(PasswordSealing::NothingToSeal);
+        QTest::newRow("no database element") << QByteArray("<getimg/>") << int(PasswordSealing::NothingToSeal);
+    }
+    void aPlainPasswordIsSealedAtStartUp()
+    {
+        QFETCH(QByteArray, database);
+        QFETCH(int, outcome);
+        const QString path = globalXml("<global show_result=\"true\"/>" + database);
+        const QString plainBefore = readDatabaseSettings(path, protector()).password;
+        QCOMPARE(int(sealPlainPassword(path, protector())), outcome);
+        const QString stored = SettingsFile(path).next(u"database").attribute(u"password");
+        QCOMPARE(PasswordProtector::isProtected(stored), outcome == int(PasswordSealing::Sealed));
+        QCOMPARE(readDatabaseSettings(path, protector()).password, plainBefore);
+        QCOMPARE(readCrawlSwitches(path).showResult, true); // the rest of the file is kept
+        // Sealed once: the next start leaves the file alone.
+        const QByteArray after = testing::readBytes(path);
+        QCOMPARE(int(sealPlainPassword(path, protector())), int(PasswordSealing::NothingToSeal));
+        QCOMPARE(testing::readBytes(path), after);
+    }
+
+    void aKeyFileOthersMayReadIsRefused()
+    {
+        QTemporaryDir dir;
+        const PasswordProtector own(dir.filePath(u"key/user.key"_s));
+        const QString sealed = own.protect(u"secret"_s);
+        QVERIFY(PasswordProtector::isProtected(sealed));
+        QVERIFY(!own.keyFileIsExposed());
+        for (const QFileDevice::Permission exposing : {QFileDevice::ReadOther, QFileDevice::ReadGroup}) {
+            QVERIFY(QFile::setPermissions(own.keyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | exposing));
+            QVERIFY(own.keyFileIsExposed());
+            QCOMPARE(own.unprotect(sealed), QString());
+            QCOMPARE(own.protect(u"secret"_s), QString());
+        }
+        const QString path = globalXml("<global/><database password=\"typed\" selectdb=\"pgsql\"/>");
+        const QByteArray before = testing::readBytes(path);
+        QCOMPARE(int(sealPlainPassword(path, own)), int(PasswordSealing::Failed));
+        QCOMPARE(testing::readBytes(path), before);
+        // Made private again, the same key works.
+        QVERIFY(QFile::setPermissions(own.keyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(own.unprotect(sealed), u"secret"_s);
+    }
+
     void aPasswordThatCannotBeProtectedStoresNothing()
     {
         // The key's folder cannot be made: a file stands in its place.

@@ -30,6 +30,34 @@ private slots:
         QCOMPARE(oledate::toDateTime(oledate::parse(text)), expected);
     }
 
+    void twoDigitYearIsTheNearestToToday_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("year");
+        const QDate in2029(2029, 12, 31), in2030(2030, 1, 1), in2075(2075, 6, 1);
+        QTest::newRow("2029: 29") << in2029 << u"29-12-31 23:59:00"_s << 2029;
+        QTest::newRow("2029: 30") << in2029 << u"30-01-01 00:00:00"_s << 2030;
+        QTest::newRow("2029: 79") << in2029 << u"79-01-01"_s << 1979;
+        QTest::newRow("2029: 99") << in2029 << u"99-12-31"_s << 1999;
+        QTest::newRow("2030: 30") << in2030 << u"30-01-01 00:00:05"_s << 2030;
+        QTest::newRow("2030: 29") << in2030 << u"29-12-31 23:59:00"_s << 2029;
+        QTest::newRow("2030: 79") << in2030 << u"79-06-01"_s << 2079;
+        QTest::newRow("2030: 80, a tie") << in2030 << u"80-06-01"_s << 1980;
+        QTest::newRow("2075: 30") << in2075 << u"30-06-01"_s << 2030;
+        QTest::newRow("2075: 24") << in2075 << u"24-06-01"_s << 2124;
+        QTest::newRow("2075: 75") << in2075 << u"75-06-01"_s << 2075;
+        QTest::newRow("2075: 99") << in2075 << u"99-06-01"_s << 2099;
+        QTest::newRow("2075: four digits stay") << in2075 << u"1930-06-01"_s << 1930;
+    }
+    void twoDigitYearIsTheNearestToToday()
+    {
+        QFETCH(QDate, today);
+        QFETCH(QString, text);
+        QFETCH(int, year);
+        QCOMPARE(oledate::toDateTime(oledate::parse(text, today)).date().year(), year);
+    }
+
     void formatUsesTwoDigitYears()
     {
         const QDateTime t(QDate(2024, 5, 13), QTime(9, 5, 7));

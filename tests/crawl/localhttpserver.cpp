@@ -1,5 +1,7 @@
 #include "localhttpserver.h"
 
+#include <QTimer>
+
 #include <QEventLoop>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -89,6 +91,21 @@ void LocalHttpServer::run()
                 QByteArray reply = m_routes.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
                 if (reply.isEmpty())
                     return; // accept and keep silent
+                if (reply.startsWith(TrickleMarker)) {
+                    reply.remove(0, qsizetype(sizeof TrickleMarker) - 1);
+                    const qsizetype bodyStart = reply.indexOf("\r\n\r\n") + 4;
+                    socket->write(reply.left(bodyStart));
+                    auto rest = std::make_shared<QByteArray>(reply.mid(bodyStart));
+                    auto *timer = new QTimer(socket);
+                    QObject::connect(timer, &QTimer::timeout, socket, [socket, rest, timer] {
+                        if (rest->isEmpty())
+                            return timer->stop();
+                        socket->write(rest->left(1));
+                        rest->remove(0, 1);
+                    });
+                    timer->start(100);
+                    return;
+                }
                 const bool hold = reply.startsWith(HoldMarker);
                 if (hold)
                     reply.remove(0, qsizetype(sizeof HoldMarker) - 1);

@@ -17,6 +17,9 @@ public:
     // A reply that starts with this is written without it and the connection then stays open
     // and silent (a transfer that stalls).
     static constexpr char HoldMarker[] = "HOLD:";
+    // A reply that starts with this has its head written at once and its body one byte every
+    // 100 ms (a transfer that always makes a little progress); the connection then stays open.
+    static constexpr char TrickleMarker[] = "TRICKLE:";
 
     using Routes = QHash<QByteArray, QByteArray>;
 

@@ -73,6 +73,25 @@ private slots:
         QCOMPARE(tarvic::baseDirectory(url), expected);
     }
 
+    void nonAsciiIsSentAsGbkEscapes_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("path") << u"http://host/新闻/list.htm"_s << u"http://host/%D0%C2%CE%C5/list.htm"_s;
+        QTest::newRow("query") << u"http://host/s.asp?q=政务&p=1"_s << u"http://host/s.asp?q=%D5%FE%CE%F1&p=1"_s;
+        QTest::newRow("gbk only character") << u"http://host/镕.htm"_s << u"http://host/%E9%46.htm"_s;
+        QTest::newRow("escapes stay") << u"http://host/%E6%96%B0.htm?a=%20"_s << u"http://host/%E6%96%B0.htm?a=%20"_s;
+        QTest::newRow("host stays") << u"http://新闻.example/政"_s << u"http://新闻.example/%D5%FE"_s;
+        QTest::newRow("host only") << u"http://新闻.example"_s << u"http://新闻.example"_s;
+        QTest::newRow("beyond the BMP") << u"http://host/𠀀"_s << u"http://host/%95%32%82%36"_s;
+    }
+    void nonAsciiIsSentAsGbkEscapes()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, expected);
+        QCOMPARE(percentEncodeInCodePage(url), expected);
+    }
+
     void absoluteAddresses()
     {
         QVERIFY(isAbsoluteAddress(u"http://host/a"));

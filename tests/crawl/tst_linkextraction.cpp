@@ -248,6 +248,31 @@ private slots:
         QCOMPARE(titles(links), QStringList{expected});
     }
 
+    void hostileMarkupLosesNoLink_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<int>("links");
+        QString fonts;
+        for (int i = 0; i < 1002; ++i)
+            fonts += (i < 1000 ? u"<font color=red>"_s : QString()) + anchor(u"%1.htm"_s.arg(i), u"第%1条新闻标题内容"_s.arg(i));
+        QTest::newRow("1000 unclosed font tags") << fonts << 1002;
+        QTest::newRow("NUL inside an attribute")
+            << u"<a href=\"1.htm\" title=\"a"_s + QChar(0) + u"b\">"_s + T1 + u"</a>"_s + anchor(u"2.htm"_s, T2)
+                   + anchor(u"3.htm"_s, T3)
+            << 3;
+        QTest::newRow("NUL in a title") << anchor(u"1.htm"_s, T1 + QChar(0)) + anchor(u"2.htm"_s, T2) << 2;
+        QTest::newRow("title below 100000 levels")
+            << u"<a href=\"1.htm\">"_s + u"<span>"_s.repeated(100000) + T1 + u"</a>"_s << 1;
+    }
+    void hostileMarkupLosesNoLink()
+    {
+        QFETCH(QString, body);
+        QFETCH(int, links);
+        const LinkList found = extract(Page, htmlPage(body));
+        QCOMPARE(int(titles(found).size()), links);
+        QVERIFY(found.url(T1).isEmpty() || found.url(T1) == u"http://host/a/1.htm"_s);
+    }
+
     void plainTitleSiteDropsAngleBrackets()
     {
         const QString page = u"http://plain.example.cn/bbs/"_s;

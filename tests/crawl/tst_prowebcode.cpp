@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,6 +77,9 @@ private slots:
         routes["/stall"] = QByteArray(LocalHttpServer::HoldMarker)
             + "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nline1\nline2\npart";
         routes["/big"] = ok(QByteArray(5000, 'x'));
+        routes["/%D0%C2%CE%C5.htm?q=%D5%FE%CE%F1"] = ok("gbk address");
+        routes["/trickle"] = QByteArray(LocalHttpServer::TrickleMarker)
+            + "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nab\ncd\n" + QByteArray(900, 'x');
         m_server = std::make_unique<LocalHttpServer>(routes);
         QVERIFY(m_server->start());
     }
@@ -114,6 +118,15 @@ private slots:
         QVERIFY(request.contains("\r\nAccept: text/*\r\n"));
         QVERIFY(request.contains("\r\nUser-Agent: Mozilla/4.0 404 0 64\r\n"));
         QCOMPARE(request.count("Accept"), 1);
+    }
+
+    void nonAsciiAddressGoesOutInGbk()
+    {
+        CProWebCode fetcher(quickOptions());
+        QByteArray body;
+        QVERIFY(fetcher.fetchPage(url(u"/新闻.htm?q=政务"_s), body));
+        QCOMPARE(body, QByteArray("gbk address\r\n"));
+        QVERIFY(m_server->lastRequest().startsWith("GET /%D0%C2%CE%C5.htm?q=%D5%FE%CE%F1 HTTP/1.1\r\n"));
     }
 
     void statusErrorsEmptyTheText()
@@ -200,6 +213,23 @@ private slots:
         QVERIFY(!fetcher.fetchPage(url(u"/stall"_s), body));
         QCOMPARE(body, QByteArray("line1\r\nline2\r\n"));
         QCOMPARE(fetcher.errorText(), u"接收数据错误"_s);
+    }
+
+    void tricklingTransferEndsAtTheOverallDeadline()
+    {
+        // A byte every 100 ms never trips the no-progress rule; the deadline of the whole
+        // fetch ends it all the same.
+        FetchOptions options = quickOptions();
+        options.transferDeadline = std::chrono::milliseconds(1500);
+        CProWebCode fetcher(options);
+        QByteArray body;
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!fetcher.fetchPage(url(u"/trickle"_s), body));
+        QVERIFY(clock.elapsed() < 5000);
+        QCOMPARE(fetcher.errorText(), u"接收数据超时 [Transfer Too Slow]"_s);
+        QCOMPARE(body, QByteArray("ab\r\ncd\r\n"));
+        QCOMPARE(FetchOptions().transferDeadline, std::chrono::milliseconds(120000));
     }
 
     void bodyOverTheCapFails()

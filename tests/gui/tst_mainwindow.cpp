@@ -2,6 +2,7 @@
 #include "cviewlistdlg.h"
 #include "cvorndlg.h"
 #include "cxtreectrl.h"
+#include "guicrawlobserver.h"
 #include "guifixture.h"
 #include "onautotipsdlg.h"
 
@@ -121,6 +122,64 @@ private slots:
         QCOMPARE(window->tree()->rootItem()->text(0), u"所有监控页面"_s);
         QCOMPARE(control<QToolButton>(*window, "1041")->toolTip(), u"退出程序"_s);
         QCOMPARE(window->tree()->toolTip(), u"监控页面列表"_s);
+    }
+
+    void anUnreadableTaskFileIsReportedAndSetAsideBeforeAnyEdit()
+    {
+        QFile file(m_station->configFile(u"task.xml"_s));
+        QVERIFY(file.open(QIODevice::Append));
+        file.write("<node0 name=\"a&b\"/>"); // after the document element, and an unescaped "&"
+        file.close();
+        const QByteArray broken = [&] { QFile f(file.fileName()); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        m_station->writeConfig(u"replace.xml"_s, u"<config><replace name=\"x\"</config>"_s);
+
+        auto window = makeWindow();
+        QCOMPARE(m_prompts.messages.size(), 1);
+        const QString message = m_prompts.messages.first();
+        QVERIFY2(message.startsWith(u"监控文件无法读取："_s), qPrintable(message));
+        QVERIFY(message.contains(u"task.xml:"_s));
+        QVERIFY(message.contains(u"配置文件无法读取："_s) && message.contains(u"replace.xml:2:"_s));
+        QVERIFY(!QFile::exists(file.fileName()));
+        const QStringList aside = QDir(m_station->programDir() + u"config"_s).entryList({u"task.xml.unreadable-*"_s});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(message.contains(aside.first()));
+        QFile kept(m_station->configFile(aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), broken);
+        QCOMPARE(window->tree()->rootItem()->childCount(), 0);
+    }
+
+    void feedbackEntryOpensTheConfiguredPageOrIsNotShown()
+    {
+        {
+            auto window = makeWindow();
+            QVERIFY(!window->findChild<QAction *>(u"32891"_s)); // no address delivered
+        }
+        m_station->writeConfig(u"global.xml"_s, u"<config><global show_result=\"true\"/><database selectdb=\"access\" "
+                                                u"accserver=\"data/t.db\"/><getimg get=\"false\"/><usekeyword value=\"false\"/>"
+                                                u"<feedback url=\"https://feedback.example/station\"/></config>"_s);
+        m_browser.opened.clear();
+        auto window = makeWindow();
+        QAction *feedback = window->findChild<QAction *>(u"32891"_s);
+        QVERIFY(feedback);
+        QCOMPARE(feedback->text(), u"反馈问题"_s);
+        feedback->trigger();
+        QCOMPARE(m_browser.opened, QStringList{u"https://feedback.example/station"_s});
+    }
+
+    void lostRowsTurnTheDatabaseFieldToFailedWithTheReason()
+    {
+        auto window = makeWindow();
+        QCOMPARE(text(*window, "1008"), u"连接正常"_s);
+        auto *observer = window->findChild<GuiCrawlObserver *>();
+        QVERIFY(observer);
+        CrawlReport duplicatesOnly{u"国内"_s, true, 25, 0, 0, {}, {}};
+        observer->jobFinished(duplicatesOnly);
+        QCOMPARE(text(*window, "1008"), u"连接正常"_s);
+        CrawlReport lost{u"国内"_s, true, 25, 3, 22, u"server closed the connection unexpectedly"_s, {}};
+        observer->jobFinished(lost);
+        QCOMPARE(text(*window, "1008"), u"连接失败"_s);
+        QCOMPARE(control<QLineEdit>(*window, "1008")->toolTip(), u"数据库写入失败：server closed the connection unexpectedly"_s);
     }
 
     void everyNumberedControlExists()
@@ -373,8 +432,11 @@ private slots:
         m_database.opens = true;
         window.reset();
         window = makeWindow();
-        QCOMPARE(window->findChild<QLabel *>(u"1072"_s)->text(), u"(7条)"_s);
+        QCOMPARE(window->findChild<QLabel *>(u"1072"_s)->text(), u"正在读取.."_s); // until the first tick
         QSignalSpy again(window.get(), &CvornDlg::databaseChecked);
+        window->statusTick();
+        QVERIFY(again.wait(5000));
+        QCOMPARE(window->findChild<QLabel *>(u"1072"_s)->text(), u"(7条)"_s);
         m_database.opens = false;
         window->statusTick();
         QVERIFY(again.wait(5000));
@@ -465,7 +527,7 @@ private slots:
         using namespace std::chrono_literals;
         GuiCrawlObserver observer;
         QStringList shown;
-        observer.setReceivers({[&shown](const QString &text) { shown.append(text); }, {}, {}, {}});
+        observer.setReceivers({[&shown](const QString &text) { shown.append(text); }, {}, {}, {}, {}});
         std::promise<void> returned;
         std::future<void> returnedFuture = returned.get_future();
         std::thread job([&observer, &returned] {

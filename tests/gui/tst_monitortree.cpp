@@ -125,6 +125,20 @@ private slots:
         QTest::newRow("category") << u"新闻"_s << QStringList{};
         QTest::newRow("nothing") << QString() << QStringList{};
     }
+    void contextMenuGreysAnythingButACategoryAsAPage()
+    {
+        m_station->writeConfig(u"task.xml"_s, u"<config name=\"所有监控页面\"><node0 name=\"无类型\"/></config>"_s);
+        m_tree->rebuildTree();
+        select(u"无类型"_s);
+        std::unique_ptr<QMenu> menu(m_commands->createContextMenu(m_window.get()));
+        QStringList disabled;
+        for (QAction *action : menu->actions()) {
+            if (!action->isSeparator() && !action->isEnabled())
+                disabled.append(action->objectName());
+        }
+        QCOMPARE(disabled, (QStringList{u"32791"_s, u"32794"_s, u"32793"_s}));
+    }
+
     void contextMenuGreysByTheSelectedItem()
     {
         QFETCH(QString, selected);
@@ -178,6 +192,8 @@ private slots:
         QTest::addColumn<QStringList>("messages");
         QTest::addColumn<QString>("added"); // empty: the dialog was cancelled in the end
         QTest::newRow("plain") << QStringList{u"  体育  "_s} << QStringList{} << u"体育"_s;
+        QTest::newRow("characters no file can hold") << QStringList{u"体"_s + QChar(0x0B) + u"育"_s + QChar(0xD800)} << QStringList{}
+                                                     << u"体育"_s;
         QTest::newRow("empty then name") << QStringList{u"   "_s, u"体育"_s} << QStringList{u"请输入类别名！"_s} << u"体育"_s;
         QTest::newRow("duplicate") << QStringList{u"空类"_s} << QStringList{u"类别名称重复，请修改后再试！"_s} << QString();
         QTest::newRow("duplicate by case") << QStringList{u"news"_s, u"NEWS"_s}
@@ -430,6 +446,19 @@ private slots:
         QVERIFY(!m_tree->beginDrag(page)); // within 60 ms of the press
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, from);
 
+        // Moved at once, the press is a click, and stays one however long the button is held.
+        QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+        QMouseEvent early(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &early);
+        QVERIFY(!m_tree->isDragging());
+        QTest::qWait(CXTreeCtrl::kClickMs + 20);
+        QMouseEvent later(QEvent::MouseMove, to + QPoint(0, 1), viewport->mapToGlobal(to + QPoint(0, 1)), Qt::NoButton,
+                          Qt::LeftButton, {});
+        QApplication::sendEvent(viewport, &later);
+        QVERIFY(!m_tree->isDragging());
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+        QCOMPARE(fileOutline(taskFile()), u"新闻[国内,国际,地方[北京]],空类"_s);
+
         // A real drag: press, rest longer than a click, move onto the category, release.
         QTest::mousePress(viewport, Qt::LeftButton, {}, from);
         QTest::qWait(CXTreeCtrl::kClickMs + 20);
@@ -462,12 +491,34 @@ private slots:
         QCOMPARE(got, steps);
     }
 
+    void afterScrollingDownTheLastWholeRowIsTheDropTarget()
+    {
+        // A short tree: the bottom pixel of the view lies below every item.
+        QTreeWidgetItem *last = findItem(*m_tree, u"空类"_s);
+        QVERIFY(!m_tree->itemAt(QPoint(20, m_tree->viewport()->height() - 2)));
+        QCOMPARE(m_tree->lastVisibleItem(), last);
+        // A tall one: the row cut by the bottom edge is not the last visible one.
+        m_tree->resize(300, m_tree->visualItemRect(last).top() + 4 + (m_tree->height() - m_tree->viewport()->height()));
+        QTreeWidgetItem *cut = m_tree->itemAt(QPoint(20, m_tree->viewport()->height() - 1));
+        QCOMPARE(cut, last);
+        QCOMPARE(m_tree->lastVisibleItem(), m_tree->itemAbove(last));
+    }
+
+    void aRightClickOnTheBlankPartOfARowSelectsNothing()
+    {
+        select(u"国内"_s);
+        const QRect row = m_tree->visualItemRect(findItem(*m_tree, u"国际"_s));
+        QTest::mouseClick(m_tree->viewport(), Qt::RightButton, {}, QPoint(row.right() - 5, row.center().y()));
+        QCOMPARE(m_tree->currentItem()->text(0), u"国内"_s);
+    }
+
     void aRightClickSelectsTheItemAndNamesIt()
     {
         connect(m_tree, &QWidget::customContextMenuRequested, m_commands, &MonitorTreeCommands::showContextMenu);
         m_tree->setCountedLabel(u"国际(1/2)"_s);
         select(u"国内"_s);
-        const QPoint at = m_tree->visualItemRect(findItem(*m_tree, u"国际(1/2)"_s)).center();
+        const QRect row = m_tree->visualItemRect(findItem(*m_tree, u"国际(1/2)"_s));
+        const QPoint at(row.left() + 24, row.center().y()); // on the label
         QTest::mouseClick(m_tree->viewport(), Qt::RightButton, {}, at);
         QContextMenuEvent event(QContextMenuEvent::Mouse, at, m_tree->viewport()->mapToGlobal(at));
         QApplication::sendEvent(m_tree->viewport(), &event);

@@ -74,6 +74,7 @@ private slots:
             QCOMPARE(model.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(), captions[i]);
         QCOMPARE(list->columnWidth(0), 400);
         QCOMPARE(list->columnWidth(2), 150);
+        QCOMPARE(list->columnWidth(ResultListModel::TaskName), 100); // not stretched to the edge
         QVERIFY(list->isColumnHidden(ResultListModel::Url));
         QVERIFY(list->isColumnHidden(ResultListModel::Editor));
         QCOMPARE(list->rowHeight(0), 30);

@@ -95,7 +95,7 @@ private slots:
         {
             auto store = st.store();
             for (int n = 1; n <= 4; ++n)
-                QVERIFY(store->insert(record(n, n <= 3 ? u"新闻{+}甲"_s : u"论坛{+}乙"_s)));
+                QCOMPARE(store->insert(record(n, n <= 3 ? u"新闻{+}甲"_s : u"论坛{+}乙"_s)), InsertResult::Stored);
         }
         ArticleService service(ArticleService::storeBackend(st.configDir(), st.protector()));
         QObject context;
@@ -221,7 +221,7 @@ private slots:
     void reopensWhenTheDatabaseSettingsChange()
     {
         Station st(m_dir.filePath(u"reopen"_s), SqlDialect::Kind::Sqlite);
-        QVERIFY(st.store()->insert(record(1, u"新闻{+}甲"_s)));
+        QCOMPARE(st.store()->insert(record(1, u"新闻{+}甲"_s)), InsertResult::Stored);
         ArticleService service(ArticleService::storeBackend(st.configDir(), st.protector()));
         QObject context;
         std::optional<DatabaseStatus> status;

@@ -115,7 +115,7 @@ private slots:
             QCOMPARE(st->raw().value(u"PRAGMA journal_mode"_s).toString(), u"wal"_s);
         }
         // A second store finds the tables there and leaves them as they are.
-        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"一"_s, u"新闻{+}甲"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"一"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
         auto second = st->store();
         QVERIFY(second->isOpen());
         QCOMPARE(second->countArticles(kScopeAll.toString()), 1);
@@ -128,7 +128,7 @@ private slots:
         auto store = st->store();
         ContentRecord r = record(u"http://news.example.cn/a?id=1&q='x'"_s, u"他说'你好'\"引号\"; DROP TABLE contents"_s,
                                  u"新闻{+}人民网"_s, u"24-05-13 10:30:00"_s);
-        QVERIFY(store->insert(r));
+        QVERIFY(store->insert(r) == InsertResult::Stored);
 
         ArticleRows rows;
         QCOMPARE(store->listArticles(u"人民网"_s, &rows), 1);
@@ -154,7 +154,7 @@ private slots:
         ContentRecord sparse;
         sparse.url = u"http://news.example.cn/b"_s;
         sparse.thetime = u"99-12-31 23:59:59"_s;
-        QVERIFY(store->insert(sparse));
+        QVERIFY(store->insert(sparse) == InsertResult::Stored);
         rows.clear();
         store->listLatestUnread(rows);
         QCOMPARE(rows.size(), 1);
@@ -162,23 +162,60 @@ private slots:
         QCOMPARE(rows[0].title, QString());
     }
 
-    void refusedRowsGiveFalse_data() { addEngines(); }
-    void refusedRowsGiveFalse()
+    void checkpointEmptiesTheWriteAheadLog()
+    {
+        const auto st = station(u"sqlite"_s);
+        auto writer = st->store();
+        auto reader = st->store(); // another open connection, so no close empties the log
+        QVERIFY(reader->isOpen());
+        const QString log = st->sqliteFile() + u"-wal"_s;
+        for (int i = 0; i < 200; ++i)
+            QCOMPARE(writer->insert(record(u"http://a.cn/%1"_s.arg(i), u"t"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
+        // The commits themselves leave the log alone: twenty busy writers would never reset it.
+        const qint64 grown = QFileInfo(log).size();
+        QVERIFY(grown > 100 * 1024);
+        QVERIFY(writer->checkpoint(grown)); // not above the limit: left as it is
+        QCOMPARE(QFileInfo(log).size(), grown);
+        QVERIFY(writer->checkpoint(grown - 1));
+        QCOMPARE(QFileInfo(log).size(), 0);
+        QCOMPARE(reader->countArticles(kScopeAll.toString()), 200);
+    }
+
+    void insertTellsDuplicatesFromFailures_data() { addEngines(); }
+    void insertTellsDuplicatesFromFailures()
     {
         TARVIC_STATION(st);
         auto store = st->store();
-        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"first"_s, u"新闻{+}甲"_s)));
+        QCOMPARE(store->insert(record(u"http://a.cn/1"_s, u"first"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
         // The same link seen again by the next crawl, or by another page.
-        QVERIFY(!store->insert(record(u"http://a.cn/1"_s, u"again"_s, u"新闻{+}甲"_s)));
-        QVERIFY(!store->insert(record(u"http://a.cn/1"_s, u"other page"_s, u"论坛{+}乙"_s)));
-        // A time the database could not read.
-        QVERIFY(!store->insert(record(u"http://a.cn/2"_s, u"bad time"_s, u"新闻{+}甲"_s, u"yesterday"_s)));
-        QVERIFY(!store->insert(record(u"http://a.cn/3"_s, u"no time"_s, u"新闻{+}甲"_s, QString())));
+        QCOMPARE(store->insert(record(u"http://a.cn/1"_s, u"again"_s, u"新闻{+}甲"_s)), InsertResult::Duplicate);
+        QCOMPARE(store->insert(record(u"http://a.cn/1"_s, u"other page"_s, u"论坛{+}乙"_s)), InsertResult::Duplicate);
+        // A time the database could not read loses the row: not a duplicate.
+        QCOMPARE(store->insert(record(u"http://a.cn/2"_s, u"bad time"_s, u"新闻{+}甲"_s, u"yesterday"_s)), InsertResult::Failed);
+        QVERIFY(store->lastError().contains(u"yesterday"_s));
+        QCOMPARE(store->insert(record(u"http://a.cn/3"_s, u"no time"_s, u"新闻{+}甲"_s, QString())), InsertResult::Failed);
         // Addresses differing in case only are two articles.
-        QVERIFY(store->insert(record(u"http://a.cn/A"_s, u"upper"_s, u"新闻{+}甲"_s)));
-        QVERIFY(store->insert(record(u"http://a.cn/a"_s, u"lower"_s, u"新闻{+}甲"_s)));
+        QCOMPARE(store->insert(record(u"http://a.cn/A"_s, u"upper"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
+        QCOMPARE(store->insert(record(u"http://a.cn/a"_s, u"lower"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
         QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
         QCOMPARE(store->countArticles(u"论坛"_s), 0);
+        QVERIFY(countsMatchRows(st->raw()));
+
+        // The database refuses a new row for another reason (here a trigger standing in for a
+        // full disk or a dropped connection): a failure with the driver's reason.
+        if (st->kind() == SqlDialect::Kind::Sqlite) {
+            QVERIFY(st->raw().exec(u"CREATE TRIGGER refuse BEFORE INSERT ON contents WHEN NEW.url LIKE '%/lost%' "
+                                   u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+        } else {
+            QVERIFY(st->raw().exec(u"CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                   u"$$BEGIN IF NEW.url LIKE '%/lost%' THEN RAISE EXCEPTION 'disk full'; END IF; "
+                                   u"RETURN NEW; END$$"_s));
+            QVERIFY(st->raw().exec(u"CREATE TRIGGER refuse BEFORE INSERT ON contents FOR EACH ROW EXECUTE FUNCTION refuse()"_s));
+        }
+        QCOMPARE(store->insert(record(u"http://a.cn/lost"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Failed);
+        QVERIFY2(store->lastError().contains(u"disk full"_s), qPrintable(store->lastError()));
+        QCOMPARE(store->insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Duplicate);
+        QCOMPARE(store->insert(record(u"http://a.cn/kept"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
         QVERIFY(countsMatchRows(st->raw()));
     }
 
@@ -232,7 +269,7 @@ private slots:
             for (int round = 0; round < 3; ++round) {
                 for (int page = 0; page < topclasses.size(); ++page) {
                     const QString url = u"http://site.cn/%1/%2"_s.arg(page).arg(round);
-                    QVERIFY(store->insert(record(url, u"标题"_s, topclasses[page])));
+                    QVERIFY(store->insert(record(url, u"标题"_s, topclasses[page])) == InsertResult::Stored);
                     if (round == 2)
                         store->markRead(url);
                     if (!pages.contains(page))
@@ -277,7 +314,7 @@ private slots:
         for (int round = 0; round < 3; ++round) {
             for (int page = 0; page < 230; ++page) {
                 const QString url = u"http://a.cn/%1/%2"_s.arg(page).arg(round);
-                QVERIFY(store->insert(record(url, u"t"_s, u"分类{+}页面%1"_s.arg(page, 3, 10, QChar(u'0')))));
+                QVERIFY(store->insert(record(url, u"t"_s, u"分类{+}页面%1"_s.arg(page, 3, 10, QChar(u'0')))) == InsertResult::Stored);
                 if ((page + round) % 3 == 0)
                     store->markRead(url);
             }
@@ -313,9 +350,9 @@ private slots:
         // Page 甲: 520 rows, the oldest 505 read; page 乙: 320 unread rows inserted after them.
         auto url = [](QStringView page, int i) -> QString { return u"http://site.cn/"_s + page + u"/"_s + QString::number(i); };
         for (int i = 0; i < 520; ++i)
-            QVERIFY(store->insert(record(url(u"甲", i), u"标题甲"_s + QString::number(i), u"新闻{+}甲"_s)));
+            QVERIFY(store->insert(record(url(u"甲", i), u"标题甲"_s + QString::number(i), u"新闻{+}甲"_s)) == InsertResult::Stored);
         for (int i = 0; i < 320; ++i)
-            QVERIFY(store->insert(record(url(u"乙", i), u"标题乙"_s + QString::number(i), u"论坛{+}乙"_s)));
+            QVERIFY(store->insert(record(url(u"乙", i), u"标题乙"_s + QString::number(i), u"论坛{+}乙"_s)) == InsertResult::Stored);
         for (int i = 0; i < 505; ++i)
             store->markRead(url(u"甲", i));
 
@@ -417,7 +454,7 @@ private slots:
             {u"long ago"_s, now.addDays(-400)},
         };
         for (const auto &[title, time] : times)
-            QVERIFY(store->insert(record(u"http://a.cn/"_s + title, title, u"新闻{+}甲"_s, oledate::format(time))));
+            QVERIFY(store->insert(record(u"http://a.cn/"_s + title, title, u"新闻{+}甲"_s, oledate::format(time))) == InsertResult::Stored);
         ArticleRows rows;
         store->listRecent(days, rows);
         QStringList titles = titlesOf(rows);
@@ -453,7 +490,7 @@ private slots:
         const QStringList titles = {u"今日要闻"_s, u"O'Brien访华"_s, u"增长50%倍"_s, u"增长500倍"_s,
                                     u"a_b测试"_s, u"axb测试"_s, u"Breaking NEWS"_s};
         for (int i = 0; i < titles.size(); ++i)
-            QVERIFY(store->insert(record(u"http://a.cn/"_s + QString::number(i), titles[i], u"新闻{+}甲"_s)));
+            QVERIFY(store->insert(record(u"http://a.cn/"_s + QString::number(i), titles[i], u"新闻{+}甲"_s)) == InsertResult::Stored);
         ArticleRows rows;
         store->searchTitles(word, rows);
         QCOMPARE(titlesOf(rows), expected);
@@ -467,7 +504,7 @@ private slots:
         const QStringList urls = {u"http://a.cn/x_1"_s, u"http://a.cn/xy1"_s, u"http://a.cn/x_1/more"_s,
                                   u"HTTP://A.CN/Q"_s, u"http://a.cn/it's"_s};
         for (const QString &url : urls)
-            QVERIFY(store->insert(record(url, u"t"_s, u"新闻{+}甲"_s)));
+            QVERIFY(store->insert(record(url, u"t"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
         store->markRead(u"http://a.cn/x_1"_s);
         store->markRead(u"http://a.cn/q"_s);
         store->markRead(u"http://a.cn/it's"_s);
@@ -488,7 +525,7 @@ private slots:
         for (int round = 0; round < 4; ++round) {
             for (const QString &topclass : topclasses) {
                 const QString url = u"http://a.cn/"_s + topclass + u"/"_s + QString::number(round);
-                QVERIFY(store->insert(record(url, u"t"_s, topclass)));
+                QVERIFY(store->insert(record(url, u"t"_s, topclass)) == InsertResult::Stored);
                 if (round % 2)
                     store->markRead(url);
             }
@@ -509,9 +546,9 @@ private slots:
         store->deleteUnread();
         QCOMPARE(store->countArticles(kScopeAll.toString()), 0);
 
-        QVERIFY(store->insert(record(u"http://a.cn/again"_s, u"t"_s, u"论坛{+}天涯"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/again"_s, u"t"_s, u"论坛{+}天涯"_s)) == InsertResult::Stored);
         store->markRead(u"http://a.cn/again"_s);
-        QVERIFY(store->insert(record(u"http://a.cn/new"_s, u"t"_s, u"论坛{+}天涯"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/new"_s, u"t"_s, u"论坛{+}天涯"_s)) == InsertResult::Stored);
         QVERIFY(countsMatchRows(st->raw()));
         store->deleteAll();
         QCOMPARE(store->countArticles(kScopeAll.toString()), 0);
@@ -554,7 +591,7 @@ private slots:
                     }
                     for (int link = 0; link < kLinks; ++link) {
                         const QString url = u"http://a.cn/%1/%2/%3"_s.arg(t).arg(page).arg(link);
-                        if (!store.insert(record(url, u"t"_s, u"分类{+}页面"_s + QString::number(t))))
+                        if (store.insert(record(url, u"t"_s, u"分类{+}页面"_s + QString::number(t))) != InsertResult::Stored)
                             ++failures;
                     }
                     store.countArticles(u"页面"_s + QString::number(t));
@@ -595,7 +632,7 @@ private slots:
         QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
         QCOMPARE(rows.size(), 2);
         QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
-        QVERIFY(store->insert(record(u"http://a.cn/4"_s, u"t"_s, u"论坛{+}乙"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/4"_s, u"t"_s, u"论坛{+}乙"_s)) == InsertResult::Stored);
         QVERIFY(countsMatchRows(st->raw()));
     }
 
@@ -615,9 +652,9 @@ private slots:
         auto store = st->store();
         QVERIFY(store->isOpen());
         QVERIFY(!tableExists(st->raw().db(), *dialect, u"topclass_counts"_s));
-        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)));
-        QVERIFY(store->insert(record(u"http://a.cn/2"_s, u"t"_s, u"新闻{+}甲"_s)));
-        QVERIFY(store->insert(record(u"http://a.cn/3"_s, u"t"_s, u"论坛{+}乙"_s)));
+        QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
+        QVERIFY(store->insert(record(u"http://a.cn/2"_s, u"t"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
+        QVERIFY(store->insert(record(u"http://a.cn/3"_s, u"t"_s, u"论坛{+}乙"_s)) == InsertResult::Stored);
         store->markRead(u"http://a.cn/1"_s);
         ArticleRows rows;
         QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
@@ -717,7 +754,9 @@ private slots:
             ContentStore store(st.configDir(), st.protector());
             QVERIFY(!store.open());
             QVERIFY(!store.isOpen());
-            QVERIFY(!store.insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)));
+            QCOMPARE(store.insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Failed);
+            QVERIFY(!store.lastError().isEmpty());
+            QVERIFY(password.isEmpty() || !store.lastError().contains(password));
             ArticleRows rows{ArticleRow{0, u"kept"_s, {}, false, {}, {}, {}, {}}};
             QCOMPARE(store.listArticles(u"甲"_s, &rows), 0);
             QCOMPARE(store.listUnread(kScopeAll.toString(), &rows), 0);

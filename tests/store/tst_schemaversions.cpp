@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM schema_version"_s).toInt(), 1);
         QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
         QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 2);
-        QVERIFY(store->insert(record(4, u"新闻{+}甲"_s)));
+        QCOMPARE(store->insert(record(4, u"新闻{+}甲"_s)), InsertResult::Stored);
         QCOMPARE(store->countArticles(u"甲"_s), 4);
     }
 
@@ -211,7 +211,7 @@ private slots:
         ArticleRows rows;
         QCOMPARE(store->listArticles(u"甲"_s, &rows), 2);
         QCOMPARE(rows.size(), 3);
-        QVERIFY(!store->insert(record(9, u"新闻{+}甲"_s)));
+        QCOMPARE(store->insert(record(9, u"新闻{+}甲"_s)), InsertResult::Failed);
         store->markRead(u"http://a.cn/2"_s);
         store->deleteAll();
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 3);

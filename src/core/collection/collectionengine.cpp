@@ -1,5 +1,7 @@
 #include "collectionengine.h"
 
+#include "contentstore.h"
+
 #include "crawljob.h"
 #include "jobqueue.h"
 #include "oledate.h"
@@ -58,6 +60,7 @@ struct CollectionEngine::Private {
 
     void workerLoop();
     void jobEnded();
+    void emptyWriteAheadLog();
     void checkIdle();
     void joinFinishedScans();
 
@@ -98,8 +101,18 @@ void CollectionEngine::Private::workerLoop()
 void CollectionEngine::Private::jobEnded()
 {
     // Also while stopping: whoever ends the program waits for this to let the last jobs finish.
-    if (--outstanding == 0)
+    if (--outstanding == 0) {
+        emptyWriteAheadLog();
         checkIdle();
+    }
+}
+
+void CollectionEngine::Private::emptyWriteAheadLog()
+{
+    // On the worker that ended the last job: the checkpoint may wait for another program's writer.
+    ContentStore store(configDir, protector);
+    if (store.open())
+        store.checkpoint();
 }
 
 void CollectionEngine::Private::checkIdle()

@@ -137,14 +137,30 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
             observer.addPreviewRow(std::make_unique<ArticleRow>(
                 ArticleRow{0, link.url, title, false, site, {}, page.name, page.editor}));
         }
-        if (!connected || (scan && titles.contains(link.url)))
+        if (scan && titles.contains(link.url))
             continue;
+        if (!connected) {
+            // A database that could not be opened loses every row of the page: counted, not silent.
+            ++end.report.rowsFailed;
+            end.report.databaseError = store.lastError();
+            continue;
+        }
         const ContentRecord record{link.url, title, site, oledate::format(oledate::now()),
                                    page.name, page.topclass, page.editor};
-        if (store.insert(record))
+        switch (store.insert(record)) {
+        case InsertResult::Stored:
             ++end.report.rowsStored;
+            break;
+        case InsertResult::Duplicate:
+            break;
+        case InsertResult::Failed:
+            ++end.report.rowsFailed;
+            end.report.databaseError = store.lastError();
+            break;
+        }
     }
 
+    store.checkpoint(ContentStore::kWriteAheadLogLimit);
     const int unread = store.listArticles(page.name, nullptr);
     const int total = store.countArticles(page.name);
     observer.updatePageLabel(pageLabel(page.name, unread, total));

@@ -14,6 +14,9 @@ struct CrawlReport {
     bool fetched = false; // the page (or its refresh target) gave text
     int linksFound = 0;
     int rowsStored = 0;
+    // Rows lost because the database failed (not refused duplicates), with the last reason.
+    int rowsFailed = 0;
+    QString databaseError;
     QString fetchError; // why the page gave no text, as the fetcher says it
 };
 

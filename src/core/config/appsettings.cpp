@@ -1,5 +1,6 @@
 #include "appsettings.h"
 
+#include "configlog.h"
 #include "passwordprotector.h"
 #include "settingsfile.h"
 
@@ -58,6 +59,12 @@ bool readUseKeyword(const QString &globalFile)
     return isOn(file.next(u"usekeyword"), u"value");
 }
 
+QString readFeedbackAddress(const QString &globalFile)
+{
+    SettingsFile file(globalFile);
+    return file.next(u"feedback").attribute(u"url").trimmed();
+}
+
 bool writeUseKeyword(const QString &globalFile, bool on)
 {
     SettingsFile file(globalFile);
@@ -77,6 +84,27 @@ DatabaseSettings readDatabaseSettings(const QString &globalFile, const PasswordP
     settings.selectdb = database.attribute(u"selectdb");
     settings.accserver = database.attribute(u"accserver");
     return settings;
+}
+
+PasswordSealing sealPlainPassword(const QString &globalFile, const PasswordProtector &protector)
+{
+    SettingsFile file(globalFile);
+    XmlNode database = file.next(u"database");
+    const QString stored = database.attribute(u"password");
+    if (stored.isEmpty() || PasswordProtector::isProtected(stored))
+        return PasswordSealing::NothingToSeal;
+    const QString sealed = protector.protect(stored);
+    if (sealed.isEmpty()) {
+        qCWarning(lcConfig) << "the plain database password in" << globalFile << "cannot be sealed: no usable key in"
+                            << protector.keyFile();
+        return PasswordSealing::Failed;
+    }
+    database.setAttribute(u"password", sealed);
+    if (!file.save()) {
+        qCWarning(lcConfig) << "the plain database password in" << globalFile << "cannot be sealed: the file cannot be written";
+        return PasswordSealing::Failed;
+    }
+    return PasswordSealing::Sealed;
 }
 
 bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &settings,

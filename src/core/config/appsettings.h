@@ -18,6 +18,9 @@ CrawlSwitches readCrawlSwitches(const QString &globalFile);
 
 // global.xml `usekeyword` `value`, as the keyword dialog reads and writes it.
 bool readUseKeyword(const QString &globalFile);
+// The address of the feedback web page (global.xml `feedback` url); empty when the deployment
+// names none, and then the menu entry is not shown.
+QString readFeedbackAddress(const QString &globalFile);
 bool writeUseKeyword(const QString &globalFile, bool on);
 
 // global.xml `database`. The password is the plain one: a protected stored value is opened.
@@ -33,6 +36,15 @@ struct DatabaseSettings {
     bool keepStoredPassword = false;
 };
 DatabaseSettings readDatabaseSettings(const QString &globalFile, const PasswordProtector &protector);
+
+enum class PasswordSealing {
+    NothingToSeal, // no password, or one stored sealed already (or no readable file)
+    Sealed,
+    Failed, // a plain password stays: no key could be had, or the file could not be written
+};
+// A plain password written into global.xml by hand is stored sealed, through the normal writer,
+// so that it does not stay readable in the file. Run at start-up by the programs.
+PasswordSealing sealPlainPassword(const QString &globalFile, const PasswordProtector &protector);
 
 // What the database dialog writes. For a server kind ("mssql", "pgsql"): server, username, the
 // protected password, dbname and selectdb, in this order; for "access" only accserver and selectdb.

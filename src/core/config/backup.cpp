@@ -1,16 +1,16 @@
 #include "backup.h"
 
 #include "configdir.h"
+#include "configlog.h"
 #include "leadingnumber.h"
 #include "oledate.h"
 #include "settingsfile.h"
+#include "unreadablefiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTimeZone>
-
-#include <filesystem>
-#include <system_error>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,13 +23,40 @@ QDateTime toWholeSecond(const QDateTime &time)
     return QDateTime(time.date(), QTime(clock.hour(), clock.minute(), clock.second()), time.timeZone());
 }
 
-// Copies source over target, replacing a file of that name.
+// Copies source over target, replacing a file of that name, through a temporary file that is
+// flushed and renamed: a copy cut short by a crash would look like a good backup.
 bool copyReplacing(const QString &source, const QString &target)
 {
-    std::error_code error;
-    std::filesystem::copy_file(QFile::encodeName(source).toStdString(), QFile::encodeName(target).toStdString(),
-                               std::filesystem::copy_options::overwrite_existing, error);
-    return !error;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qCWarning(lcConfig) << "backup: cannot read" << source << in.errorString();
+        return false;
+    }
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        qCWarning(lcConfig) << "backup: cannot write" << target << out.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError || out.write(bytes) != bytes.size()) {
+        qCWarning(lcConfig) << "backup: copy to" << target << "failed" << in.errorString() << out.errorString();
+        out.cancelWriting();
+        return false;
+    }
+    if (!out.commit()) {
+        qCWarning(lcConfig) << "backup: cannot replace" << target << out.errorString();
+        return false;
+    }
+    return true;
+}
+
+// A backup of a file that cannot be read would be worthless and would sit among the good ones.
+bool isReadableTaskFile(const QString &taskFile)
+{
+    const XmlReadError error = readErrorOf(taskFile);
+    if (error.isError())
+        qCWarning(lcConfig) << "backup: no copy of the unreadable task file:" << error.describe();
+    return !error.isError();
 }
 
 } // namespace
@@ -74,7 +101,7 @@ BackupOutcome backupTaskFileIfDue(const ConfigDir &configDir, const QDateTime &n
     if (oledate::wholeHoursBetween(last, oledate::fromDateTime(current)) < cycle)
         return BackupOutcome::NotDue;
 
-    const bool copied = copyReplacing(configDir.taskFile(), backupTargetPath(configDir, save.attribute(u"path"), current));
+    const bool copied = isReadableTaskFile(configDir.taskFile()) && copyReplacing(configDir.taskFile(), backupTargetPath(configDir, save.attribute(u"path"), current));
     save.setAttribute(u"lasttime", oledate::format(current));
     file.save();
     return copied ? BackupOutcome::Copied : BackupOutcome::CopyFailed;

@@ -23,7 +23,8 @@ enum class BackupOutcome {
     Skipped, // dingshi_save.xml or its `save` element is missing
     NotDue,
     Copied,
-    CopyFailed, // due, but the copy could not be made; lasttime moved on all the same
+    CopyFailed, // due, but the copy could not be made or the task file cannot be read; lasttime
+                // moved on all the same
 };
 
 // Run by the status tick. When the whole hours since `lasttime` reach `cycle`, copies the task

@@ -41,7 +41,23 @@ QDateTime toDateTime(double oleDate)
     return QDateTime(date, QTime::fromMSecsSinceStartOfDay(int(msecs)));
 }
 
+int expandTwoDigitYear(int twoDigitYear, int currentYear)
+{
+    const int century = currentYear - currentYear % 100;
+    int year = century + twoDigitYear;
+    if (year >= currentYear + 50)
+        year -= 100;
+    else if (year < currentYear - 50)
+        year += 100;
+    return year;
+}
+
 double parse(QStringView text)
+{
+    return parse(text, QDate::currentDate());
+}
+
+double parse(QStringView text, QDate today)
 {
     static const QRegularExpression pattern(
         u"^\\s*(\\d{2}|\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2})"
@@ -51,7 +67,7 @@ double parse(QStringView text)
         return kDayZero;
     int year = match.capturedView(1).toInt();
     if (match.capturedLength(1) == 2)
-        year += year < 30 ? 2000 : 1900;
+        year = expandTwoDigitYear(year, today.year());
     const QDate date(year, match.capturedView(2).toInt(), match.capturedView(3).toInt());
     const QTime time(match.capturedView(4).toInt(), match.capturedView(5).toInt(), match.capturedView(6).toInt());
     if (!date.isValid() || !time.isValid())

@@ -16,9 +16,15 @@ double fromDateTime(const QDateTime &localTime);
 QDateTime toDateTime(double oleDate);
 
 // Reads the station's own form and the usual local forms ("2024-05-13 10:30:00",
-// "2024/5/13 10:30", "24-05-13", ...). Two-digit years 00-29 are 20xx, 30-99 are 19xx.
-// Empty or unparseable text gives kDayZero.
+// "2024/5/13 10:30", "24-05-13", ...). A two-digit year is the year of that century nearest to
+// `today`'s year (within 50 years either way; a tie goes to the earlier), so the station's own
+// times keep reading right after 2029. Empty or unparseable text gives kDayZero.
+double parse(QStringView text, QDate today);
+// The same, taking today from the clock.
 double parse(QStringView text);
+
+// The four-digit year a two-digit year stands for, seen from `currentYear`.
+int expandTwoDigitYear(int twoDigitYear, int currentYear);
 
 // "%y-%m-%d %H:%M:%S"
 QString format(const QDateTime &localTime);

@@ -1,5 +1,7 @@
 #include "passwordprotector.h"
 
+#include "configlog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,10 +20,23 @@ PasswordProtector PasswordProtector::forCurrentUser()
     return PasswordProtector(folder + u"/tarvic-station/password.key");
 }
 
+bool PasswordProtector::keyFileIsExposed() const
+{
+    const QFileInfo info(m_keyFile);
+    constexpr QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+        | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    return info.exists() && (info.permissions() & others) != 0;
+}
+
 QByteArray PasswordProtector::loadKey() const
 {
     if (sodium_init() < 0)
         return {};
+    if (keyFileIsExposed()) {
+        qCWarning(lcConfig) << "the key file" << m_keyFile << "may be read by other users and is not used; "
+                            << "make it private with: chmod 600" << m_keyFile;
+        return {};
+    }
     QFile existing(m_keyFile);
     if (!existing.open(QIODevice::ReadOnly))
         return {};

@@ -27,6 +27,9 @@ public:
     static bool isProtected(const QString &stored) { return stored.startsWith(kMarker); }
 
     const QString &keyFile() const { return m_keyFile; }
+    // The key file exists and group or others may read or write it. Such a key is refused (it
+    // seals nothing and opens nothing) until its mode is 0600 again.
+    bool keyFileIsExposed() const;
 
 private:
     QByteArray loadKey() const;

@@ -3,7 +3,7 @@
 namespace tarvic {
 
 SettingsFile::SettingsFile(const QString &path, QStringView rootName)
-    : m_path(path), m_document(XmlDocument::load(path))
+    : m_path(path), m_document(XmlDocument::load(path, &m_readError))
 {
     const XmlNode root = m_document.documentElement();
     if (root.name() == rootName)

@@ -20,6 +20,8 @@ public:
     explicit SettingsFile(const QString &path, QStringView rootName = u"config");
 
     bool isLoaded() const { return !m_root.isNull(); }
+    // Why a file that exists could not be read; such a file reads as empty but is never saved.
+    const XmlReadError &readError() const { return m_readError; }
     const QString &path() const { return m_path; }
     XmlDocument &document() { return m_document; }
     XmlNode root() const { return m_root; }
@@ -35,6 +37,7 @@ public:
 
 private:
     QString m_path;
+    XmlReadError m_readError;
     XmlDocument m_document;
     XmlNode m_root;
     XmlNode m_lastFound;

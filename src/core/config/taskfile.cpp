@@ -3,6 +3,7 @@
 #include "gbk.h"
 #include "leadingnumber.h"
 #include "oledate.h"
+#include "unreadablefiles.h"
 #include "xmldocument.h"
 
 #include <deque>
@@ -183,25 +184,27 @@ MonitorPage *PageTable::find(const QString &name)
 
 // Reading ------------------------------------------------------------------------------------
 
-TaskTree loadTaskTree(const QString &taskFile)
+TaskTree loadTaskTree(const QString &taskFile, XmlReadError *error)
 {
     TaskTree tree;
-    const XmlDocument document = XmlDocument::load(taskFile);
+    const XmlDocument document = XmlDocument::load(taskFile, error);
     if (!document.isNull())
         readChildren(document.documentElement(), tree);
     return tree;
 }
 
-void loadPageTable(const QString &taskFile, PageTable &table)
+bool loadPageTable(const QString &taskFile, PageTable &table)
 {
-    const XmlDocument document = XmlDocument::load(taskFile);
+    XmlReadError error;
+    const XmlDocument document = XmlDocument::load(taskFile, &error);
     if (document.isNull())
-        return;
+        return !error.isError();
     walkScannedLevels(document, [&table](const ScannedElement &scanned) {
         if (isPageElement(scanned.element))
             table.insertOrReplace(makeMonitorPage(scanned.element, scanned.ancestors));
         return true;
     });
+    return true;
 }
 
 int countPages(const QString &taskFile)
@@ -282,6 +285,8 @@ bool moveTaskNode(const QString &taskFile, const QString &movedName, const QStri
 
 bool saveTaskTree(const QString &taskFile, const TaskTree &tree)
 {
+    if (!setAsideIfUnreadable(taskFile, oledate::now()))
+        return false;
     XmlDocument document = newTaskDocument();
     for (const TaskTreeItem &item : tree)
         writeBranchElement(item, document.documentElement(), 0);

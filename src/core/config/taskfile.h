@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xmldocument.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -77,12 +79,14 @@ inline constexpr QStringView kTopclassSeparator = u"{+}";
 inline constexpr QStringView kRootLabel = u"所有监控页面";
 
 // Every child node of the document element, comments included, nested records in document
-// order; only categories' children are read. Empty when the file is missing or broken.
-TaskTree loadTaskTree(const QString &taskFile);
+// order; only categories' children are read. Empty when the file is missing or cannot be read;
+// `error` (optional) tells the second from the first.
+TaskTree loadTaskTree(const QString &taskFile, XmlReadError *error = nullptr);
 
 // Adds every page element of depths 0 to 3 (data exactly "yes") to the table; a name seen
-// again replaces its entry; entries are never removed.
-void loadPageTable(const QString &taskFile, PageTable &table);
+// again replaces its entry; entries are never removed. False when the file exists but cannot be
+// read (the table is left as it was).
+bool loadPageTable(const QString &taskFile, PageTable &table);
 
 // The page elements of depths 0 to 3; 0 for a missing file.
 int countPages(const QString &taskFile);
@@ -98,7 +102,8 @@ bool findPageByName(const QString &taskFile, const QString &name, MonitorPage &p
 // unchanged. True when the file was written.
 bool moveTaskNode(const QString &taskFile, const QString &movedName, const QString &targetName);
 
-// The whole-tree writer: the tree as the task file holds it. True when the file was written.
+// The whole-tree writer: the tree as the task file holds it. An existing file that cannot be read
+// is set aside first (task.xml.unreadable-<yyMMddHHmmss>). True when the file was written.
 bool saveTaskTree(const QString &taskFile, const TaskTree &tree);
 
 // The branch export: one item with everything below it, as element "node0" under `config`.

@@ -1,5 +1,6 @@
 #include "xmldocument.h"
 
+#include "configlog.h"
 #include "gbk.h"
 
 #include <QFile>
@@ -65,10 +66,37 @@ bool isChineseCodePage(const QByteArray &encoding)
         || encoding == "EUC-CN";
 }
 
+bool isXmlCharacter(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The station's files never need a document type; entity declarations are refused before any
+// of them is used, so no read can be made to expand text without bound.
+struct EntityRefusal {
+    bool declared = false;
+    int line = 0;
+};
+
+void refuseEntityDeclaration(void *context, const xmlChar *, int, const xmlChar *, const xmlChar *, xmlChar *)
+{
+    auto *parser = static_cast<xmlParserCtxt *>(context);
+    auto *refusal = static_cast<EntityRefusal *>(parser->_private);
+    refusal->declared = true;
+    refusal->line = parser->input ? parser->input->line : 0;
+    xmlStopParser(parser);
+}
+
+struct ParserContextDeleter {
+    void operator()(xmlParserCtxt *context) const { xmlFreeParserCtxt(context); }
+};
+
 // Serialisation -------------------------------------------------------------------------------
 
-QString escapeAttribute(QStringView value)
+QString escapeAttribute(QStringView text)
 {
+    const QString value = withoutNonXmlCharacters(text);
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
@@ -87,8 +115,9 @@ QString escapeAttribute(QStringView value)
     return out;
 }
 
-QString escapeText(QStringView value)
+QString escapeText(QStringView text)
 {
+    const QString value = withoutNonXmlCharacters(text);
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
@@ -156,6 +185,30 @@ void writeNode(QString &out, const xmlNode *node, int depth)
 
 } // namespace
 
+QString XmlReadError::describe() const
+{
+    QString where = file;
+    if (line > 0)
+        where += (where.isEmpty() ? u"line "_s : u":"_s) + QString::number(line);
+    return where.isEmpty() ? reason : where + u": " + reason;
+}
+
+QString withoutNonXmlCharacters(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+        } else if (!c.isSurrogate() && isXmlCharacter(c.unicode())) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // XmlNode ---------------------------------------------------------------------------------------
 
 bool XmlNode::isElement() const { return m_node && m_node->type == XML_ELEMENT_NODE; }
@@ -191,7 +244,7 @@ QString XmlNode::attribute(QStringView name) const
 void XmlNode::setAttribute(QStringView name, QStringView value)
 {
     if (isElement())
-        xmlSetProp(m_node, XmlName(name).get(), XmlName(value).get());
+        xmlSetProp(m_node, XmlName(name).get(), XmlName(withoutNonXmlCharacters(value)).get());
 }
 
 void XmlNode::removeAttribute(QStringView name)
@@ -302,19 +355,37 @@ XmlDocument XmlDocument::create(QStringView rootName)
     return document;
 }
 
-XmlDocument XmlDocument::load(const QString &path)
+XmlDocument XmlDocument::load(const QString &path, XmlReadError *error)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.exists())
         return {};
-    return parse(file.readAll());
+    XmlReadError readError;
+    XmlDocument document;
+    if (!file.open(QIODevice::ReadOnly))
+        readError.reason = file.errorString();
+    else
+        document = parse(file.readAll(), &readError);
+    if (readError.isError()) {
+        readError.file = path;
+        qCWarning(lcConfig) << "cannot read" << readError.describe();
+        if (error)
+            *error = readError;
+    }
+    return document;
 }
 
-XmlDocument XmlDocument::parse(QByteArrayView bytes)
+XmlDocument XmlDocument::parse(QByteArrayView bytes, XmlReadError *error)
 {
     XmlDocument document;
+    const auto refuse = [&](int line, const QString &reason) {
+        if (error)
+            *error = XmlReadError{{}, line, reason};
+        document.m_doc.reset();
+        return std::move(document);
+    };
     if (bytes.isEmpty())
-        return document;
+        return refuse(0, u"the file is empty"_s);
     // The parser always gets UTF-8 and is told so: its own GB2312 table is the strict one and
     // it would stop at the first GBK character.
     QByteArray utf8;
@@ -325,9 +396,21 @@ XmlDocument XmlDocument::parse(QByteArrayView bytes)
         utf8 = bytes.toByteArray();
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const char *override = (encoding.isEmpty() || isChineseCodePage(encoding) || encoding == "UTF-8") ? "UTF-8" : nullptr;
-    document.m_doc.reset(xmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, override, options));
-    if (document.m_doc && !xmlDocGetRootElement(document.m_doc.get()))
-        document.m_doc.reset();
+
+    const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> parser(xmlNewParserCtxt());
+    if (!parser)
+        return refuse(0, u"out of memory"_s);
+    EntityRefusal entities;
+    parser->_private = &entities;
+    parser->sax->entityDecl = refuseEntityDeclaration;
+    document.m_doc.reset(xmlCtxtReadMemory(parser.get(), utf8.constData(), int(utf8.size()), nullptr, override, options));
+    const xmlError &last = parser->lastError;
+    if (entities.declared)
+        return refuse(entities.line, u"a document type with entity declarations is not accepted"_s);
+    if (!document.m_doc || !parser->wellFormed)
+        return refuse(last.line, last.message ? QString::fromUtf8(last.message).trimmed() : u"not well-formed XML"_s);
+    if (!xmlDocGetRootElement(document.m_doc.get()))
+        return refuse(0, u"no document element"_s);
     return document;
 }
 

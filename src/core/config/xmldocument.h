@@ -12,6 +12,23 @@ struct _xmlNode;
 
 namespace tarvic {
 
+// Why a file that exists could not be read. An unreadable file is never taken for an empty one:
+// a writer that did so would replace the operator's file with nothing.
+struct XmlReadError {
+    QString file; // empty when the text did not come from a file
+    int line = 0; // 0 when no line is to blame
+    QString reason;
+
+    bool isError() const { return !reason.isEmpty(); }
+    // "file:line: reason", the parts that are known.
+    QString describe() const;
+};
+
+// The text without the characters XML 1.0 cannot carry (control characters but tab, line feed
+// and carriage return, U+FFFE, U+FFFF and unpaired surrogates); no reader accepts them, not even
+// written as character references.
+QString withoutNonXmlCharacters(QStringView text);
+
 // A light handle on one node of an XmlDocument. It does not own the node and is valid as long
 // as the document and the node live. Every operation on a null handle is harmless: reads give
 // empty results and writes do nothing, which is how the settings files treat missing elements.
@@ -72,9 +89,11 @@ public:
 
     // A new document holding only its document element.
     static XmlDocument create(QStringView rootName);
-    // Parses a file; isNull() when it is missing or not well-formed.
-    static XmlDocument load(const QString &path);
-    static XmlDocument parse(QByteArrayView bytes);
+    // Parses a file; isNull() when it is missing or cannot be read. For a file that exists but
+    // cannot be read (not well-formed, empty, a document type with entity declarations), `error`
+    // gets the reason; for a missing file it stays empty.
+    static XmlDocument load(const QString &path, XmlReadError *error = nullptr);
+    static XmlDocument parse(QByteArrayView bytes, XmlReadError *error = nullptr);
 
     bool isNull() const { return !m_doc; }
     XmlNode documentElement() const;

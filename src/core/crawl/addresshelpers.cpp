@@ -1,5 +1,9 @@
 #include "addresshelpers.h"
 
+#include "gbk.h"
+
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
@@ -104,6 +108,35 @@ QString baseDirectory(const QString &url)
     if (lastSlash <= schemeEnd)
         return url + u'/';
     return url.left(lastSlash + 1);
+}
+
+QString percentEncodeInCodePage(const QString &url)
+{
+    // The host keeps its characters: the URL parser turns a non-ASCII host into its ASCII form.
+    const qsizetype schemeEnd = url.indexOf(u"://");
+    qsizetype pathStart = 0;
+    if (schemeEnd >= 0) {
+        pathStart = url.size();
+        for (const QChar stop : {u'/', u'?', u'#'}) {
+            const qsizetype at = url.indexOf(stop, schemeEnd + 3);
+            if (at >= 0)
+                pathStart = std::min(pathStart, at);
+        }
+    }
+    QString out = url.left(pathStart);
+    for (qsizetype i = pathStart; i < url.size(); ++i) {
+        const QChar c = url[i];
+        if (c.unicode() < 0x80) {
+            out += c;
+            continue;
+        }
+        const qsizetype length = c.isHighSurrogate() && i + 1 < url.size() && url[i + 1].isLowSurrogate() ? 2 : 1;
+        const QByteArray bytes = gbk::encode(QStringView(url).sliced(i, length));
+        for (const char byte : bytes)
+            out += u'%' + QString::number(uchar(byte), 16).toUpper().rightJustified(2, u'0');
+        i += length - 1;
+    }
+    return out;
 }
 
 } // namespace tarvic

@@ -26,4 +26,9 @@ QString siteHost(const QString &url);
 // An address without "http://" or "https://" (either case) comes back unchanged.
 QString baseDirectory(const QString &url);
 
+// The address as the station hands it to the network: every character beyond ASCII after the
+// host becomes the percent escapes of its bytes in the Chinese code page (GBK), as the sites of
+// that code page expect; everything else, existing %XX escapes included, stays as it is.
+QString percentEncodeInCodePage(const QString &url);
+
 } // namespace tarvic

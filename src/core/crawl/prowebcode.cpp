@@ -26,6 +26,7 @@ const QString ReceiveFailed = u"接收数据错误"_s;
 const QString NetworkError = u"网络错误"_s;
 const QString TooManyRedirects = u"重定向次数过多 [Too Many Redirects]"_s;
 const QString BodyTooLarge = u"网页内容超过上限 [Response Too Large]"_s;
+const QString TransferTooSlow = u"接收数据超时 [Transfer Too Slow]"_s;
 
 // The two request headers, exactly as every fetch has always sent them.
 constexpr const char *AcceptHeader = "Accept: text/*";
@@ -35,6 +36,7 @@ constexpr const char *AgentHeader = "User-Agent: Mozilla/4.0 404 0 64";
 struct Transfer {
     qint64 cap = 0;
     std::chrono::milliseconds noProgressTimeout{};
+    Clock::time_point deadline = Clock::time_point::max();
     const std::atomic<bool> *abortFlag = nullptr;
 
     long status = 0; // from the last status line
@@ -46,6 +48,7 @@ struct Transfer {
     bool discarded = false; // body of a non-2xx response, dropped on purpose
     bool overCap = false;
     bool stalled = false;
+    bool tooSlow = false;
     bool aborted = false;
 
     Clock::time_point lastProgress = Clock::now();
@@ -119,6 +122,10 @@ int onProgress(void *user, curl_off_t, curl_off_t received, curl_off_t, curl_off
         return 1;
     }
     const auto now = Clock::now();
+    if (now > t.deadline) {
+        t.tooSlow = true;
+        return 1;
+    }
     const curl_off_t moved = received + sent;
     if (moved != t.lastReceived) {
         t.lastReceived = moved;
@@ -212,12 +219,13 @@ QString CProWebCode::statusText(std::uint32_t status)
 bool CProWebCode::fetchPage(const QString &url, QByteArray &body)
 {
     m_dwStatusCode = NoStatus;
+    const Clock::time_point deadline = Clock::now() + m_options.transferDeadline;
     QString current = url;
     for (int redirects = 0;; ++redirects) {
         m_finalUrl = current;
         m_contentCharset.clear();
         QString location;
-        switch (fetchOnce(current, body, location)) {
+        switch (fetchOnce(current, body, location, deadline)) {
         case Outcome::Body:
             return true;
         case Outcome::Failed:
@@ -234,11 +242,12 @@ bool CProWebCode::fetchPage(const QString &url, QByteArray &body)
     }
 }
 
-CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body, QString &location)
+CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body, QString &location,
+                                            Clock::time_point deadline)
 {
-    // The address as a browser would send it: blanks and non-ASCII characters percent-encoded,
-    // existing escapes kept.
-    const QUrl parsed(url.trimmed(), QUrl::TolerantMode);
+    // The address as the station has always sent it: characters beyond ASCII as the escapes of
+    // their GBK bytes, blanks percent-encoded, existing escapes kept.
+    const QUrl parsed(percentEncodeInCodePage(url.trimmed()), QUrl::TolerantMode);
     const QString scheme = parsed.scheme().toLower();
     if (!parsed.isValid() || (scheme != u"http" && scheme != u"https") || parsed.host().isEmpty()) {
         m_strError = InvalidUrl;
@@ -261,6 +270,7 @@ CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body
     Transfer t;
     t.cap = m_options.maxBodyBytes;
     t.noProgressTimeout = m_options.noProgressTimeout;
+    t.deadline = deadline;
     t.abortFlag = m_options.abortFlag;
 
     CURL *h = handle.get();
@@ -334,11 +344,13 @@ CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body
     if (t.headersDone && code >= 200 && code <= 299 && !t.aborted) {
         // The transfer broke (or stalled) inside the body: the complete lines stay.
         appendLines(body, t.raw, true);
-        m_strError = ReceiveFailed;
+        m_strError = t.tooSlow ? TransferTooSlow : ReceiveFailed;
         return Outcome::Failed;
     }
     body.clear();
-    if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
+    if (t.tooSlow)
+        m_strError = TransferTooSlow;
+    else if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
         m_strError = InvalidUrl;
     else if (isConnectFailure(rc) || (rc == CURLE_OPERATION_TIMEDOUT && t.status == 0))
         m_strError = NoConnection;

@@ -17,6 +17,9 @@ struct FetchOptions {
     std::chrono::milliseconds connectTimeout{5000};
     // A transfer that receives nothing for this long ends.
     std::chrono::milliseconds noProgressTimeout{60000};
+    // A fetch (redirects included) that has not ended after this long ends: a page that trickles
+    // a byte now and then would otherwise hold its worker as long as the server likes.
+    std::chrono::milliseconds transferDeadline{120000};
     qint64 maxBodyBytes = qint64(32) * 1024 * 1024;
     int maxRedirects = 10;
     // When set and true, a running fetch ends at its next progress report (within a second or
@@ -65,7 +68,8 @@ public:
 
 private:
     enum class Outcome { Body, Redirect, Failed };
-    Outcome fetchOnce(const QString &url, QByteArray &body, QString &location);
+    Outcome fetchOnce(const QString &url, QByteArray &body, QString &location,
+                      std::chrono::steady_clock::time_point deadline);
 
     FetchOptions m_options;
     QString m_strError;

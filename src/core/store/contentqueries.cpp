@@ -93,19 +93,34 @@ bool ContentQueries::execute(const QString &statement, const QVariantList &value
     return run(query, statement, values);
 }
 
-bool ContentQueries::insert(const ContentRecord &record)
+InsertResult ContentQueries::insert(const ContentRecord &record, QString &why)
 {
     // The text form "%y-%m-%d %H:%M:%S" is read here, as the original server read it, and stored
     // as a date-time; a time that cannot be read is refused as the server refused it.
     const double when = oledate::parse(record.thetime);
-    if (when == oledate::kDayZero)
-        return false;
+    if (when == oledate::kDayZero) {
+        why = u"the time \""_s + record.thetime + u"\" cannot be read"_s;
+        return InsertResult::Failed;
+    }
     const QString iso = oledate::toDateTime(when).toString(u"yyyy-MM-dd HH:mm:ss"_s);
-    return execute(u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
-                   u"becollect, topclass, editor) VALUES (?, ?, ?, 5, "_s
-                       % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s,
-                   {text(record.url), text(record.title), text(record.befrom), iso,
-                    text(record.taskname), text(record.topclass), text(record.editor)});
+    QSqlQuery query(m_db);
+    if (run(query,
+            u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
+            u"becollect, topclass, editor) VALUES (?, ?, ?, 5, "_s
+                % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s,
+            {text(record.url), text(record.title), text(record.befrom), iso, text(record.taskname),
+             text(record.topclass), text(record.editor)}))
+        return InsertResult::Stored;
+    why = query.lastError().text();
+    query = QSqlQuery();
+    // Asking the table tells a duplicate from a lost row the same way on every engine, whatever
+    // code its driver gives a unique-key violation.
+    return isStored(record.url) ? InsertResult::Duplicate : InsertResult::Failed;
+}
+
+bool ContentQueries::isStored(const QString &url)
+{
+    return readCount(m_dialect.selectLimited(u"COUNT(*)"_s, u"contents WHERE url = ?"_s, 1), {text(url)}) > 0;
 }
 
 bool ContentQueries::matchingTopclasses(const QString &scope, QList<TopclassCount> &matches)

@@ -32,7 +32,11 @@ public:
 
     ScopeLookup lookup() const { return m_lookup; }
 
-    bool insert(const ContentRecord &record);
+    // `why` gets the reason of a failed insert.
+    InsertResult insert(const ContentRecord &record, QString &why);
+    // After an insert the table refused: whether the address is stored (a duplicate) rather than
+    // lost; false also when the database cannot answer.
+    bool isStored(const QString &url);
     // Rows of the scope in that state (when rows is given), then the scope's unread count.
     int listScope(const QString &scope, ReadState state, ArticleRows *rows);
     int countArticles(const QString &scope);

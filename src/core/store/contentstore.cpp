@@ -24,6 +24,9 @@ namespace {
 constexpr int kConnectSeconds = 5;
 // Twenty crawl workers write at once; a writer waits this long for the others.
 constexpr int kSqliteBusyMilliseconds = 15000;
+// The write-ahead log is cut back to this size whenever it is reset: under twenty writers that
+// never pause, the log would otherwise keep the largest size it ever reached.
+constexpr qint64 kSqliteJournalSizeLimit = qint64(16) * 1024 * 1024;
 
 QString nextConnectionName()
 {
@@ -76,7 +79,13 @@ bool runSessionSetup(QSqlDatabase &db, const SqlDialect &dialect)
         if (!query.exec(u"PRAGMA journal_mode=WAL"_s) || !query.next()
             || query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0)
             return false;
-        return QSqlQuery(db).exec(u"PRAGMA synchronous=NORMAL"_s);
+        return QSqlQuery(db).exec(u"PRAGMA synchronous=NORMAL"_s)
+            && QSqlQuery(db).exec(u"PRAGMA journal_size_limit="_s + QString::number(kSqliteJournalSizeLimit))
+            // The automatic checkpoints after commits never reset a log that twenty writers keep
+            // busy, and they hold the checkpoint lock that the resetting one needs: the log is
+            // emptied by checkpoint() instead, at the end of a job that finds it large and when
+            // the workers go idle.
+            && QSqlQuery(db).exec(u"PRAGMA wal_autocheckpoint=0"_s);
     }
     for (const QString &statement : dialect.sessionSetup()) {
         if (!QSqlQuery(db).exec(statement))
@@ -157,11 +166,17 @@ bool ContentStore::open()
     d->connectionName = nextConnectionName();
     d->db = QSqlDatabase::addDatabase(d->dialect->driverName(), d->connectionName);
     if (!configure(*d->db, *d->dialect, settings, d->configDir.programDir()))
-        return d->fail(u"the settings name no database file"_s);
+        return d->fail(u"the database settings cannot be used (accserver, server)"_s);
+    // Drivers do not echo the password, but the reason is shown and logged: make sure.
+    const auto withoutPassword = [&settings](QString reason) {
+        if (!settings.password.isEmpty())
+            reason.replace(settings.password, u"***"_s);
+        return reason.trimmed();
+    };
     if (!d->db->open())
-        return d->fail(d->db->lastError().text());
+        return d->fail(withoutPassword(d->db->lastError().text()));
     if (!runSessionSetup(*d->db, *d->dialect))
-        return d->fail(u"session set-up: "_s % d->db->lastError().text());
+        return d->fail(u"session set-up: "_s % withoutPassword(d->db->lastError().text()));
     const SchemaState schema = ensureSchema(*d->db, *d->dialect);
     if (schema == SchemaState::Missing)
         return d->fail(u"the table contents is missing and cannot be created"_s);
@@ -212,10 +227,37 @@ bool ContentStore::isOpen() const
 }
 
 
-bool ContentStore::insert(const ContentRecord &record)
+InsertResult ContentStore::insert(const ContentRecord &record)
 {
-    return d->writable("insert") && d->queries->insert(record);
+    if (!d->writable("insert")) {
+        if (d->lastError.isEmpty())
+            d->lastError = u"the database is not open"_s;
+        return InsertResult::Failed;
+    }
+    QString why;
+    const InsertResult result = d->queries->insert(record, why);
+    if (result == InsertResult::Failed) {
+        d->lastError = why;
+        qCWarning(lcStore) << "insert of" << record.url << "failed:" << why;
+    }
+    return result;
 }
+
+bool ContentStore::checkpoint(qint64 whenLogExceeds)
+{
+    if (!d->queries || d->dialect->kind() != SqlDialect::Kind::Sqlite)
+        return d->queries.has_value();
+    if (whenLogExceeds > 0 && QFileInfo(d->db->databaseName() + u"-wal"_s).size() <= whenLogExceeds)
+        return true;
+    QSqlQuery query(*d->db);
+    // TRUNCATE waits (within the busy time-out) for writers of other programs, then empties the log.
+    if (!query.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) || !query.next() || query.value(0).toInt() != 0) {
+        qCWarning(lcStore) << "the write-ahead log could not be emptied:" << query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 
 int ContentStore::listArticles(const QString &scope, ArticleRows *rows)
 {

@@ -24,6 +24,10 @@ struct ContentRecord {
 };
 
 
+// What became of one insert. A refused duplicate is the normal end of a link seen before; a
+// failed insert lost its row (the database did not answer, or refused it for another reason).
+enum class InsertResult { Stored, Duplicate, Failed };
+
 inline constexpr QStringView kScopeAll = u"所有监控页面";
 inline constexpr QStringView kScopeAllUnread = u"查看全部未读记录";
 inline constexpr QStringView kReadMark = u"√已读";
@@ -50,11 +54,16 @@ public:
     bool isReadOnly() const;
     // The connection still answers a read of `contents`.
     bool ping();
-    // Why the last open failed, or why the store is read-only; empty otherwise.
+
+    // Duplicate when `url` is stored already; Failed for every other row not stored (the store
+    // is not open, the database did not answer, the time cannot be read), with lastError().
+    InsertResult insert(const ContentRecord &record);
+    // Why the last open() or insert() failed, as the driver put it (never holding the password),
+    // or why the store is read-only; empty otherwise.
     QString lastError() const;
 
-    // False when the table refused the row (a url already stored included).
-    bool insert(const ContentRecord &record);
+    // The log size above which a crawl job empties the log at its end.
+    static constexpr qint64 kWriteAheadLogLimit = qint64(64) * 1024 * 1024;
 
     // The 500 newest rows of the scope (all / unread / read) when rows is given; the result is
     // the scope's unread count in every case.
@@ -79,6 +88,12 @@ public:
     void deleteByName(const QString &name);
     void insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
+
+    // Embedded database: copies the write-ahead log into the database and empties it, waiting
+    // (within the busy time-out) for the other connections' readers and writers, when the log is
+    // larger than `whenLogExceeds` bytes (0: always). Under twenty writers that never pause the log
+    // is otherwise never reset and grows without bound. Servers: nothing to do.
+    bool checkpoint(qint64 whenLogExceeds = 0);
 
 private:
     struct Private;

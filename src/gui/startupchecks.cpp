@@ -1,0 +1,63 @@
+#include "startupchecks.h"
+
+#include "appsettings.h"
+#include "configdir.h"
+#include "guilog.h"
+#include "oledate.h"
+#include "passwordprotector.h"
+#include "stationservices.h"
+#include "unreadablefiles.h"
+#include "userprompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+int reportUnreadableSettings(const ConfigDir &configDir, UserPrompts &prompts, QWidget *parent)
+{
+    const QList<XmlReadError> unreadable = findUnreadableConfigFiles(configDir);
+    if (unreadable.isEmpty())
+        return 0;
+    QStringList lines;
+    for (const XmlReadError &error : unreadable) {
+        const QString where = QDir::toNativeSeparators(error.describe());
+        if (error.file != configDir.taskFile()) {
+            lines << u"配置文件无法读取："_s + where;
+            continue;
+        }
+        lines << u"监控文件无法读取："_s + where;
+        const QString aside = setAsideUnreadableFile(error.file, oledate::now());
+        lines << (aside.isEmpty() ? u"无法改名保存该文件，监控树的修改将不被保存。"_s
+                                  : u"原文件已改名保存为 "_s + QFileInfo(aside).fileName());
+    }
+    qCWarning(lcGui) << "unreadable configuration files at start-up:" << lines;
+    prompts.information(parent, lines.join(u'\n'));
+    return int(unreadable.size());
+}
+
+void sealPasswordAtStartUp(const ConfigDir &configDir, const PasswordProtector &protector, UserPrompts &prompts,
+                           QWidget *parent)
+{
+    QStringList lines;
+    if (protector.keyFileIsExposed()) {
+        const QString key = QDir::toNativeSeparators(protector.keyFile());
+        lines << u"密码密钥文件 %1 可被其他用户读取，已停止使用。请执行：chmod 600 %1"_s.arg(key);
+    }
+    if (sealPlainPassword(configDir.globalFile(), protector) == PasswordSealing::Failed)
+        lines << u"global.xml 中的数据库密码无法加密保存。"_s;
+    if (lines.isEmpty())
+        return;
+    qCWarning(lcGui) << "password protection at start-up:" << lines;
+    prompts.information(parent, lines.join(u'\n'));
+}
+
+void runStartUpChecks(const StationServices &services, QWidget *parent)
+{
+    reportUnreadableSettings(services.configDir, *services.prompts, parent);
+    sealPasswordAtStartUp(services.configDir, services.protector, *services.prompts, parent);
+}
+
+} // namespace tarvic
