@@ -6,6 +6,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
@@ -48,7 +51,7 @@ public:
         const int container = bestContainer();
         QList<int> kept;
         if (container >= 0)
-            kept = keptBlocks(container);
+            kept = keptBlocks(containerWithNeighbours(container));
 
         const int firstText = firstTextBlock(kept);
         const HeadlineChoice headline = findHeadline(m_layout, firstText);
@@ -89,8 +92,9 @@ private:
                     || (block.textUnits >= 40 && (block.punctuation >= 1 || endsSentence(block.text))));
             judgement.sentenceEnd = !judgement.linkList && block.textUnits >= 16
                 && endsSentence(block.text);
-            // A short line around a date is the article's time line, not its text.
-            if (block.textUnits < 80 && !findDateText(block.text).isEmpty())
+            // A heading is never running text, however it is punctuated; a short line around a
+            // date is the article's time line.
+            if (block.heading || (block.textUnits < 80 && !findDateText(block.text).isEmpty()))
                 judgement.sentences = judgement.sentenceEnd = false;
             judgement.furniture = !block.text.isEmpty() && contenthints::isBoilerplateLine(block.text);
         }
@@ -139,43 +143,101 @@ private:
         return -0.3 * block.units();
     }
 
+    double score(int element) const
+    {
+        const BlockElement &e = m_layout.elements.at(element);
+        return m_prefix[e.endBlock] - m_prefix[e.firstBlock];
+    }
+
     // The element whose blocks weigh most; of equal ones the innermost.
-    int bestContainer() const
+    int bestContainer()
     {
         const auto &blocks = m_layout.blocks;
-        QList<double> prefix(blocks.size() + 1, 0.0);
+        m_prefix.assign(blocks.size() + 1, 0.0);
         for (qsizetype i = 0; i < blocks.size(); ++i)
-            prefix[i + 1] = prefix[i] + weight(int(i));
+            m_prefix[i + 1] = m_prefix[i] + weight(int(i));
         int best = -1;
         double bestScore = 0;
         const auto &elements = m_layout.elements;
         for (qsizetype e = 0; e < elements.size(); ++e) {
             if (m_furnitureElement.at(e))
                 continue;
-            const BlockElement &element = elements.at(e);
-            double score = prefix[element.endBlock] - prefix[element.firstBlock];
-            if (element.positive && score > 0)
-                score *= 1.05;
-            if (score > 0 && score >= bestScore) {
+            double value = score(int(e));
+            if (elements.at(e).positive && value > 0)
+                value *= 1.05;
+            if (value > 0 && value >= bestScore) {
                 best = int(e);
-                bestScore = score;
+                bestScore = value;
             }
         }
         return best;
     }
 
-    // The blocks of the container that are article text: no furniture, no link lists, and none
-    // of the short lines before the first sentence and after the last (headline, byline, date,
-    // source, editor, tags). Pictures before the text stay; pictures after it go.
-    QList<int> keptBlocks(int container) const
+    // Running text of the same article in an element beside the container (a lead paragraph
+    // above it, a second part after a picture or an advertisement) that its parent could not take
+    // in without the parent's furniture: the neighbours of the container that hold only running
+    // text, up to the first neighbour that holds something else.
+    bool isRunningText(int element) const
     {
-        const BlockElement &element = m_layout.elements.at(container);
+        const BlockElement &e = m_layout.elements.at(element);
+        int text = 0;
+        int other = 0;
+        for (int i = e.firstBlock; i < e.endBlock; ++i) {
+            const TextBlock &block = m_layout.blocks.at(i);
+            if (m_judgements.at(i).sentences)
+                text += block.units();
+            else if (!m_judgements.at(i).furniture)
+                other += block.units();
+        }
+        return text > 0 && other * 4 <= text;
+    }
+
+    QList<int> containerWithNeighbours(int container) const
+    {
+        const auto &elements = m_layout.elements;
+        const int parent = elements.at(container).parent;
+        QList<int> siblings;
+        if (parent >= 0) {
+            for (int e = parent + 1; e < elements.size() && elements.at(e).firstBlock < elements.at(parent).endBlock; ++e) {
+                if (elements.at(e).parent == parent)
+                    siblings.append(e);
+            }
+        }
+        const qsizetype at = siblings.indexOf(container);
+        if (at < 0)
+            return {container};
+        QList<int> chosen{container};
+        const auto extend = [&](qsizetype k) {
+            const int sibling = siblings.at(k);
+            const BlockElement &e = elements.at(sibling);
+            if (m_furnitureElement.at(sibling) || e.firstBlock == e.endBlock || score(sibling) == 0)
+                return true; // passed over
+            if (score(sibling) > 0 && isRunningText(sibling)) {
+                chosen.append(sibling);
+                return true;
+            }
+            return false;
+        };
+        for (qsizetype k = at - 1; k >= 0 && extend(k); --k) {}
+        for (qsizetype k = at + 1; k < siblings.size() && extend(k); ++k) {}
+        std::sort(chosen.begin(), chosen.end());
+        return chosen;
+    }
+
+    // The blocks of the chosen elements that are article text: no furniture, no link lists, and
+    // none of the short lines before the first sentence and after the last (headline, byline,
+    // date, source, editor, tags). Pictures before the text stay; pictures after it go.
+    QList<int> keptBlocks(const QList<int> &chosen) const
+    {
         QList<int> kept;
-        for (int i = element.firstBlock; i < element.endBlock; ++i) {
-            const BlockJudgement &judgement = m_judgements.at(i);
-            if (judgement.furniture || judgement.linkList)
-                continue;
-            kept.append(i);
+        for (int element : chosen) {
+            const BlockElement &e = m_layout.elements.at(element);
+            for (int i = e.firstBlock; i < e.endBlock; ++i) {
+                const BlockJudgement &judgement = m_judgements.at(i);
+                if (judgement.furniture || judgement.linkList)
+                    continue;
+                kept.append(i);
+            }
         }
         const auto isText = [this](int i) {
             return m_judgements.at(i).sentences || m_judgements.at(i).sentenceEnd;
@@ -211,6 +273,7 @@ private:
     const TextLayout &m_layout;
     QList<BlockJudgement> m_judgements;
     QList<bool> m_furnitureElement;
+    std::vector<double> m_prefix; // weights of the blocks before each block
 };
 
 } // namespace

@@ -101,7 +101,7 @@ bool isBoilerplateLine(QStringView text)
     static const QRegularExpression anywhere(
         uR"(版权所有|版权声明|免责声明|未经授权|未经许可|不得转载|禁止转载|ICP备|ICP证|)"
         uR"(all rights reserved|copyright\s*(?:©|\(c\)|\d{4})|^©|扫描二维码|扫码关注|)"
-        uR"(分享到[：:]|请关注|关注我们|微信扫一扫)"_s,
+        uR"(分享到[：:]|请关注|关注我们|微信扫一扫|^(?:特别|郑重)?声明[：:])"_s,
         QRegularExpression::CaseInsensitiveOption);
     if (text.size() <= 40 && shortMarker.match(text).hasMatch())
         return true;
