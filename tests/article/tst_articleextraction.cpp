@@ -35,6 +35,32 @@ private slots:
             << u"City council approves new river park plan"_s
             << u"May 13, 2024 at 10:30 a.m."_s << newsEnParagraphs()
             << QStringList{u"https://gazette.example.com/images/park-plan.jpg"_s};
+        // Generated class names give no hints; the text is split by an advertisement and a
+        // newsletter box; a byline with the date, a print-edition note and a list of other
+        // stories with summaries surround it.
+        QTest::newRow("english feature in split columns")
+            << u"feature-en.html"_s << u"https://www.ledger.example.com/2024/03/02/paris-bikes.html"_s
+            << u"Paris Bets on Bicycles, and the Streets Are Changing"_s << u"March 2, 2024"_s
+            << QStringList{
+                   u"A decade of new lanes has turned the city into a cycling capital."_s,
+                   u"On a gray morning in February, the Rue de Rivoli carried more bicycles than cars, a "
+                   "sight that would have been unthinkable when the street was still a four-lane artery "
+                   "choked with traffic."_s,
+                   u"City counts now show that cyclists outnumber drivers on several of the main "
+                   "boulevards during the morning rush, according to figures released last month by the "
+                   "mayor's office."_s,
+                   u"The change did not come quickly. The city spent more than 250 million euros on new "
+                   "lanes, many of them carved out of space that once belonged to parked cars, and shop "
+                   "owners protested at first."_s,
+                   u"A Shift in Habits"_s,
+                   u"Surveys suggest that many riders started during the transit strikes of 2019 and kept "
+                   "going afterward, when they found the trip was faster than the metro."_s,
+                   u"“I sold my car two years ago,” said Amélie Durand, 41, a nurse who rides to the "
+                   "hospital every day. “I do not miss it at all.”"_s,
+                   u"Not everyone is pleased. Delivery drivers say the narrower streets slow them down, "
+                   "and some residents of the outer districts complain that the plan favors the center."_s,
+                   u"The city intends to add another 180 kilometers of lanes before 2026, officials said."_s}
+            << QStringList{};
         QTest::newRow("chinese government page")
             << u"news-zh.html"_s << u"http://www.example.gov.cn/zwdt/2024/05/t20240513_1.html"_s
             << u"我市召开城乡供水一体化工作推进会"_s << u"2024-05-13 16:20:05"_s

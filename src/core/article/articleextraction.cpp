@@ -92,11 +92,14 @@ private:
                     || (block.textUnits >= 40 && (block.punctuation >= 1 || endsSentence(block.text))));
             judgement.sentenceEnd = !judgement.linkList && block.textUnits >= 16
                 && endsSentence(block.text);
-            // A heading is never running text, however it is punctuated; a short line around a
-            // date is the article's time line.
-            if (block.heading || (block.textUnits < 80 && !findDateText(block.text).isEmpty()))
-                judgement.sentences = judgement.sentenceEnd = false;
             judgement.furniture = !block.text.isEmpty() && contenthints::isBoilerplateLine(block.text);
+            // A heading is never running text, however it is punctuated.
+            if (block.heading)
+                judgement.sentences = judgement.sentenceEnd = false;
+            // A short line around a date is a time line ("By X, May 2, 2024", "Updated ..."),
+            // wherever it stands.
+            if (!judgement.sentences && block.textUnits < 80 && !findDateText(block.text).isEmpty())
+                judgement.furniture = true;
         }
 
         // Elements marked as furniture, unless the mark is on a wrapper of most of the page.

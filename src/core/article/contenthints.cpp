@@ -103,9 +103,20 @@ bool isBoilerplateLine(QStringView text)
         uR"(all rights reserved|copyright\s*(?:©|\(c\)|\d{4})|^©|扫描二维码|扫码关注|)"
         uR"(分享到[：:]|请关注|关注我们|微信扫一扫|^(?:特别|郑重)?声明[：:])"_s,
         QRegularExpression::CaseInsensitiveOption);
+    // Bylines, print-edition notes and newsletter boxes of Western papers.
+    static const QRegularExpression byline(uR"(^By [A-Z][^.!?]{0,80}$)"_s);
+    static const QRegularExpression printNote(
+        uR"(^A version of this (?:article|story) appears in print)"_s,
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression newsletter(
+        uR"(\b(?:sign up|subscribe)\b.*\b(?:newsletter|inbox|briefing|e-?mail)|\b(?:newsletter|inbox|briefing)\b.*\b(?:sign up|subscribe)\b)"_s,
+        QRegularExpression::CaseInsensitiveOption);
     if (text.size() <= 40 && shortMarker.match(text).hasMatch())
         return true;
-    return text.size() <= 200 && anywhere.match(text).hasMatch();
+    if (text.size() > 200)
+        return false;
+    return anywhere.match(text).hasMatch() || byline.match(text).hasMatch()
+        || printNote.match(text).hasMatch() || newsletter.match(text).hasMatch();
 }
 
 } // namespace tarvic::contenthints

@@ -186,9 +186,10 @@ private:
             m_open.append(elementIndex);
         }
         if (nameIs(node, "time")) {
-            QString value = attribute(node, "datetime").trimmed();
+            // The time as the page shows it; the machine-readable form when it shows none.
+            QString value = elementText(node);
             if (value.isEmpty())
-                value = elementText(node);
+                value = attribute(node, "datetime").trimmed();
             if (!value.isEmpty())
                 m_layout->timeElements.append({int(m_layout->blocks.size()), value});
         }
