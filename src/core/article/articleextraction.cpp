@@ -254,6 +254,7 @@ private:
         qsizetype last = kept.size() - 1;
         while (last > first && !isText(kept.at(last)))
             --last;
+        dropDistantEnds(kept, first, last);
         QList<int> result;
         for (qsizetype k = 0; k < first; ++k) {
             if (imageOnly(kept.at(k)))
@@ -262,6 +263,58 @@ private:
         for (qsizetype k = first; k <= last; ++k)
             result.append(kept.at(k));
         return result;
+    }
+
+    // A line that parts text from text: a short caption or choice without punctuation; not a
+    // line of code, not a line ending a clause ("什么？", "5月20日至31日，").
+    static bool isGapLine(const TextBlock &block)
+    {
+        if (block.text.isEmpty() || block.preformatted)
+            return false;
+        static const QString ends = u"，,、；;：:！!？?。.…"_s;
+        return !ends.contains(block.text.back());
+    }
+
+    // A little text far from the rest at either end of the text (a feedback box's last line
+    // after a list of its choices, a promotion after a row of buttons) is not the article's: the
+    // text is cut where many lines that are not text part it from a much larger body.
+    void dropDistantEnds(const QList<int> &kept, qsizetype &first, qsizetype &last) const
+    {
+        constexpr int GapLines = 5;
+        struct Part {
+            qsizetype from;
+            qsizetype to; // last text line of the part
+            int units = 0;
+        };
+        QList<Part> parts;
+        int gap = 0;
+        for (qsizetype k = first; k <= last; ++k) {
+            const int index = kept.at(k);
+            const BlockJudgement &judgement = m_judgements.at(index);
+            if (!(judgement.sentences || judgement.sentenceEnd)) {
+                if (isGapLine(m_layout.blocks.at(index)))
+                    ++gap;
+                continue;
+            }
+            if (parts.isEmpty() || gap >= GapLines)
+                parts.append({k, k, 0});
+            parts.last().to = k;
+            parts.last().units += m_layout.blocks.at(index).textUnits;
+            gap = 0;
+        }
+        if (parts.size() < 2)
+            return;
+        int largest = 0;
+        for (const Part &part : std::as_const(parts))
+            largest = std::max(largest, part.units);
+        qsizetype from = 0;
+        qsizetype to = parts.size() - 1;
+        while (from < to && parts.at(from).units * 5 < largest)
+            ++from;
+        while (to > from && parts.at(to).units * 5 < largest)
+            --to;
+        first = parts.at(from).from;
+        last = parts.at(to).to;
     }
 
     int firstTextBlock(const QList<int> &kept) const

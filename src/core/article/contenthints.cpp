@@ -78,12 +78,26 @@ Hint elementHint(QStringView tag, QStringView classAndId, QStringView role)
         return Hint::Positive;
     if (classAndId.isEmpty())
         return Hint::None;
+    // An opinion piece is "commentary", not comments.
+    QString marks;
+    if (classAndId.contains(u"commentary")) {
+        marks = classAndId.toString();
+        marks.replace(u"commentary"_s, u"article"_s);
+        classAndId = marks;
+    }
     if (containsAny(classAndId, strongNegative))
         return Hint::Negative;
     const bool good = containsAny(classAndId, positive);
     if (hasWord(classAndId, weakNegative) && !good)
         return Hint::Negative;
     return good ? Hint::Positive : Hint::None;
+}
+
+bool isScreenReaderOnly(QStringView classAndId)
+{
+    static constexpr std::array marks = {u"visually-hidden", u"visuallyhidden", u"sr-only",
+                                         u"screen-reader", u"off-screen", u"offscreen"};
+    return containsAny(classAndId, marks);
 }
 
 bool isBoilerplateLine(QStringView text)
@@ -94,14 +108,15 @@ bool isBoilerplateLine(QStringView text)
         uR"(read more|related|related articles|related stories|recommended|more on this story|)"
         uR"(follow us|sign up|subscribe|click here|print|email|comments|top|back to top|)"
         uR"(分享到|分享|相关新闻|相关阅读|相关文章|推荐阅读|热门推荐|延伸阅读|猜你喜欢|)"
-        uR"(热点推荐|扫一扫|打印|关闭窗口|关闭|返回顶部|【打印】|【关闭】|\[打印\]|\[关闭\]))"
+        uR"(热点推荐|扫一扫|打印|关闭窗口|关闭|返回顶部|【打印】|【关闭】|\[打印\]|\[关闭\]|特别声明|已收藏!?))"
         uR"(\s*[:：]?$)"_s,
         QRegularExpression::CaseInsensitiveOption);
     // Markers that condemn a line of any length.
     static const QRegularExpression anywhere(
         uR"(版权所有|版权声明|免责声明|未经授权|未经许可|不得转载|禁止转载|ICP备|ICP证|)"
         uR"(all rights reserved|copyright\s*(?:©|\(c\)|\d{4})|^©|扫描二维码|扫码关注|)"
-        uR"(分享到[：:]|请关注|关注我们|微信扫一扫|^(?:特别|郑重)?声明[：:])"_s,
+        uR"(分享到[：:]|请关注|关注我们|微信扫一扫|^(?:特别|郑重)?声明[：:]|仅代表.{0,12}观点|)"
+        uR"((?:扫描|长按|识别).{0,8}二维码|二维码.{0,8}关注)"_s,
         QRegularExpression::CaseInsensitiveOption);
     // Bylines, print-edition notes and newsletter boxes of Western papers.
     static const QRegularExpression byline(uR"(^By [A-Z][^.!?]{0,80}$)"_s);

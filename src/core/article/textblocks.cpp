@@ -161,6 +161,8 @@ private:
         const QString classAndId = QString(attribute(node, "class") + u' ' + attribute(node, "id"))
                                        .trimmed()
                                        .toLower();
+        if (contenthints::isScreenReaderOnly(classAndId))
+            return;
         const QString role = attribute(node, "role").toLower();
         const contenthints::Hint hint = contenthints::elementHint(tag, classAndId, role);
 
@@ -180,7 +182,7 @@ private:
             element.firstBlock = int(m_layout->blocks.size());
             element.negative = hint == contenthints::Hint::Negative;
             element.positive = hint == contenthints::Hint::Positive;
-            element.commentLike = classAndId.contains(u"comment") || classAndId.contains(u"pinglun")
+            element.commentLike = (classAndId.contains(u"comment") && !classAndId.contains(u"commentary")) || classAndId.contains(u"pinglun")
                 || classAndId.contains(u"reply");
             m_layout->elements.append(element);
             m_open.append(elementIndex);
@@ -197,7 +199,10 @@ private:
             ++m_linkDepth;
         if (heading)
             m_headings.append(heading);
+        const bool code = nameIs(node, "pre") || nameIs(node, "code");
+        m_preDepth += code;
         visitChildren(node);
+        m_preDepth -= code;
         if (asBlock) {
             flush();
             m_layout->elements[elementIndex].endBlock = int(m_layout->blocks.size());
@@ -324,6 +329,7 @@ private:
             block.linkUnits = m_linkUnits;
             block.punctuation = m_punctuation;
             block.heading = m_headings.isEmpty() ? 0 : m_headings.last();
+            block.preformatted = m_preDepth > 0;
             block.images = std::move(m_images);
             if (block.element >= 0)
                 m_layout->blocks.append(std::move(block));
@@ -340,6 +346,7 @@ private:
     QList<int> m_open; // indexes of the open block elements, innermost last
     QList<int> m_headings;
     int m_linkDepth = 0;
+    int m_preDepth = 0;
     QByteArray m_buffer;
     bool m_pendingSpace = false;
     bool m_pendingLineBreak = false;

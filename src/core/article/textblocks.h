@@ -20,6 +20,7 @@ struct TextBlock {
     int linkUnits = 0;      // inside links
     int punctuation = 0;    // sentence punctuation outside links (Chinese and Western)
     int heading = 0;        // 1 to 6 inside <h1>..<h6>, else 0
+    bool preformatted = false; // inside <pre> or <code>
     QStringList images;     // picture addresses as written, in order
 
     int units() const { return textUnits + linkUnits; }
