@@ -10,6 +10,7 @@
 #include "onautotipsdlg.h"
 #include "processcontrol.h"
 #include "settingsfile.h"
+#include "stationdocumentdialogs.h"
 #include "stationicons.h"
 #include "taskfile.h"
 #include "userprompts.h"
@@ -87,6 +88,8 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     setSizeGripEnabled(false);
     setMinimumWidth(kMinimumWidth);
 
+    m_documents = std::make_unique<StationDocumentDialogs>(
+        DocumentDialogServices{m_services.configDir, m_services.prompts, m_services.processes});
     // The queue, its lock and the workers exist with the window; the workers start at the end
     // of the start-up sequence.
     m_engine = std::make_unique<CollectionEngine>(m_services.configDir, m_services.protector, m_observer,
@@ -209,8 +212,10 @@ void CvornDlg::buildToolButtons()
     });
     connect(m_helpTool, &QToolButton::clicked, this, &CvornDlg::openHelp);
     connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
-    // Settings, templates, export and repost have their windows in later versions.
-    for (QToolButton *later : {m_settingTool, m_addTemplateTool, m_templateListTool, m_exportTool, m_repostTool})
+    connect(m_addTemplateTool, &QToolButton::clicked, this, [this] { m_documents->addTemplate(this); });
+    connect(m_templateListTool, &QToolButton::clicked, this, [this] { m_documents->showTemplateList(this); });
+    // Settings and repost have their windows in later versions.
+    for (QToolButton *later : {m_settingTool, m_exportTool, m_repostTool})
         later->setEnabled(false);
 }
 
@@ -419,6 +424,11 @@ void CvornDlg::buildMenus()
         onautotips dialog(m_services.configDir.autoRunFile(), this);
         m_services.prompts->runModal(dialog);
     });
+
+    QMenu *templates = m_menuBar->addMenu(u"模板设置(&T)"_s);
+    templates->setObjectName(u"menuTemplates"_s);
+    add(templates, u"添加模板(A)"_s, "32810", [this] { m_documents->addTemplate(this); });
+    add(templates, u"模板列表(L)"_s, "32812", [this] { m_documents->showTemplateList(this); });
 
     QMenu *help = m_menuBar->addMenu(u"帮助(H)"_s);
     help->setObjectName(u"menuHelp"_s);

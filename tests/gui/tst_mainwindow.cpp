@@ -140,7 +140,7 @@ private slots:
             }
         }
         QCOMPARE(items, (QStringList{u"32819"_s, u"32804"_s, u"32803"_s, u"32798"_s, u"32822"_s, u"32823"_s, u"32806"_s,
-                                     u"32825"_s, u"32836"_s, u"32838"_s, u"32896"_s, u"57670"_s, u"32910"_s, u"32841"_s}));
+                                     u"32825"_s, u"32836"_s, u"32838"_s, u"32896"_s, u"32810"_s, u"32812"_s, u"57670"_s, u"32910"_s, u"32841"_s}));
     }
 
     void theSavedSkinIsAStyleSheetFile_data()
@@ -208,6 +208,25 @@ private slots:
         const QString saved = m_station->readConfig(u"auto.xml"_s);
         QVERIFY2(saved.contains(autoTicked ? u"<auto value=\"false\"/>"_s : u"<auto value=\"true\"/>"_s), qPrintable(saved));
         QVERIFY2(saved.contains(u"<check value=\"false\"/>"_s), qPrintable(saved));
+    }
+
+    void templateCommandsOpenTheTemplateDialogs()
+    {
+        auto window = makeWindow();
+        QVERIFY(enabled(*window, "1038"));
+        QVERIFY(enabled(*window, "1039"));
+        QList<QWidget *> parents;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            parents.append(dialog.parentWidget());
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(control<QToolButton>(*window, "1038"), Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(*window, "1039"), Qt::LeftButton);
+        window->findChild<QAction *>(u"32810"_s)->trigger();
+        window->findChild<QAction *>(u"32812"_s)->trigger();
+        QCOMPARE(m_prompts.dialogs, (QStringList{u"CAdd_moban_dialog"_s, u"CMoban_list_dlg"_s,
+                                                 u"CAdd_moban_dialog"_s, u"CMoban_list_dlg"_s}));
+        QCOMPARE(parents, QList<QWidget *>(4, window.get()));
     }
 
     void readMarkBoxesActOnTheListShown()
