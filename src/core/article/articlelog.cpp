@@ -1,0 +1,3 @@
+#include "articlelog.h"
+
+Q_LOGGING_CATEGORY(lcArticle, "tarvic.article", QtInfoMsg)
