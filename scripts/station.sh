@@ -43,14 +43,15 @@ build() {
 prepare_station() {
     mkdir -p "$STATION_DIR/config"
     # The delivered settings name these folders relative to the program directory: the timed
-    # backup copies the task file into backup/, the embedded database lives in data/.
-    mkdir -p "$STATION_DIR/backup" "$STATION_DIR/data"
+    # backup copies the task file into backup/, the embedded database lives in data/; temp/ is
+    # the exchange folder of the companion programs (temp/nei.txt -> yjzz1 -> temp/body.txt).
+    mkdir -p "$STATION_DIR/backup" "$STATION_DIR/data" "$STATION_DIR/temp"
     local f
     for f in "$ROOT"/dist/config/*; do
         [ -e "$f" ] || continue
         [ -e "$STATION_DIR/config/$(basename "$f")" ] || cp "$f" "$STATION_DIR/config/"
     done
-    for program in TarvicYuqing vorncontrol tarvic-collect; do
+    for program in TarvicYuqing vorncontrol tarvic-collect yjzz1; do
         [ -x "$BUILD_DIR/bin/$program" ] && cp -f "$BUILD_DIR/bin/$program" "$STATION_DIR/"
     done
     if [ -d "$ROOT/dist/help" ]; then cp -rf "$ROOT/dist/help/." "$STATION_DIR/"; fi

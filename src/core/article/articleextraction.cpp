@@ -89,6 +89,9 @@ private:
                     || (block.textUnits >= 40 && (block.punctuation >= 1 || endsSentence(block.text))));
             judgement.sentenceEnd = !judgement.linkList && block.textUnits >= 16
                 && endsSentence(block.text);
+            // A short line around a date is the article's time line, not its text.
+            if (block.textUnits < 80 && !findDateText(block.text).isEmpty())
+                judgement.sentences = judgement.sentenceEnd = false;
             judgement.furniture = !block.text.isEmpty() && contenthints::isBoilerplateLine(block.text);
         }
 
@@ -123,7 +126,11 @@ private:
     {
         const TextBlock &block = m_layout.blocks.at(index);
         const BlockJudgement &judgement = m_judgements.at(index);
-        if (judgement.furniture || judgement.linkList)
+        // Marked furniture is left out of whatever element is chosen, so it weighs less against
+        // its element than unmarked link lists, which may be kept.
+        if (judgement.furniture)
+            return -0.25 * block.units();
+        if (judgement.linkList)
             return -double(block.units());
         if (judgement.sentences)
             return double(block.textUnits) - block.linkUnits;

@@ -12,7 +12,9 @@ constexpr int LeadLines = 25;
 
 QString longestTitlePart(const QString &title)
 {
-    static const QRegularExpression separators(uR"(\s+[-|–—]\s+|\s*[_|｜－—]{1,2}\s*)"_s);
+    // " - " and " | " between words; "_", "｜" and dashes anywhere; "-" or "--" next to Chinese.
+    static const QRegularExpression separators(
+        uR"(\s+[-|–—]\s+|\s*[_|｜－—]{1,2}\s*|(?<=[\x{2E80}-\x{9FFF}])-{1,2}|-{1,2}(?=[\x{2E80}-\x{9FFF}]))"_s);
     const QStringList parts = title.split(separators, Qt::SkipEmptyParts);
     QString best;
     for (const QString &part : parts) {
@@ -20,6 +22,12 @@ QString longestTitlePart(const QString &title)
             best = part.trimmed();
     }
     return best;
+}
+
+QString withoutBlanks(QString text)
+{
+    text.removeIf([](QChar c) { return c.isSpace(); });
+    return text;
 }
 
 } // namespace
@@ -30,6 +38,9 @@ HeadlineChoice findHeadline(const TextLayout &layout, int firstTextBlock)
     QString ogTitle = layout.metaValues.value(u"og:title"_s).simplified();
     if (ogTitle.isEmpty())
         ogTitle = layout.metaValues.value(u"twitter:title"_s).simplified();
+    // Sites write the same headline with and without blanks ("A B" in <h1>, "AB" in <title>).
+    const QString titleKey = withoutBlanks(documentTitle);
+    const QString ogKey = withoutBlanks(ogTitle);
 
     const int end = firstTextBlock >= 0 ? firstTextBlock : int(layout.blocks.size());
     const int start = std::max(0, end - LeadLines * 4);
@@ -39,8 +50,9 @@ HeadlineChoice findHeadline(const TextLayout &layout, int firstTextBlock)
             const TextBlock &block = layout.blocks.at(i);
             if (block.heading != level || block.text.size() < 2 || block.text.size() > 200)
                 continue;
-            const bool repeated = documentTitle.contains(block.text) || ogTitle.contains(block.text)
-                || (!ogTitle.isEmpty() && block.text.contains(ogTitle));
+            const QString key = withoutBlanks(block.text);
+            const bool repeated = titleKey.contains(key) || ogKey.contains(key)
+                || (!ogKey.isEmpty() && key.contains(ogKey));
             if (repeated && block.text.size() >= best.text.size())
                 best = {block.text, i};
         }
@@ -52,7 +64,7 @@ HeadlineChoice findHeadline(const TextLayout &layout, int firstTextBlock)
     return {longestTitlePart(documentTitle), -1};
 }
 
-QString findPublishedAt(const TextLayout &layout, int headlineBlock, int firstTextBlock)
+QString findDateText(const QString &text)
 {
     static const QRegularExpression numericDate(
         uR"((?:19|20)\d{2}\s*(?:[-/.]|年)\s*\d{1,2}\s*(?:[-/.]|月)\s*\d{1,2}\s*日?)"
@@ -65,17 +77,25 @@ QString findPublishedAt(const TextLayout &layout, int headlineBlock, int firstTe
         uR"((?:,?\s*(?:at\s+)?\d{1,2}[:.]\d{2}\s*(?:[ap]\.?m\.?)?)?)"_s,
         QRegularExpression::CaseInsensitiveOption);
 
+    for (const QRegularExpression *pattern : {&numericDate, &westernDate}) {
+        const QRegularExpressionMatch match = pattern->match(text);
+        if (match.hasMatch())
+            return match.captured().trimmed();
+    }
+    return {};
+}
+
+QString findPublishedAt(const TextLayout &layout, int headlineBlock, int firstTextBlock)
+{
     const int end = firstTextBlock >= 0 ? firstTextBlock : int(layout.blocks.size());
     const int start = headlineBlock >= 0 ? headlineBlock : std::max(0, end - LeadLines);
     for (int i = start; i < end && i < layout.blocks.size(); ++i) {
         const QString &text = layout.blocks.at(i).text;
         if (text.size() > 300)
             continue;
-        for (const QRegularExpression *pattern : {&numericDate, &westernDate}) {
-            const QRegularExpressionMatch match = pattern->match(text);
-            if (match.hasMatch())
-                return match.captured().trimmed();
-        }
+        const QString date = findDateText(text);
+        if (!date.isEmpty())
+            return date;
     }
     for (const auto &[block, value] : layout.timeElements) {
         if (block <= end + 1)

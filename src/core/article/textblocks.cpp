@@ -100,28 +100,6 @@ bool isCjk(char32_t c)
         || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x3FFFF);
 }
 
-bool isCjk(QChar c)
-{
-    return isCjk(char32_t(c.unicode()));
-}
-
-// Drops the blank a line break of the source left between two CJK characters: a browser shows
-// one there, but Chinese text has none.
-QString joinCjkLines(const QString &text)
-{
-    if (!text.contains(u' '))
-        return text;
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text.at(i) == u' ' && i > 0 && i + 1 < text.size() && isCjk(text.at(i - 1))
-            && isCjk(text.at(i + 1)))
-            continue;
-        out.append(text.at(i));
-    }
-    return out;
-}
-
 class LayoutBuilder {
 public:
     explicit LayoutBuilder(TextLayout *layout) : m_layout(layout) {}
@@ -219,15 +197,15 @@ private:
         if (heading)
             m_headings.append(heading);
         visitChildren(node);
-        if (heading)
-            m_headings.removeLast();
-        if (isLink)
-            --m_linkDepth;
         if (asBlock) {
             flush();
             m_layout->elements[elementIndex].endBlock = int(m_layout->blocks.size());
             m_open.removeLast();
         }
+        if (heading)
+            m_headings.removeLast();
+        if (isLink)
+            --m_linkDepth;
     }
 
     void addMeta(const xmlNode *node)
@@ -280,6 +258,7 @@ private:
             // White space, no-break space and the ideographic space all collapse into one blank.
             if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f') {
                 m_pendingSpace = true;
+                m_pendingLineBreak = m_pendingLineBreak || c == '\n' || c == '\r';
                 ++p;
                 continue;
             }
@@ -300,9 +279,13 @@ private:
                 p += length;
                 continue;
             }
-            if (m_pendingSpace && !m_buffer.isEmpty())
+            // A line break of the source between two CJK characters is no blank: Chinese text
+            // has none there, although a browser shows one.
+            if (m_pendingSpace && !m_buffer.isEmpty() && !(m_pendingLineBreak && m_lastCjk && isCjk(code)))
                 m_buffer.append(' ');
             m_pendingSpace = false;
+            m_pendingLineBreak = false;
+            m_lastCjk = isCjk(code);
             m_buffer.append(reinterpret_cast<const char *>(p), length);
             const int units = code >= 0x2E80 ? 2 : 1;
             if (inLink) {
@@ -334,7 +317,7 @@ private:
     {
         if (!m_buffer.isEmpty() || !m_images.isEmpty()) {
             TextBlock block;
-            block.text = joinCjkLines(QString::fromUtf8(m_buffer).trimmed());
+            block.text = QString::fromUtf8(m_buffer).trimmed();
             block.element = m_open.isEmpty() ? -1 : m_open.last();
             block.textUnits = m_textUnits;
             block.linkUnits = m_linkUnits;
@@ -347,6 +330,8 @@ private:
         m_buffer.clear();
         m_images.clear();
         m_pendingSpace = false;
+        m_pendingLineBreak = false;
+        m_lastCjk = false;
         m_textUnits = m_linkUnits = m_punctuation = 0;
     }
 
@@ -356,6 +341,8 @@ private:
     int m_linkDepth = 0;
     QByteArray m_buffer;
     bool m_pendingSpace = false;
+    bool m_pendingLineBreak = false;
+    bool m_lastCjk = false;
     int m_textUnits = 0;
     int m_linkUnits = 0;
     int m_punctuation = 0;

@@ -1,0 +1,138 @@
+#include "articleextraction.h"
+#include "articlepages.h"
+#include "pagecharset.h"
+
+#include <QTest>
+
+using namespace tarvic;
+
+namespace {
+
+QString wrap(const QString &body)
+{
+    return u"<html><head><title>t</title></head><body>"_s + body + u"</body></html>"_s;
+}
+
+} // namespace
+
+class TestArticleExtraction : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Labelled pages: exactly these paragraphs, in this order, so every line of furniture that
+    // slipped in and every line of text that was lost shows.
+    void labelledPages_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("publishedAt");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::addColumn<QStringList>("images");
+
+        QTest::newRow("english news story")
+            << u"news-en.html"_s << u"https://gazette.example.com/news/local/park.html"_s
+            << u"City council approves new river park plan"_s
+            << u"May 13, 2024 at 10:30 a.m."_s << newsEnParagraphs()
+            << QStringList{u"https://gazette.example.com/images/park-plan.jpg"_s};
+        QTest::newRow("chinese government page")
+            << u"news-zh.html"_s << u"http://www.example.gov.cn/zwdt/2024/05/t20240513_1.html"_s
+            << u"我市召开城乡供水一体化工作推进会"_s << u"2024-05-13 16:20:05"_s
+            << newsZhParagraphs()
+            << QStringList{u"http://www.example.gov.cn/zwdt/images/2024/0513/water.jpg"_s};
+        // The comments are longer than the story and read as running text: only their section's
+        // marks keep them out.
+        QTest::newRow("chinese story with longer comments")
+            << u"comments-zh.html"_s << u"https://city.example.cn/2023/1008/1.html"_s
+            << u"老街改造完工 居民搬回新居"_s << u"2023年10月8日 09:15"_s
+            << QStringList{
+                   u"历时两年的老街改造工程日前完工，首批八十六户居民昨天搬回了修缮一新的老房子。"_s,
+                   u"改造保留了街巷原有的格局和青石板路面，更换了老化的水电管线，并为每户加装了独立卫生间。"_s,
+                   u"“房子还是原来的样子，住着却舒服多了。”七十岁的王大爷说。"_s}
+            << QStringList{};
+        QTest::newRow("list page has no article")
+            << u"list-zh.html"_s << u"http://www.example.gov.cn/news/"_s << u"要闻动态"_s
+            << u"2024-05-13"_s << QStringList{} << QStringList{};
+    }
+    void labelledPages()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, url);
+        const QByteArray bytes = articlePageBytes(file);
+        QVERIFY2(!bytes.isEmpty(), qPrintable(file));
+        const ExtractedArticle article = extractArticle(decodePageText(bytes, {}), QUrl(url));
+        QTEST(article.paragraphs, "paragraphs");
+        QTEST(article.title, "title");
+        QTEST(article.publishedAt, "publishedAt");
+        QStringList images;
+        for (const QUrl &image : article.images)
+            images << image.toString();
+        QTEST(images, "images");
+    }
+
+    // How markup becomes paragraphs inside a text block.
+    void textLayout_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("paragraphs");
+
+        const QString sentence1 = u"这是一段足够长的正文内容，用来说明页面上的主要文字应当被完整地保留下来。"_s;
+        const QString sentence2 = u"第二段正文同样很长，它和第一段之间只隔着一个换行标记，没有别的元素。"_s;
+        QTest::newRow("br separates chinese paragraphs, source line breaks leave no blank")
+            << wrap(u"<div>　　这是一段足够长的正文内容，用来说明页面上的主要文字\n应当被完整地保留下来。<br>"
+                    "　　第二段正文同样很长，它和第一段之间只隔着一个换行标记，没有别的元素。</div>"_s)
+            << QStringList{sentence1, sentence2};
+        QTest::newRow("western line breaks and entities become single blanks")
+            << wrap(u"<div><p>The committee met on\nTuesday&nbsp;and  agreed, after a long debate, to "
+                    "publish <b>the</b> <i>report</i> next week.</p></div>"_s)
+            << QStringList{u"The committee met on Tuesday and agreed, after a long debate, to "
+                           "publish the report next week."_s};
+        QTest::newRow("hidden, script, style and form text never shows")
+            << wrap(u"<div><p>Visible text of the story, with a comma, long enough to count as running text.</p>"
+                    "<p style=\"display: none\">Hidden duplicate paragraph, with a comma, that a browser never shows.</p>"
+                    "<p hidden>Another hidden paragraph, with a comma, for the mobile layout only.</p>"
+                    "<script>var text = 'script text, with a comma, that looks like a sentence.';</script>"
+                    "<style>p { color: red; }</style><select><option>Option text, with a comma</option></select>"
+                    "<p>Second visible paragraph, also with a comma, closing the story here.</p></div>"_s)
+            << QStringList{u"Visible text of the story, with a comma, long enough to count as running text."_s,
+                           u"Second visible paragraph, also with a comma, closing the story here."_s};
+        QTest::newRow("furniture marked inside a paragraph is cut out")
+            << wrap(u"<div><p>本市今年新建公园十二座，绿地面积增加三百公顷，居民出门五百米即可见绿。"
+                    "<span class=\"share-links\">分享到：微信 微博</span></p></div>"_s)
+            << QStringList{u"本市今年新建公园十二座，绿地面积增加三百公顷，居民出门五百米即可见绿。"_s};
+        QTest::newRow("a page of links only has no text")
+            << wrap(u"<ul><li><a href=\"/1\">第一条新闻的标题，足够长的一行链接文字</a></li>"
+                    "<li><a href=\"/2\">第二条新闻的标题，同样是一行链接文字而已</a></li></ul>"_s)
+            << QStringList{};
+        QTest::newRow("empty page") << QString() << QStringList{};
+    }
+    void textLayout()
+    {
+        QFETCH(QString, html);
+        QTEST(extractArticle(html, QUrl(u"http://example.com/a/b.html"_s)).paragraphs, "paragraphs");
+    }
+
+    // Pictures: lazy-loading attributes, <base href>, icons, repeats, and only those of the text.
+    void pictures()
+    {
+        const QString html = u"<html><head><base href=\"http://static.example.com/news/\"></head><body>"
+            "<div class=\"logo\"><img src=\"/logo.png\" width=\"200\"></div>"
+            "<div class=\"content\">"
+            "<p><img src=\"images/loading.gif\" data-src=\"2024/a.jpg\"></p>"
+            "<p>今天上午，市民在新建成的滨江公园里散步、健身，公园里处处是欢声笑语，一派热闹景象。</p>"
+            "<p><img src=\"icon.gif\" width=\"16\" height=\"16\"><img src=\"../pic/b.jpg\"></p>"
+            "<p>公园占地面积约两百公顷，设有步道、运动场和儿童游乐区，周末还会举办音乐会等活动。</p>"
+            "<p><img src=\"2024/a.jpg\"></p>"
+            "</div>"
+            "<div class=\"recommend\"><img src=\"other.jpg\"><a href=\"/x\">推荐阅读：另一篇新闻的标题</a></div>"
+            "</body></html>"_s;
+        const ExtractedArticle article = extractArticle(html, QUrl(u"http://www.example.com/p/1.html"_s));
+        QCOMPARE(article.paragraphs.size(), 2);
+        QCOMPARE(article.images,
+                 (QList<QUrl>{QUrl(u"http://static.example.com/news/2024/a.jpg"_s),
+                              QUrl(u"http://static.example.com/pic/b.jpg"_s)}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestArticleExtraction)
+#include "tst_articleextraction.moc"
