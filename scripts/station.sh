@@ -11,10 +11,10 @@ STATION_DIR=$BUILD_DIR/station
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-    libcurl4-openssl-dev libxml2-dev libsodium-dev
+    libcurl4-openssl-dev libxml2-dev libsodium-dev libzip-dev
     fonts-wqy-microhei
 )
-TEST_PACKAGES=(postgresql xvfb xauth openssl)
+TEST_PACKAGES=(postgresql xvfb xauth openssl python3-docx)
 
 install_packages() {
     local missing=()
@@ -46,12 +46,14 @@ prepare_station() {
     # backup copies the task file into backup/, the embedded database lives in data/; temp/ is
     # the exchange folder of the companion programs (temp/nei.txt -> yjzz1 -> temp/body.txt).
     mkdir -p "$STATION_DIR/backup" "$STATION_DIR/data" "$STATION_DIR/temp"
+    # Document templates are copied into template/; new documents go to documents/ by default.
+    mkdir -p "$STATION_DIR/template" "$STATION_DIR/documents"
     local f
     for f in "$ROOT"/dist/config/*; do
         [ -e "$f" ] || continue
         [ -e "$STATION_DIR/config/$(basename "$f")" ] || cp "$f" "$STATION_DIR/config/"
     done
-    for program in TarvicYuqing vorncontrol tarvic-collect yjzz1; do
+    for program in TarvicYuqing vorncontrol tarvic-collect yjzz1 out jiagong zhuijia; do
         [ -x "$BUILD_DIR/bin/$program" ] && cp -f "$BUILD_DIR/bin/$program" "$STATION_DIR/"
     done
     if [ -d "$ROOT/dist/help" ]; then cp -rf "$ROOT/dist/help/." "$STATION_DIR/"; fi

@@ -44,8 +44,10 @@ QStringList splitSentences(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         current.append(c);
-        const bool closesQuote = i + 1 < text.size() && (text[i + 1] == u'”' || text[i + 1] == u'"');
-        if (endsSentence(c) && !closesQuote) {
+        // A closing quote after the sentence's mark still belongs to it.
+        const bool quoteFollows = i + 1 < text.size() && (text[i + 1] == u'”' || text[i + 1] == u'"');
+        const bool quoteCloses = (c == u'”' || c == u'"') && i > 0 && endsSentence(text[i - 1]);
+        if ((endsSentence(c) && !quoteFollows) || quoteCloses) {
             if (!current.trimmed().isEmpty())
                 sentences.append(current.trimmed());
             current.clear();

@@ -25,6 +25,12 @@ QString zipErrorText(int code)
     return text;
 }
 
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
 bool isStoredAsIs(const QString &name)
 {
     static const QStringList packed{u".png"_s, u".jpeg"_s, u".jpg"_s, u".gif"_s};
@@ -52,7 +58,7 @@ bool readZipParts(const QString &path, PackageParts *parts, QString *error)
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!archive) {
-        *error = zipErrorText(code);
+        setError(error, zipErrorText(code));
         return false;
     }
     const zip_int64_t count = zip_get_num_entries(archive, 0);
@@ -78,7 +84,7 @@ bool readZipParts(const QString &path, PackageParts *parts, QString *error)
         parts->insert(name, bytes);
     }
     if (!ok)
-        *error = QString::fromUtf8(zip_strerror(archive));
+        setError(error, QString::fromUtf8(zip_strerror(archive)));
     zip_discard(archive);
     return ok;
 }
@@ -88,7 +94,7 @@ bool writeZipParts(const QString &path, const PackageParts &parts, QString *erro
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
-        *error = zipErrorText(code);
+        setError(error, zipErrorText(code));
         return false;
     }
     QStringList names = parts.keys();
@@ -105,14 +111,14 @@ bool writeZipParts(const QString &path, const PackageParts &parts, QString *erro
         if (index < 0) {
             if (source)
                 zip_source_free(source);
-            *error = QString::fromUtf8(zip_strerror(archive));
+            setError(error, QString::fromUtf8(zip_strerror(archive)));
             zip_discard(archive);
             return false;
         }
         zip_set_file_compression(archive, zip_uint64_t(index), isStoredAsIs(name) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
     }
     if (zip_close(archive) != 0) {
-        *error = QString::fromUtf8(zip_strerror(archive));
+        setError(error, QString::fromUtf8(zip_strerror(archive)));
         zip_discard(archive);
         return false;
     }

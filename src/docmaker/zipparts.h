@@ -14,7 +14,7 @@ bool looksLikeZip(const QString &path);
 // True when the file starts as a binary (OLE compound) Word file does.
 bool looksLikeBinaryWord(const QString &path);
 
-// Reads every part; false with the reason when the file is no readable zip container.
+// Reads every part; false with the reason (in *error, when given) when the file is no readable zip container.
 bool readZipParts(const QString &path, PackageParts *parts, QString *error);
 // Writes a new container holding the parts (pictures stored, the rest compressed); the content
 // types part comes first, as readers expect. False with the reason on failure.
