@@ -214,8 +214,16 @@ void CvornDlg::buildToolButtons()
     connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
     connect(m_addTemplateTool, &QToolButton::clicked, this, [this] { m_documents->addTemplate(this); });
     connect(m_templateListTool, &QToolButton::clicked, this, [this] { m_documents->showTemplateList(this); });
+    connect(m_exportTool, &QToolButton::clicked, this, [this] {
+        // Only a list page has a highlighted row; after a view-text command OUTPORT does nothing.
+        if (m_state.activeResultPage != 1 && m_state.activeResultPage != 2)
+            return;
+        ArticleSelection selection;
+        selection.urls = activeListPage()->selectedUrl();
+        m_documents->run(DocumentDialogs::Kind::Export, selection, this);
+    });
     // Settings and repost have their windows in later versions.
-    for (QToolButton *later : {m_settingTool, m_exportTool, m_repostTool})
+    for (QToolButton *later : {m_settingTool, m_repostTool})
         later->setEnabled(false);
 }
 

@@ -2,6 +2,7 @@
 #include "cviewlistdlg.h"
 #include "cvorndlg.h"
 #include "cxtreectrl.h"
+#include "exportdocdialog.h"
 #include "guifixture.h"
 #include "onautotipsdlg.h"
 
@@ -227,6 +228,22 @@ private slots:
         QCOMPARE(m_prompts.dialogs, (QStringList{u"CAdd_moban_dialog"_s, u"CMoban_list_dlg"_s,
                                                  u"CAdd_moban_dialog"_s, u"CMoban_list_dlg"_s}));
         QCOMPARE(parents, QList<QWidget *>(4, window.get()));
+
+        // OUTPORT exports the highlighted row of the list shown, and nothing without one.
+        m_prompts.dialogs.clear();
+        QTest::mouseClick(control<QToolButton>(*window, "1042"), Qt::LeftButton);
+        QVERIFY(m_prompts.dialogs.isEmpty());
+        QString exported;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            exported = static_cast<ExportDocDialog &>(dialog).command().urls;
+            return int(QDialog::Rejected);
+        };
+        window->previewPage()->addPreviewRow(std::make_unique<ResultRow>(ResultRow{u"http://x/a"_s, u"a"_s, {}, {}, {}, {}}));
+        window->previewPage()->addPreviewRow(std::make_unique<ResultRow>(ResultRow{u"http://x/b"_s, u"b"_s, {}, {}, {}, {}}));
+        window->previewPage()->list()->selectRow(1);
+        QTest::mouseClick(control<QToolButton>(*window, "1042"), Qt::LeftButton);
+        QCOMPARE(m_prompts.dialogs, QStringList{u"COutportDocDlg"_s});
+        QCOMPARE(exported, u"http://x/a"_s);
     }
 
     void readMarkBoxesActOnTheListShown()
