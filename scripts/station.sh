@@ -12,10 +12,10 @@ STATION_DIR=$BUILD_DIR/station
 PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-    libcurl4-openssl-dev libxml2-dev libsodium-dev
+    libcurl4-openssl-dev libxml2-dev libsodium-dev libzip-dev
     fonts-wqy-microhei
 )
-TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd)
+TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd python3-docx)
 
 install_packages() {
     local missing=()

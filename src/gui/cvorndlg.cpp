@@ -15,6 +15,7 @@
 #include "resultrowcommands.h"
 #include "settingscommands.h"
 #include "settingsfile.h"
+#include "stationdocumentdialogs.h"
 #include "stationicons.h"
 #include "startupchecks.h"
 #include "taskfile.h"
@@ -93,6 +94,8 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     setSizeGripEnabled(false);
     setMinimumWidth(kMinimumWidth);
 
+    m_documents = std::make_unique<StationDocumentDialogs>(
+        DocumentDialogServices{m_services.configDir, m_services.prompts, m_services.processes});
     // The queue, its lock and the workers exist with the window; the workers start at the end
     // of the start-up sequence.
     m_engine = std::make_unique<CollectionEngine>(m_services.configDir, m_services.protector, m_observer,
@@ -219,9 +222,8 @@ void CvornDlg::buildToolButtons()
     connect(m_settingTool, &QToolButton::clicked, m_settingsCommands, &SettingsCommands::openGlobalSettings);
     connect(m_helpTool, &QToolButton::clicked, this, &CvornDlg::openHelp);
     connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
-    // Templates have their windows in later versions.
-    for (QToolButton *later : {m_addTemplateTool, m_templateListTool})
-        later->setEnabled(false);
+    connect(m_addTemplateTool, &QToolButton::clicked, this, [this] { m_documents->addTemplate(this); });
+    connect(m_templateListTool, &QToolButton::clicked, this, [this] { m_documents->showTemplateList(this); });
 }
 
 void CvornDlg::buildSearchControls()
@@ -328,7 +330,10 @@ void CvornDlg::buildResultPanel()
             [this](QTreeWidgetItem *item) { m_resultPanel->listItem(item); });
     connect(m_exportTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::exportSelected);
     connect(m_repostTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::repostSelected);
-    setArticleCommands(m_services.articleCommands);
+    ArticleCommands commands = m_services.articleCommands;
+    if (!commands.documents)
+        commands.documents = m_documents.get();
+    setArticleCommands(commands);
 }
 
 void CvornDlg::setArticleCommands(const ArticleCommands &commands)
@@ -465,6 +470,11 @@ void CvornDlg::buildMenus()
     add(global, u"自动扫描设置(A)"_s, "32896", [this] { m_settingsCommands->openAutoRunPrompt(); });
     add(global, u"过滤字符设置(&R)"_s, "32897", [this] { m_settingsCommands->openReplaceRules(); });
     add(global, u"编辑人员管理(&E)"_s, "32899", [this] { m_settingsCommands->openEditors(); });
+
+    QMenu *templates = m_menuBar->addMenu(u"模板设置(&T)"_s);
+    templates->setObjectName(u"menuTemplates"_s);
+    add(templates, u"添加模板(A)"_s, "32810", [this] { m_documents->addTemplate(this); });
+    add(templates, u"模板列表(L)"_s, "32812", [this] { m_documents->showTemplateList(this); });
 
     QMenu *dataMenu = m_menuBar->addMenu(u"数据管理(&M)"_s);
     dataMenu->setObjectName(u"menuData"_s);

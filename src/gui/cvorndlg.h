@@ -33,6 +33,7 @@ class ResultListPage;
 class ResultPanel;
 class ResultRowCommands;
 class SettingsCommands;
+class StationDocumentDialogs;
 
 // The main window of the desktop program: the monitor tree on the left, the result panel on
 // the right, the tool buttons and search controls above, the run buttons and status fields
@@ -81,6 +82,7 @@ public:
     QTimer &statusTimer() { return m_statusTimer; }
     QTimer &previewClearTimer() { return m_previewClearTimer; }
     GuiCrawlObserver &observer() { return m_observer; }
+    StationDocumentDialogs *documentDialogs() const { return m_documents.get(); }
 
     static constexpr int kMinimumWidth = 770;
 
@@ -128,6 +130,7 @@ private:
     StationState m_state;
     GuiCrawlObserver m_observer;
     std::unique_ptr<CollectionEngine> m_engine;
+    std::unique_ptr<StationDocumentDialogs> m_documents;
     bool m_shutDown = false;
     bool m_checkPending = false;
 

@@ -3,6 +3,7 @@
 #include "cvorndlg.h"
 #include "cxtreectrl.h"
 #include "guicrawlobserver.h"
+#include "exportdocdialog.h"
 #include "guifixture.h"
 #include "onautotipsdlg.h"
 
@@ -200,7 +201,7 @@ private slots:
         }
         QCOMPARE(items, (QStringList{u"32895"_s, u"32815"_s, u"32819"_s, u"32804"_s, u"32803"_s, u"32798"_s, u"32822"_s,
                                      u"32823"_s, u"32806"_s, u"32825"_s, u"32836"_s, u"32838"_s, u"32773"_s, u"32859"_s,
-                                     u"32896"_s, u"32897"_s, u"32899"_s, u"32907"_s,
+                                     u"32896"_s, u"32897"_s, u"32899"_s, u"32810"_s, u"32812"_s, u"32907"_s,
                                      u"32908"_s, u"32906"_s, u"57670"_s, u"32910"_s, u"32841"_s}));
     }
 
@@ -269,6 +270,41 @@ private slots:
         const QString saved = m_station->readConfig(u"auto.xml"_s);
         QVERIFY2(saved.contains(autoTicked ? u"<auto value=\"false\"/>"_s : u"<auto value=\"true\"/>"_s), qPrintable(saved));
         QVERIFY2(saved.contains(u"<check value=\"false\"/>"_s), qPrintable(saved));
+    }
+
+    void templateCommandsOpenTheTemplateDialogs()
+    {
+        auto window = makeWindow();
+        QVERIFY(enabled(*window, "1038"));
+        QVERIFY(enabled(*window, "1039"));
+        QList<QWidget *> parents;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            parents.append(dialog.parentWidget());
+            return int(QDialog::Rejected);
+        };
+        QTest::mouseClick(control<QToolButton>(*window, "1038"), Qt::LeftButton);
+        QTest::mouseClick(control<QToolButton>(*window, "1039"), Qt::LeftButton);
+        window->findChild<QAction *>(u"32810"_s)->trigger();
+        window->findChild<QAction *>(u"32812"_s)->trigger();
+        QCOMPARE(m_prompts.dialogs, (QStringList{u"CAdd_moban_dialog"_s, u"CMoban_list_dlg"_s,
+                                                 u"CAdd_moban_dialog"_s, u"CMoban_list_dlg"_s}));
+        QCOMPARE(parents, QList<QWidget *>(4, window.get()));
+
+        // OUTPORT exports the highlighted row of the list shown, and nothing without one.
+        m_prompts.dialogs.clear();
+        QTest::mouseClick(control<QToolButton>(*window, "1042"), Qt::LeftButton);
+        QVERIFY(m_prompts.dialogs.isEmpty());
+        QString exported;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            exported = static_cast<ExportDocDialog &>(dialog).command().urls;
+            return int(QDialog::Rejected);
+        };
+        window->previewPage()->addPreviewRow(std::make_unique<ArticleRow>(ArticleRow{0, u"http://x/a"_s, u"a"_s, false, {}, {}, {}, {}}));
+        window->previewPage()->addPreviewRow(std::make_unique<ArticleRow>(ArticleRow{0, u"http://x/b"_s, u"b"_s, false, {}, {}, {}, {}}));
+        window->previewPage()->list()->selectRow(1);
+        QTest::mouseClick(control<QToolButton>(*window, "1042"), Qt::LeftButton);
+        QCOMPARE(m_prompts.dialogs, QStringList{u"COutportDocDlg"_s});
+        QCOMPARE(exported, u"http://x/a"_s);
     }
 
     void readMarkBoxesActOnTheListShown()

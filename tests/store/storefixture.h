@@ -155,6 +155,18 @@ public:
             qFatal("cannot save global.xml");
     }
 
+    // The shared PostgreSQL test database is left empty for the next test, whatever this one did
+    // to it (a newer schema version, say).
+    ~Station()
+    {
+        if (m_kind != SqlDialect::Kind::Pgsql)
+            return;
+        m_raw.reset();
+        dropPgsqlTables();
+    }
+    Station(const Station &) = delete;
+    Station &operator=(const Station &) = delete;
+
     DatabaseSettings settings() const { return readDatabaseSettings(m_configDir.globalFile(), m_protector); }
 
     std::unique_ptr<ContentStore> store() const

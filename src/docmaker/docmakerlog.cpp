@@ -1,0 +1,3 @@
+#include "docmakerlog.h"
+
+Q_LOGGING_CATEGORY(lcDocmaker, "tarvic.docmaker")

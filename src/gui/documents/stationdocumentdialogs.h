@@ -1,0 +1,28 @@
+#pragma once
+
+#include "articlecommands.h"
+#include "documentdialogservices.h"
+#include "filechoosers.h"
+
+#include <memory>
+
+namespace tarvic {
+
+// The document dialogs as the result pages, the article pages and the main window open them.
+class StationDocumentDialogs final : public DocumentDialogs {
+public:
+    // Without choosers in the services the desktop's file dialogs are used.
+    explicit StationDocumentDialogs(DocumentDialogServices services);
+
+    // Export, processing or append of the selection; nothing is opened for an empty selection.
+    bool run(Kind kind, const ArticleSelection &selection, QWidget *parent) override;
+
+    void addTemplate(QWidget *parent);
+    void showTemplateList(QWidget *parent);
+
+private:
+    std::unique_ptr<FileChoosers> m_ownChoosers;
+    DocumentDialogServices m_services;
+};
+
+} // namespace tarvic
