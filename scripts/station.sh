@@ -50,10 +50,15 @@ prepare_station() {
         [ -e "$f" ] || continue
         [ -e "$STATION_DIR/config/$(basename "$f")" ] || cp "$f" "$STATION_DIR/config/"
     done
-    for program in TarvicYuqing vorncontrol tarvic-collect; do
+    for program in TarvicYuqing vorncontrol tarvic-collect mini; do
         [ -x "$BUILD_DIR/bin/$program" ] && cp -f "$BUILD_DIR/bin/$program" "$STATION_DIR/"
     done
     if [ -d "$ROOT/dist/help" ]; then cp -rf "$ROOT/dist/help/." "$STATION_DIR/"; fi
+    # The delivered skins are the program's own files: a new build brings their new version.
+    if [ -d "$ROOT/dist/skin" ]; then
+        mkdir -p "$STATION_DIR/skin"
+        cp -f "$ROOT"/dist/skin/*.she "$STATION_DIR/skin/"
+    fi
     return 0
 }
 

@@ -1,15 +1,16 @@
 #include "cvorndlg.h"
 
+#include "appearancecommands.h"
 #include "articledatabase.h"
 #include "backup.h"
 #include "besidewindow.h"
 #include "browseropener.h"
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
+#include "monitortransfercommands.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
 #include "processcontrol.h"
-#include "settingsfile.h"
 #include "stationicons.h"
 #include "taskfile.h"
 #include "userprompts.h"
@@ -19,7 +20,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -108,6 +108,8 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     buildResultPanel();
     buildRunAndStatus();
     buildHiddenControls();
+    m_appearance = new AppearanceCommands(m_services.configDir, *m_services.prompts, m_services.productTitle, this);
+    m_appearance->addAboutMenu(m_client);
     buildMenus();
 
     m_observer.setReceivers({
@@ -275,6 +277,10 @@ void CvornDlg::buildTreePanel()
     m_listFilter->setCurrentText(u"全部"_s);
     m_tree = new CXTreeCtrl(m_services.configDir.taskFile(), m_client);
     m_treeCommands = new MonitorTreeCommands(*m_tree, m_services, m_state, this);
+    if (m_services.files) {
+        m_transferCommands = new MonitorTransferCommands(*m_tree, *m_services.prompts, *m_services.files, this);
+        m_treeCommands->setTransferCommands(m_transferCommands);
+    }
 
     setLeftTop(m_listFilterLabel, kLeftX + 8, kPanelTop + 24, 54, 24);
     setLeftTop(m_listFilter, kLeftX + 62, kPanelTop + 22, 74, 26);
@@ -378,6 +384,11 @@ void CvornDlg::buildMenus()
     };
     QMenu *file = m_menuBar->addMenu(u"文件(&F)"_s);
     file->setObjectName(u"menuFile"_s);
+    add(file, u"监控文件导入(&I)"_s, "32820", [this] { m_transferCommands->importTaskFile(); })
+        ->setEnabled(m_transferCommands != nullptr);
+    add(file, u"监控文件导出(&O)"_s, "32821", [this] { m_transferCommands->exportTaskFile(); })
+        ->setEnabled(m_transferCommands != nullptr);
+    file->addSeparator();
     add(file, u"退        出(&Q)"_s, "32819", [this] { exitFromMenu(); });
 
     QMenu *task = m_menuBar->addMenu(u"任务相关(&T)"_s);
@@ -415,6 +426,7 @@ void CvornDlg::buildMenus()
 
     QMenu *global = m_menuBar->addMenu(u"全局设置(&G)"_s);
     global->setObjectName(u"menuGlobal"_s);
+    add(global, u"皮肤设置(&S)"_s, "32849", [this] { m_appearance->openSkinDialog(); });
     add(global, u"自动扫描设置(A)"_s, "32896", [this] {
         onautotips dialog(m_services.configDir.autoRunFile(), this);
         m_services.prompts->runModal(dialog);
@@ -426,6 +438,8 @@ void CvornDlg::buildMenus()
     help->addSeparator();
     add(help, u"迷你新闻页(&M)"_s, "32910", [this] { startCompanion(u"mini"_s); });
     add(help, u"在线升级(&U)"_s, "32841", [this] { startCompanion(u"AutoSoftUpdate/AutoUpdate"_s); });
+    help->addSeparator();
+    add(help, u"关于About(&A)"_s, "32826", [this] { m_appearance->openAbout(); });
 }
 
 void CvornDlg::buildTray()
@@ -610,13 +624,7 @@ void CvornDlg::databaseCheckDone(int unreadTotal)
 
 void CvornDlg::applySavedSkin()
 {
-    SettingsFile file(m_services.configDir.skinFile());
-    const QString server = file.next(u"skin").attribute(u"server");
-    if (server.isEmpty() || server == u"SkinH_Attach();")
-        return; // the platform's own look
-    QFile sheet(m_services.configDir.programDir() + server);
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    m_appearance->applySavedSkin();
 }
 
 void CvornDlg::runAutoStart()

@@ -24,8 +24,10 @@ class QTreeWidget;
 
 namespace tarvic {
 
+class AppearanceCommands;
 class CViewListDlg;
 class CXTreeCtrl;
+class MonitorTransferCommands;
 class MonitorTreeCommands;
 class ResultListPage;
 
@@ -60,6 +62,8 @@ public:
     StationState &state() { return m_state; }
     CXTreeCtrl *tree() const { return m_tree; }
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
+    MonitorTransferCommands *transferCommands() const { return m_transferCommands; }
+    AppearanceCommands *appearance() const { return m_appearance; }
     CViewListDlg *previewPage() const { return m_previewPage; }
     ResultListPage *searchPage() const { return m_searchPage; }
     QWidget *client() const { return m_client; }
@@ -142,6 +146,8 @@ private:
     QComboBox *m_listFilter = nullptr; // 1073
     CXTreeCtrl *m_tree = nullptr; // 1002
     MonitorTreeCommands *m_treeCommands = nullptr;
+    MonitorTransferCommands *m_transferCommands = nullptr;
+    AppearanceCommands *m_appearance = nullptr;
 
     QTabWidget *m_tabs = nullptr; // 1074
     CViewListDlg *m_previewPage = nullptr;

@@ -10,6 +10,7 @@ namespace tarvic {
 
 class ArticleDatabase;
 class BrowserOpener;
+class FileChooser;
 class ProcessControl;
 class UserPrompts;
 
@@ -24,6 +25,8 @@ struct StationServices {
     ArticleDatabase *database = nullptr;
     EngineOptions engineOptions;
     QString productTitle;
+    // Null leaves the commands that ask for a file disabled.
+    FileChooser *files = nullptr;
 };
 
 // State that several parts of the window share (the original kept it process-wide).
