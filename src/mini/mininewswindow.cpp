@@ -37,6 +37,7 @@ MiniNewsWindow::MiniNewsWindow(NewsSource &source, BrowserOpener &browser, QWidg
     m_list->setObjectName(u"newsList"_s);
     m_list->setAlternatingRowColors(true);
     m_list->setUniformItemSizes(true);
+    m_list->setSpacing(1);
     m_list->setTextElideMode(Qt::ElideRight);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_status = new QLabel(u"正在读取.."_s, this);

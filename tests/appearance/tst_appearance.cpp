@@ -175,7 +175,13 @@ private slots:
         SkinChooser chooser(ConfigDir(m_station->programDir()), *m_library, m_prompts);
         Adjustskin dialog(chooser, *m_library, {});
         QCOMPARE(dialog.windowTitle(), u"外观调节"_s);
+        dialog.show();
+        dialog.hueSlider()->setValue(40);
+        QTRY_VERIFY(windowColour() != m_platformPalette.color(QPalette::Active, QPalette::Window));
         QTest::mouseClick(dialog.findChild<QToolButton *>(picture), Qt::LeftButton);
+        // A chosen skin comes unshifted.
+        QCOMPARE(dialog.hueSlider()->value(), 0);
+        QCOMPARE(windowColour(), m_platformPalette.color(QPalette::Active, QPalette::Window));
 
         QCOMPARE(qApp->styleSheet(), sheet.isEmpty() ? QString() : deliveredSheet(sheet));
         QCOMPARE(m_prompts.messages, QStringList{u"保存配置文件成功，请重试！"_s});

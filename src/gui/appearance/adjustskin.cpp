@@ -2,12 +2,14 @@
 
 #include "skinchooser.h"
 #include "skinlibrary.h"
+#include "skinpreview.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,11 +43,19 @@ Adjustskin::Adjustskin(SkinChooser &chooser, SkinLibrary &library, const std::ar
         picture->setText(QString::fromUtf16(entries[i].name));
         picture->setToolTip(QString::fromUtf16(entries[i].name));
         picture->setIcon(QIcon(pictures[i]));
-        picture->setIconSize(pictures[i].isNull() ? QSize(150, 90) : pictures[i].deviceIndependentSize().toSize() / 2);
+        picture->setIconSize(kSkinPreviewSize);
         picture->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         picture->setAutoRaise(true);
         const Skin skin = entries[i].skin;
-        connect(picture, &QToolButton::clicked, this, [this, skin] { m_chooser.choose(skin, this); });
+        connect(picture, &QToolButton::clicked, this, [this, skin] {
+            // The skin comes unshifted; the sliders say so.
+            for (QSlider *s : {m_hue, m_saturation, m_brightness}) {
+                const QSignalBlocker quiet(s);
+                s->setValue(0);
+            }
+            m_applyTimer.stop();
+            m_chooser.choose(skin, this);
+        });
         skinRow->addWidget(picture);
     }
 

@@ -21,12 +21,10 @@ QPixmap renderSkinPreview(const QString &sheet, const QString &caption)
     QDialog sample;
     sample.setObjectName(u"skinPreview"_s);
     sample.setStyleSheet(sheet);
-    QFont font = sample.font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    sample.setFont(font);
 
     auto *tree = new QTreeWidget;
     tree->setHeaderHidden(true);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *root = new QTreeWidgetItem(tree, {u"所有监控页面"_s});
     new QTreeWidgetItem(root, {u"新闻"_s});
     new QTreeWidgetItem(root, {u"政务"_s});
@@ -42,6 +40,7 @@ QPixmap renderSkinPreview(const QString &sheet, const QString &caption)
     new QTreeWidgetItem(list, {u"今日要闻"_s, u"新闻"_s});
     new QTreeWidgetItem(list, {u"通知公告"_s, u"政务"_s});
     list->setRootIsDecorated(false);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *tabs = new QTabWidget;
     tabs->addTab(list, u"实时预览"_s);
     tabs->addTab(new QWidget, u"检索"_s);
@@ -62,7 +61,7 @@ QPixmap renderSkinPreview(const QString &sheet, const QString &caption)
     layout->addWidget(group);
     layout->addLayout(right, 1);
 
-    sample.resize(300, 180);
+    sample.resize(kSkinPreviewSize);
     sample.ensurePolished();
     return sample.grab();
 }
