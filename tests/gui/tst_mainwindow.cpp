@@ -139,8 +139,9 @@ private slots:
                     items.append(item->objectName());
             }
         }
-        QCOMPARE(items, (QStringList{u"32819"_s, u"32804"_s, u"32803"_s, u"32798"_s, u"32822"_s, u"32823"_s, u"32806"_s,
-                                     u"32825"_s, u"32836"_s, u"32838"_s, u"32896"_s, u"57670"_s, u"32910"_s, u"32841"_s}));
+        QCOMPARE(items, (QStringList{u"32820"_s, u"32821"_s, u"32819"_s, u"32804"_s, u"32803"_s, u"32798"_s, u"32822"_s,
+                                     u"32823"_s, u"32806"_s, u"32825"_s, u"32836"_s, u"32838"_s, u"32849"_s, u"32896"_s,
+                                     u"57670"_s, u"32910"_s, u"32841"_s, u"32826"_s}));
     }
 
     void theSavedSkinIsAStyleSheetFile_data()

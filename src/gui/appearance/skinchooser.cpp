@@ -1,5 +1,6 @@
 #include "skinchooser.h"
 
+#include "guilog.h"
 #include "settingsfile.h"
 #include "skinlibrary.h"
 #include "userprompts.h"
@@ -42,8 +43,10 @@ void SkinChooser::applySavedSkin()
     const QString server = file.next(u"skin").attribute(u"server");
     if (server == kDefaultSkinMarker)
         m_library.attachDefault();
+    else if (server.isEmpty())
+        qCInfo(lcGui) << "no skin named in" << m_configDir.skinFile() << "- the look stays";
     else
-        m_library.attachFile(skinFilePath(server)); // the program directory alone: the look stays
+        m_library.attachFile(skinFilePath(server));
 }
 
 void SkinChooser::choose(Skin skin, QWidget *parent)
