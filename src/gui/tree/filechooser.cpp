@@ -14,7 +14,10 @@ QString runFileDialog(QWidget *parent, const FileRequest &request, QFileDialog::
         dialog.setNameFilter(request.filter);
     if (!request.defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(request.defaultSuffix);
-    if (!request.defaultName.isEmpty())
+    // Offered with its suffix: a bare "data" would select a folder of that name instead.
+    if (!request.defaultName.isEmpty() && !request.defaultSuffix.isEmpty() && !request.defaultName.contains(u'.'))
+        dialog.selectFile(request.defaultName + u'.' + request.defaultSuffix);
+    else if (!request.defaultName.isEmpty())
         dialog.selectFile(request.defaultName);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
