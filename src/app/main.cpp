@@ -5,6 +5,7 @@
 #include "browseropener.h"
 #include "configdir.h"
 #include "cvorndlg.h"
+#include "filechooser.h"
 #include "passwordprotector.h"
 #include "pidfile.h"
 #include "pidfileprocesscontrol.h"
@@ -77,7 +78,10 @@ int main(int argc, char *argv[])
     const PasswordProtector protector = PasswordProtector::forCurrentUser();
     ArticleService articles(ArticleService::storeBackend(configDir, protector));
 
+    WidgetFileChooser files;
+
     StationServices services{configDir, protector, &prompts, &processes, &browser, &articles, {}, kProductTitle, {}};
+    services.files = &files;
     auto dialog = std::make_unique<CvornDlg>(services);
     QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
     dialog->initDialog();

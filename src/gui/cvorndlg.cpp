@@ -1,5 +1,6 @@
 #include "cvorndlg.h"
 
+#include "appearancecommands.h"
 #include "appsettings.h"
 #include "articleservice.h"
 #include "backup.h"
@@ -8,6 +9,7 @@
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
 #include "guilog.h"
+#include "monitortransfercommands.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
 #include "processcontrol.h"
@@ -26,7 +28,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -118,6 +119,8 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     buildResultPanel();
     buildRunAndStatus();
     buildHiddenControls();
+    m_appearance = new AppearanceCommands(m_services.configDir, *m_services.prompts, m_services.productTitle, this);
+    m_appearance->addAboutMenu(m_client);
     buildMenus();
 
     m_observer.setReceivers({
@@ -287,6 +290,10 @@ void CvornDlg::buildTreePanel()
     m_listFilter->setCurrentText(u"全部"_s);
     m_tree = new CXTreeCtrl(m_services.configDir.taskFile(), m_client);
     m_treeCommands = new MonitorTreeCommands(*m_tree, m_services, m_state, this);
+    if (m_services.files) {
+        m_transferCommands = new MonitorTransferCommands(*m_tree, *m_services.prompts, *m_services.files, this);
+        m_treeCommands->setTransferCommands(m_transferCommands);
+    }
 
     setLeftTop(m_listFilterLabel, kLeftX + 8, kPanelTop + 24, 54, 24);
     setLeftTop(m_listFilter, kLeftX + 62, kPanelTop + 22, 74, 26);
@@ -425,6 +432,10 @@ void CvornDlg::buildMenus()
     QMenu *file = m_menuBar->addMenu(u"文件(&F)"_s);
     file->setObjectName(u"menuFile"_s);
     add(file, u"配置数据库(&D)"_s, "32895", [this] { m_settingsCommands->openDatabaseSetup(); });
+    add(file, u"监控文件导入(&I)"_s, "32820", [this] { m_transferCommands->importTaskFile(); })
+        ->setEnabled(m_transferCommands != nullptr);
+    add(file, u"监控文件导出(&O)"_s, "32821", [this] { m_transferCommands->exportTaskFile(); })
+        ->setEnabled(m_transferCommands != nullptr);
     file->addSeparator();
     add(file, u"监控定时保存(&T)"_s, "32815", [this] { m_settingsCommands->openTimedBackup(); });
     file->addSeparator();
@@ -466,6 +477,7 @@ void CvornDlg::buildMenus()
     QMenu *global = m_menuBar->addMenu(u"全局设置(&G)"_s);
     global->setObjectName(u"menuGlobal"_s);
     add(global, u"全局设置(&G)"_s, "32773", [this] { m_settingsCommands->openGlobalSettings(); });
+    add(global, u"皮肤设置(&S)"_s, "32849", [this] { m_appearance->openSkinDialog(); });
     add(global, u"关键词设置(&K)"_s, "32859", [this] { m_settingsCommands->openKeywords(); });
     add(global, u"自动扫描设置(A)"_s, "32896", [this] { m_settingsCommands->openAutoRunPrompt(); });
     add(global, u"过滤字符设置(&R)"_s, "32897", [this] { m_settingsCommands->openReplaceRules(); });
@@ -491,6 +503,8 @@ void CvornDlg::buildMenus()
     // A deployment that names no feedback page has no such entry rather than one that does nothing.
     if (const QString feedback = readFeedbackAddress(m_services.configDir.globalFile()); !feedback.isEmpty())
         add(help, u"反馈问题"_s, "32891", [this, feedback] { m_services.browser->open(feedback); });
+    help->addSeparator();
+    add(help, u"关于About(&A)"_s, "32826", [this] { m_appearance->openAbout(); });
 }
 
 void CvornDlg::buildTray()
@@ -693,13 +707,7 @@ void CvornDlg::showDatabaseSetupBeside()
 
 void CvornDlg::applySavedSkin()
 {
-    SettingsFile file(m_services.configDir.skinFile());
-    const QString server = file.next(u"skin").attribute(u"server");
-    if (server.isEmpty() || server == u"SkinH_Attach();")
-        return; // the platform's own look
-    QFile sheet(m_services.configDir.programDir() + server);
-    if (sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    m_appearance->applySavedSkin();
 }
 
 void CvornDlg::runAutoStart()

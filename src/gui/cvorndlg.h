@@ -26,8 +26,10 @@ namespace tarvic {
 
 struct DatabaseStatus;
 class CSearchListDlg;
+class AppearanceCommands;
 class CViewListDlg;
 class CXTreeCtrl;
+class MonitorTransferCommands;
 class MonitorTreeCommands;
 class ResultListPage;
 class ResultPanel;
@@ -71,6 +73,8 @@ public:
     StationState &state() { return m_state; }
     CXTreeCtrl *tree() const { return m_tree; }
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
+    MonitorTransferCommands *transferCommands() const { return m_transferCommands; }
+    AppearanceCommands *appearance() const { return m_appearance; }
     CViewListDlg *previewPage() const { return m_previewPage; }
     CSearchListDlg *searchPage() const { return m_searchPage; }
     ResultPanel *resultPanel() const { return m_resultPanel; }
@@ -163,6 +167,8 @@ private:
     CXTreeCtrl *m_tree = nullptr; // 1002
     MonitorTreeCommands *m_treeCommands = nullptr;
     SettingsCommands *m_settingsCommands = nullptr;
+    MonitorTransferCommands *m_transferCommands = nullptr;
+    AppearanceCommands *m_appearance = nullptr;
 
     QTabWidget *m_tabs = nullptr; // 1074
     CViewListDlg *m_previewPage = nullptr;

@@ -117,21 +117,19 @@ void CXTreeCtrl::expandAllBelow(QTreeWidgetItem *item)
         expandAllBelow(item->child(i));
 }
 
+TaskTreeItem CXTreeCtrl::branchOf(const QTreeWidgetItem *item)
+{
+    TaskTreeItem entry;
+    if (item->type() == TaskItem::kType)
+        entry.node = static_cast<const TaskItem *>(item)->node();
+    for (int i = 0; i < item->childCount(); ++i)
+        entry.children.push_back(branchOf(item->child(i)));
+    return entry;
+}
+
 TaskTree CXTreeCtrl::toTaskTree() const
 {
-    std::function<TaskTree(const QTreeWidgetItem *)> collect = [&collect](const QTreeWidgetItem *parent) {
-        TaskTree items;
-        for (int i = 0; i < parent->childCount(); ++i) {
-            QTreeWidgetItem *child = parent->child(i);
-            TaskTreeItem entry;
-            if (const TaskNode *node = nodeOf(child))
-                entry.node = *node;
-            entry.children = collect(child);
-            items.push_back(std::move(entry));
-        }
-        return items;
-    };
-    return m_root ? collect(m_root) : TaskTree{};
+    return m_root ? branchOf(m_root).children : TaskTree{};
 }
 
 bool CXTreeCtrl::saveTaskTree() const

@@ -56,6 +56,8 @@ public:
     bool saveTaskTree() const;
     // The tree below the root as the task file holds it.
     TaskTree toTaskTree() const;
+    // One item with everything below it, as the task file holds it.
+    static TaskTreeItem branchOf(const QTreeWidgetItem *item);
 
     ChildEntries collectChildEntries(const QTreeWidgetItem *item) const;
     // Adds an item with the record as the last child of parent.

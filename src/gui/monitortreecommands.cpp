@@ -5,6 +5,7 @@
 #include "caddpagedialog.h"
 #include "cxtreectrl.h"
 #include "guilog.h"
+#include "monitortransfercommands.h"
 #include "stationicons.h"
 #include "userprompts.h"
 #include "wordlists.h"
@@ -185,6 +186,11 @@ QMenu *MonitorTreeCommands::createContextMenu(QWidget *parent)
     menu->addSeparator();
     add(icons::menuRefresh(), u" 刷新列表(&R)"_s, "32797", [this] { refreshTree(); });
     add(QIcon(), u" 标记全部为已读(&B)"_s, "32882", [this] { emit markAllReadRequested(); });
+    menu->addSeparator();
+    QAction *importBranch = add(QIcon(), u" 导入监控页"_s, "32845", [this] { m_transfer->importBranch(); });
+    QAction *exportBranch = add(QIcon(), u" 导出监控页"_s, "32844", [this] { m_transfer->exportBranch(); });
+    importBranch->setEnabled(m_transfer != nullptr);
+    exportBranch->setEnabled(m_transfer != nullptr);
 
     QTreeWidgetItem *item = selected();
     const TaskNode *node = CXTreeCtrl::nodeOf(item);

@@ -11,6 +11,7 @@ class QWidget;
 namespace tarvic {
 
 class CXTreeCtrl;
+class MonitorTransferCommands;
 
 // The commands on the monitor tree, from its context menu and from the main menu: add, change
 // and delete categories and pages, each written back to the task file at once.
@@ -35,6 +36,8 @@ public:
     void showContextMenu(const QPoint &treePos);
 
     bool isDeleting() const { return m_deleting; }
+    // The branch import and export of the context menu; without them both are greyed.
+    void setTransferCommands(MonitorTransferCommands *transfer) { m_transfer = transfer; }
 
 signals:
     void scanRequested();
@@ -51,6 +54,7 @@ private:
     StationState &m_state;
     QWidget *m_window;
     bool m_deleting = false;
+    MonitorTransferCommands *m_transfer = nullptr;
 };
 
 } // namespace tarvic

@@ -11,6 +11,7 @@ namespace tarvic {
 
 class ArticleService;
 class BrowserOpener;
+class FileChooser;
 class ProcessControl;
 class UserPrompts;
 
@@ -27,6 +28,8 @@ struct StationServices {
     QString productTitle;
     // The article text frame, the repost and the document dialogs, where the program has them.
     ArticleCommands articleCommands;
+    // Null leaves the commands that ask for a file disabled.
+    FileChooser *files = nullptr;
 };
 
 // State that several parts of the window share (the original kept it process-wide).

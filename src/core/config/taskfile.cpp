@@ -1,10 +1,14 @@
 #include "taskfile.h"
 
+#include "configlog.h"
 #include "gbk.h"
 #include "leadingnumber.h"
 #include "oledate.h"
 #include "unreadablefiles.h"
 #include "xmldocument.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 #include <deque>
 #include <functional>
@@ -47,6 +51,16 @@ void readChildren(const XmlNode &parent, std::vector<TaskTreeItem> &into)
         item.node = readTaskNode(child);
         if (item.node.isCategory())
             readChildren(child, item.children);
+        into.push_back(std::move(item));
+    }
+}
+
+void readElements(const XmlNode &parent, std::vector<TaskTreeItem> &into)
+{
+    for (XmlNode child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        TaskTreeItem item;
+        item.node = readTaskNode(child);
+        readElements(child, item.children);
         into.push_back(std::move(item));
     }
 }
@@ -298,6 +312,34 @@ bool saveTaskBranch(const QString &file, const TaskTreeItem &item)
     XmlDocument document = newTaskDocument();
     writeBranchElement(item, document.documentElement(), 0);
     return document.save(file);
+}
+
+std::optional<TaskTree> loadBranchFile(const QString &file)
+{
+    const XmlDocument document = XmlDocument::load(file);
+    if (document.isNull())
+        return std::nullopt;
+    TaskTree tree;
+    readElements(document.documentElement(), tree);
+    return tree;
+}
+
+bool replaceFileWithCopy(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        qCWarning(lcConfig) << "cannot read" << source << in.errorString();
+        return false;
+    }
+    // Read whole before the target is opened: a file copied onto itself stays intact.
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        qCWarning(lcConfig) << "cannot write" << target << out.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarvic

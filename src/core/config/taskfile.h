@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 // The monitor task file config/task.xml: the operator's tree of categories and monitored pages.
@@ -108,5 +109,14 @@ bool saveTaskTree(const QString &taskFile, const TaskTree &tree);
 
 // The branch export: one item with everything below it, as element "node0" under `config`.
 bool saveTaskBranch(const QString &file, const TaskTreeItem &item);
+
+// A file to import: a branch export or a whole task file. Every element below the document
+// element, whatever its name or kind, with every element it holds (comments and text are not
+// items). Nothing when the file is missing or not well-formed.
+std::optional<TaskTree> loadBranchFile(const QString &file);
+
+// Replaces `target` with a byte copy of `source`, atomically: a failed copy leaves the target as
+// it was. False (logged) when the source cannot be read or the target written.
+bool replaceFileWithCopy(const QString &source, const QString &target);
 
 } // namespace tarvic

@@ -1,0 +1,130 @@
+#include "monitortransfercommands.h"
+
+#include "cxtreectrl.h"
+#include "filechooser.h"
+#include "guilog.h"
+#include "userprompts.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+FileRequest branchFileRequest()
+{
+    return {u"data"_s, u"xml"_s, u"XML(*.xml);;*.*"_s};
+}
+
+QString shownPath(const QString &path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+MonitorTransferCommands::MonitorTransferCommands(CXTreeCtrl &tree, UserPrompts &prompts, FileChooser &files,
+                                                 QWidget *window)
+    : QObject(window), m_tree(tree), m_prompts(prompts), m_files(files), m_window(window)
+{
+}
+
+bool MonitorTransferCommands::treeBusy() const
+{
+    // The tree is disabled while a delete waits for its database rows; the item it will remove
+    // must still be where it was.
+    return !m_tree.isEnabled();
+}
+
+void MonitorTransferCommands::exportBranch()
+{
+    QTreeWidgetItem *item = m_tree.currentItem();
+    if (treeBusy() || !item)
+        return;
+    if (item == m_tree.rootItem()) {
+        m_prompts.information(m_window, u"不能导出总类！"_s);
+        return;
+    }
+    const QString path = m_files.saveFileName(m_window, branchFileRequest());
+    if (path.isEmpty())
+        return;
+    if (saveTaskBranch(path, CXTreeCtrl::branchOf(item))) {
+        m_prompts.information(m_window, u"保存成功!\r\n保存地址为:"_s + shownPath(path));
+    } else {
+        qCWarning(lcGui) << "branch export: cannot write" << path;
+        m_prompts.information(m_window, u"保存失败!\r\n保存地址为:"_s + shownPath(path));
+    }
+}
+
+void MonitorTransferCommands::importBranch()
+{
+    QTreeWidgetItem *target = m_tree.currentItem();
+    if (treeBusy())
+        return;
+    const TaskNode *node = CXTreeCtrl::nodeOf(target);
+    if (!target || !(target == m_tree.rootItem() || (node && node->isCategory()))) {
+        m_prompts.information(m_window, u"不能在此栏目导入监控页！"_s);
+        return;
+    }
+    const QString path = m_files.openFileName(m_window, branchFileRequest());
+    if (path.isEmpty())
+        return;
+    const std::optional<TaskTree> elements = loadBranchFile(path);
+    if (!elements || elements->empty()) {
+        qCInfo(lcGui) << "branch import: nothing to import from" << path;
+        return;
+    }
+    m_tree.setUpdatesEnabled(false);
+    mergeInto(target, *elements);
+    target->setExpanded(true);
+    m_tree.setUpdatesEnabled(true);
+    if (!m_tree.saveTaskTree()) {
+        qCWarning(lcGui) << "branch import: the task file could not be written";
+        return;
+    }
+    emit m_tree.treeChanged();
+    m_prompts.information(m_window, u"导入数据成功！"_s);
+}
+
+void MonitorTransferCommands::mergeInto(QTreeWidgetItem *parent, const TaskTree &elements)
+{
+    // Collected once, before anything is added: two equal elements of one file are both added.
+    const ChildEntries existing = m_tree.collectChildEntries(parent);
+    for (const TaskTreeItem &element : elements) {
+        QTreeWidgetItem *mergePoint = nullptr;
+        if (const ChildEntry *found = findByNameAndAddress(existing, element.node.name, element.node.value)) {
+            // The entries are in child order, and new items only go after them.
+            mergePoint = parent->child(int(found - existing.constData()));
+        } else {
+            mergePoint = m_tree.addChild(parent, element.node);
+        }
+        if (!element.children.empty())
+            mergeInto(mergePoint, element.children);
+        mergePoint->setExpanded(true);
+    }
+}
+
+void MonitorTransferCommands::exportTaskFile()
+{
+    const QString path = m_files.saveFileName(m_window, {});
+    // Not reported either way; the copy logs its failure.
+    if (!path.isEmpty())
+        replaceFileWithCopy(m_tree.taskFile(), path);
+}
+
+void MonitorTransferCommands::importTaskFile()
+{
+    if (treeBusy())
+        return;
+    const QString path = m_files.openFileName(m_window, {});
+    if (!path.isEmpty())
+        replaceFileWithCopy(path, m_tree.taskFile());
+    // Also without a file: the labels lose their counters and show the file as it is.
+    m_tree.rebuildTree();
+    m_tree.expandAllBelow(m_tree.rootItem());
+    emit m_tree.treeChanged();
+}
+
+} // namespace tarvic

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "taskfile.h"
+
+#include <QObject>
+
+class QTreeWidgetItem;
+class QWidget;
+
+namespace tarvic {
+
+class CXTreeCtrl;
+class FileChooser;
+class UserPrompts;
+
+// Moving monitored pages between stations: one branch of the tree to a file and back (merged
+// into the selected category), and the whole task file copied out or in.
+class MonitorTransferCommands : public QObject {
+    Q_OBJECT
+
+public:
+    MonitorTransferCommands(CXTreeCtrl &tree, UserPrompts &prompts, FileChooser &files, QWidget *window);
+
+    void exportBranch();
+    // Into the root or a category only: the task file holds pages in categories, and nothing
+    // below a page.
+    void importBranch();
+    void exportTaskFile();
+    // The tree is rebuilt from the task file afterwards, also when no file was chosen.
+    void importTaskFile();
+
+private:
+    // Each element joins the child of the same name and address (letter case ignored) or becomes
+    // a new last child; its own elements are merged below that item the same way.
+    void mergeInto(QTreeWidgetItem *parent, const TaskTree &elements);
+    bool treeBusy() const;
+
+    CXTreeCtrl &m_tree;
+    UserPrompts &m_prompts;
+    FileChooser &m_files;
+    QWidget *m_window;
+};
+
+} // namespace tarvic

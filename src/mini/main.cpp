@@ -1,0 +1,40 @@
+// mini: the station's mini news page. Runs in the program directory (its working directory, as
+// the station starts it), reads the database that config/global.xml names.
+
+#include "browseropener.h"
+#include "configdir.h"
+#include "mininewswindow.h"
+#include "newssource.h"
+#include "passwordprotector.h"
+#include "pidfile.h"
+#include "xmldocument.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"mini"_s);
+    initialiseXmlLibrary();
+
+    const ConfigDir configDir = ConfigDir::fromWorkingDirectory();
+    auto pidFile = std::make_unique<PidFile>(configDir.programDir(), u"mini.exe"_s);
+
+    ContentStoreNewsSource source(configDir, PasswordProtector::forCurrentUser());
+    DesktopBrowserOpener browser;
+    MiniNewsWindow window(source, browser);
+    window.show();
+    window.placeInCorner();
+    const int code = app.exec();
+    // A read of the database still under way (a server that does not answer) is not awaited.
+    pidFile.reset();
+    std::fflush(nullptr);
+    std::_Exit(code);
+}
