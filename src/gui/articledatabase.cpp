@@ -1,6 +1,7 @@
 #include "articledatabase.h"
 
 #include "contentstore.h"
+#include "guilog.h"
 
 namespace tarvic {
 
@@ -42,6 +43,21 @@ void ContentStoreDatabase::markRead(const QStringList &urls)
         return;
     for (const QString &url : urls)
         store.markRead(url);
+}
+
+bool ContentStoreDatabase::insertArticleText(const QString &url, const QString &title, const QString &text,
+                                             const QString &time, const QString &editor)
+{
+    ContentStore store(m_configDir, m_protector);
+    if (!store.open()) {
+        qCWarning(lcGui) << "article text not stored: the database does not open";
+        return false;
+    }
+    if (!store.insertArticleText(url, title, text, time, editor)) {
+        qCWarning(lcGui) << "article text not stored: the table refused the row";
+        return false;
+    }
+    return true;
 }
 
 } // namespace tarvic

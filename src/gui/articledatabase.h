@@ -24,6 +24,9 @@ public:
     virtual bool deleteRowsOf(const QStringList &names) = 0;
     // Marks the rows of each address read, over one connection.
     virtual void markRead(const QStringList &urls) = 0;
+    // Stores the text of one viewing of an article; false when it was not stored.
+    virtual bool insertArticleText(const QString &url, const QString &title, const QString &text,
+                                   const QString &time, const QString &editor) = 0;
 };
 
 class ContentStoreDatabase final : public ArticleDatabase {
@@ -33,6 +36,8 @@ public:
     int unreadTotal() override;
     bool deleteRowsOf(const QStringList &names) override;
     void markRead(const QStringList &urls) override;
+    bool insertArticleText(const QString &url, const QString &title, const QString &text, const QString &time,
+                           const QString &editor) override;
 
 private:
     ConfigDir m_configDir;

@@ -8,11 +8,13 @@
 #include "cxtreectrl.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
+#include "onekeyreposter.h"
 #include "processcontrol.h"
 #include "settingsfile.h"
 #include "stationicons.h"
 #include "taskfile.h"
 #include "userprompts.h"
+#include "zhengwenframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,7 +31,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -91,6 +92,8 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     // of the start-up sequence.
     m_engine = std::make_unique<CollectionEngine>(m_services.configDir, m_services.protector, m_observer,
                                                   m_services.engineOptions);
+    m_reposter = std::make_unique<OneKeyReposter>(m_services.configDir.programDir(), *m_services.processes,
+                                                  *m_services.prompts);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -209,8 +212,13 @@ void CvornDlg::buildToolButtons()
     });
     connect(m_helpTool, &QToolButton::clicked, this, &CvornDlg::openHelp);
     connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
-    // Settings, templates, export and repost have their windows in later versions.
-    for (QToolButton *later : {m_settingTool, m_addTemplateTool, m_templateListTool, m_exportTool, m_repostTool})
+    connect(m_repostTool, &QToolButton::clicked, this, [this] {
+        // Reposts the article highlighted in the list shown, not one of the text frame.
+        if (m_state.activeResultPage == 1 || m_state.activeResultPage == 2)
+            m_reposter->repost(activeListPage()->selectedUrl(), this);
+    });
+    // Settings, templates and export have their windows in later versions.
+    for (QToolButton *later : {m_settingTool, m_addTemplateTool, m_templateListTool, m_exportTool})
         later->setEnabled(false);
 }
 
@@ -296,14 +304,17 @@ void CvornDlg::buildResultPanel()
     m_searchPage = new ResultListPage(u"1076"_s, u"时间"_s, QAbstractItemView::SingleSelection, *m_services.browser,
                                       *m_services.database);
     m_searchPage->setObjectName(u"CSearchListDlg"_s);
-    auto *text = new QTextBrowser;
-    text->setObjectName(u"zhengwenframe"_s);
-    text->setOpenExternalLinks(true);
-    m_textPage = text;
+    m_textFrame = new zhengwenframe(m_services, m_reposter.get(), nullptr);
+    m_articleCommands = {m_textFrame, m_reposter.get(), nullptr};
     m_tabs->addTab(m_previewPage, u"实时预览"_s);
     m_tabs->addTab(m_searchPage, u"检索结果"_s);
-    m_tabs->addTab(m_textPage, u"正文查看"_s);
+    m_tabs->addTab(m_textFrame, u"正文查看"_s);
     connect(m_tabs, &QTabWidget::currentChanged, this, &CvornDlg::tabShown);
+    connect(m_textFrame, &zhengwenframe::broughtForward, this, [this] {
+        selectResultTab(2);
+        m_state.activeResultPage = 3;
+    });
+    connect(m_textFrame, &zhengwenframe::lastPageClosed, this, [this] { selectResultTab(1); });
 }
 
 void CvornDlg::buildRunAndStatus()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "articlecommands.h"
 #include "guicrawlobserver.h"
 #include "stationservices.h"
 
@@ -27,7 +28,9 @@ namespace tarvic {
 class CViewListDlg;
 class CXTreeCtrl;
 class MonitorTreeCommands;
+class OneKeyReposter;
 class ResultListPage;
+class zhengwenframe;
 
 // The main window of the desktop program: the monitor tree on the left, the result panel on
 // the right, the tool buttons and search controls above, the run buttons and status fields
@@ -62,6 +65,9 @@ public:
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
     CViewListDlg *previewPage() const { return m_previewPage; }
     ResultListPage *searchPage() const { return m_searchPage; }
+    zhengwenframe *textFrame() const { return m_textFrame; }
+    // What the result pages reach the article features through.
+    const ArticleCommands &articleCommands() const { return m_articleCommands; }
     QWidget *client() const { return m_client; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QTimer &statusTimer() { return m_statusTimer; }
@@ -146,7 +152,9 @@ private:
     QTabWidget *m_tabs = nullptr; // 1074
     CViewListDlg *m_previewPage = nullptr;
     ResultListPage *m_searchPage = nullptr;
-    QWidget *m_textPage = nullptr;
+    zhengwenframe *m_textFrame = nullptr;
+    std::unique_ptr<OneKeyReposter> m_reposter;
+    ArticleCommands m_articleCommands;
 
     QGroupBox *m_runGroup = nullptr; // 1057
     QPushButton *m_startButton = nullptr; // 1003

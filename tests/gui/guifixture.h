@@ -84,6 +84,15 @@ public:
         markedRead += urls;
         ++markReadCalls;
     }
+    bool insertArticleText(const QString &url, const QString &title, const QString &text, const QString &time,
+                           const QString &editor) override
+    {
+        if (!opens)
+            return false;
+        QMutexLocker lock(&mutex);
+        articleTexts.append({url, title, text, time, editor});
+        return true;
+    }
 
     bool opens = true;
     int unread = 7;
@@ -94,6 +103,10 @@ public:
     QStringList deleted;
     QStringList markedRead;
     int markReadCalls = 0;
+    struct ArticleText {
+        QString url, title, text, time, editor;
+    };
+    QList<ArticleText> articleTexts;
 };
 
 // A program directory with a config folder; files are written as the station's are, declared
