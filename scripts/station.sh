@@ -43,8 +43,9 @@ build() {
 prepare_station() {
     mkdir -p "$STATION_DIR/config"
     # The delivered settings name these folders relative to the program directory: the timed
-    # backup copies the task file into backup/, the embedded database lives in data/.
-    mkdir -p "$STATION_DIR/backup" "$STATION_DIR/data"
+    # backup copies the task file into backup/, the embedded database lives in data/. temp/ is the
+    # exchange folder of the companion programs' command files; the station never creates it.
+    mkdir -p "$STATION_DIR/backup" "$STATION_DIR/data" "$STATION_DIR/temp"
     local f
     for f in "$ROOT"/dist/config/*; do
         [ -e "$f" ] || continue
