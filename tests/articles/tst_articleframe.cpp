@@ -67,6 +67,17 @@ class TestArticleFrame : public QObject {
         return frame;
     }
 
+    std::unique_ptr<CvornDlg> makeWindow()
+    {
+        auto window = std::make_unique<CvornDlg>(services());
+        QSignalSpy checked(window.get(), &CvornDlg::databaseChecked);
+        window->initDialog();
+        window->show();
+        if (!checked.wait(5000))
+            qFatal("no database answer");
+        return window;
+    }
+
     static QPushButton *button(Browser &page, const char *id)
     {
         auto *found = page.findChild<QPushButton *>(QString::fromLatin1(id));
@@ -281,11 +292,8 @@ private slots:
     void theMainWindowShowsTheFrameAndReturnsToTheSearchResults()
     {
         QVERIFY(QDir(m_station->programDir() + u"temp"_s).removeRecursively());
-        CvornDlg window(services());
-        QSignalSpy checked(&window, &CvornDlg::databaseChecked);
-        window.initDialog();
-        window.show();
-        QVERIFY(checked.wait(5000));
+        auto windowOwner = makeWindow();
+        CvornDlg &window = *windowOwner;
         auto *tabs = window.findChild<QTabWidget *>(u"1074"_s);
         QCOMPARE(tabs->tabText(2), u"正文查看"_s);
         QCOMPARE(tabs->widget(2), window.textFrame());
@@ -306,11 +314,8 @@ private slots:
 
     void theRepostToolRepostsTheArticleHighlightedInTheListShown()
     {
-        CvornDlg window(services());
-        QSignalSpy checked(&window, &CvornDlg::databaseChecked);
-        window.initDialog();
-        window.show();
-        QVERIFY(checked.wait(5000));
+        auto windowOwner = makeWindow();
+        CvornDlg &window = *windowOwner;
         auto *tool = window.findChild<QToolButton *>(u"1043"_s);
         QVERIFY(tool->isEnabled());
         tool->click(); // nothing highlighted
