@@ -2,6 +2,7 @@
 # Sets up the monitoring station on Debian 12 (run as root).
 #   scripts/station.sh run    install, build, prepare build/station and start the desktop program
 #   scripts/station.sh test   install, build and run every test
+#   scripts/station.sh package   build the Debian package into build/package (not a set-up step)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,7 +15,7 @@ PACKAGES=(
     libcurl4-openssl-dev libxml2-dev libsodium-dev
     fonts-wqy-microhei
 )
-TEST_PACKAGES=(postgresql xvfb xauth openssl)
+TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd)
 
 install_packages() {
     local missing=()
@@ -38,24 +39,11 @@ build() {
     cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
 
-# The program directory of an installed station: the programs and the config folder side by
-# side. Configuration already there is the operator's and is never overwritten.
+# The program directory of a built station: the programs and the config folder side by side.
+# shellcheck source=../dist/prepare-program-dir.sh
+. "$ROOT/dist/prepare-program-dir.sh"
 prepare_station() {
-    mkdir -p "$STATION_DIR/config"
-    # The delivered settings name these folders relative to the program directory: the timed
-    # backup copies the task file into backup/, the embedded database lives in data/. temp/ is the
-    # exchange folder of the companion programs' command files; the station never creates it.
-    mkdir -p "$STATION_DIR/backup" "$STATION_DIR/data" "$STATION_DIR/temp"
-    local f
-    for f in "$ROOT"/dist/config/*; do
-        [ -e "$f" ] || continue
-        [ -e "$STATION_DIR/config/$(basename "$f")" ] || cp "$f" "$STATION_DIR/config/"
-    done
-    for program in TarvicYuqing vorncontrol tarvic-collect; do
-        [ -x "$BUILD_DIR/bin/$program" ] && cp -f "$BUILD_DIR/bin/$program" "$STATION_DIR/"
-    done
-    if [ -d "$ROOT/dist/help" ]; then cp -rf "$ROOT/dist/help/." "$STATION_DIR/"; fi
-    return 0
+    prepare_program_dir "$ROOT/dist" "$BUILD_DIR/bin" "$STATION_DIR" copy
 }
 
 # A PostgreSQL server on loopback for the store tests; without it those tests run on SQLite only.
@@ -94,12 +82,20 @@ test)
     install_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     build
     prepare_station
+    # The package is built, installed, checked and removed again on this machine.
+    bash "$ROOT/scripts/package-smoke.sh" "$BUILD_DIR"
     start_postgres
     cd "$BUILD_DIR"
     ctest --output-on-failure -j2
     ;;
+package)
+    install_packages "${PACKAGES[@]}"
+    build -DTARVIC_BUILD_TESTS=OFF -DTARVIC_BUILD_BENCH=OFF
+    cpack --config "$BUILD_DIR/CPackConfig.cmake" -B "$BUILD_DIR/package"
+    ls "$BUILD_DIR"/package/*.deb
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

@@ -2,6 +2,7 @@
 // same configuration files as the desktop program and stores into the same database.
 
 #include "collectionengine.h"
+#include "collectorlog.h"
 #include "configdir.h"
 #include "contentstore.h"
 #include "oledate.h"
@@ -30,7 +31,8 @@ enum ExitCode { Success = 0, UsageError = 1, NoConfigFolder = 2, NoDatabase = 3,
 
 void fail(const QString &text)
 {
-    std::fputs((u"tarvic-collect: "_s + text + u'\n').toLocal8Bit().constData(), stderr);
+    const QString level = CollectorLog::stderrIsJournal() ? u"<3>"_s : QString();
+    std::fputs((level + u"tarvic-collect: "_s + text + u'\n').toLocal8Bit().constData(), stderr);
 }
 
 struct Options {
@@ -38,6 +40,8 @@ struct Options {
     bool once = false;
     QString pageName;
     std::chrono::milliseconds linkPause{800};
+    PageShard shard;
+    bool quiet = false;
 };
 
 bool parseOptions(QCoreApplication &app, Options &options)
@@ -55,7 +59,13 @@ bool parseOptions(QCoreApplication &app, Options &options)
                                         u"name"_s);
     const QCommandLineOption pauseOption(u"pause-ms"_s, u"Pause before each link in milliseconds (default 800)."_s,
                                          u"n"_s, u"800"_s);
-    parser.addOptions({dirOption, onceOption, pageOption, pauseOption});
+    const QCommandLineOption shardOption(
+        u"shard"_s,
+        u"Collect only the monitored pages whose name hashes to K of N, so that N collectors share one task file and one database (default 1/1)."_s,
+        u"K/N"_s, u"1/1"_s);
+    const QCommandLineOption quietOption(
+        u"quiet"_s, u"Only the start, each pass's summary, the end, warnings and errors; no line per page, no progress."_s);
+    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption});
     parser.process(app); // --help, --version and unknown options end here
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -72,6 +82,13 @@ bool parseOptions(QCoreApplication &app, Options &options)
         fail(u"--once and --page exclude each other"_s);
         return false;
     }
+    const std::optional<PageShard> shard = PageShard::parse(parser.value(shardOption));
+    if (!shard) {
+        fail(u"--shard needs K/N with 1 <= K <= N, not \""_s + parser.value(shardOption) + u'"');
+        return false;
+    }
+    options.shard = *shard;
+    options.quiet = parser.isSet(quietOption);
     options.programDir = parser.isSet(dirOption) ? parser.value(dirOption) : QDir::currentPath();
     options.once = parser.isSet(onceOption);
     options.pageName = parser.value(pageOption);
@@ -112,9 +129,19 @@ int main(int argc, char *argv[])
     }
     const PidFile pidFile(configDir.programDir(), u"tarvic-collect"_s);
 
-    TerminalProgress progress;
+    CollectorLog log(stderr, options.quiet, CollectorLog::stderrIsJournal());
+    log.installMessageHandler();
+    TerminalProgress progress(log);
+    const QString mode = !options.pageName.isEmpty() ? u"scan of \"%1\""_s.arg(options.pageName)
+        : options.once                               ? u"single pass"_s
+                                                     : u"periodic collection"_s;
+    const QString shardNote = options.shard.count > 1 ? u", shard %1/%2"_s.arg(options.shard.index).arg(options.shard.count)
+                                                      : QString();
+    progress.message(u"tarvic-collect %1: %2 in %3%4"_s.arg(QCoreApplication::applicationVersion(), mode,
+                                                            QDir::toNativeSeparators(absoluteDir), shardNote));
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
+    engineOptions.shard = options.shard;
     // The engine reads the switches of global.xml as it starts.
     auto engine = std::make_unique<CollectionEngine>(configDir, protector, progress, engineOptions);
 
@@ -138,6 +165,7 @@ int main(int argc, char *argv[])
         engine->startWorkers();
         engine->runSinglePass();
     } else {
+        QObject::connect(engine.get(), &CollectionEngine::becameIdle, &app, [&progress] { progress.passEnded(); });
         engine->startWorkers();
         engine->startPeriodicRun();
         statusTimer.setInterval(5000);
@@ -146,7 +174,6 @@ int main(int argc, char *argv[])
         engine->statusTick(oledate::now());
         // The first pass need not wait for the first timer interval.
         engine->schedulerTick(oledate::now());
-        progress.message(u"collecting periodically in %1; stop with Ctrl-C"_s.arg(QDir::toNativeSeparators(absoluteDir)));
     }
 
     QCoreApplication::exec();
@@ -156,5 +183,6 @@ int main(int argc, char *argv[])
     engine->stopWorkers();
     engine.reset();
     progress.finish(endNote);
+    CollectorLog::uninstallMessageHandler();
     return Success;
 }

@@ -10,27 +10,38 @@ namespace {
 constexpr char kClearLine[] = "\r\033[K";
 }
 
-TerminalProgress::TerminalProgress(std::FILE *out)
-    : m_out(out), m_isTerminal(::isatty(::fileno(out)) == 1)
+using Level = CollectorLog::Level;
+
+TerminalProgress::TerminalProgress(CollectorLog &log, std::FILE *out)
+    : m_log(log), m_out(out), m_isTerminal(::isatty(::fileno(out)) == 1)
 {
 }
 
-void TerminalProgress::writeLine(const QString &text)
+void TerminalProgress::emitLine(Level level, const QString &text)
+{
+    if (!m_log.shows(level))
+        return;
+    if (!m_isTerminal) {
+        m_log.write(level, text);
+        return;
+    }
+    std::fputs(kClearLine, m_out);
+    std::fputs((m_log.format(level, text) + u'\n').toLocal8Bit().constData(), m_out);
+    std::fflush(m_out);
+}
+
+void TerminalProgress::writeLine(Level level, const QString &text)
 {
     if (m_finished)
         return;
-    if (m_isTerminal)
-        std::fputs(kClearLine, m_out);
-    std::fputs(text.toLocal8Bit().constData(), m_out);
-    std::fputc('\n', m_out);
+    emitLine(level, text);
     if (m_isTerminal)
         redrawProgress();
-    std::fflush(m_out);
 }
 
 void TerminalProgress::redrawProgress()
 {
-    if (m_finished)
+    if (m_finished || m_log.isQuiet())
         return;
     const QString line = u"%1 crawled, %2 failed, %3 links, %4 stored | %5"_s.arg(m_totals.pagesCrawled)
                              .arg(m_totals.pagesFailed)
@@ -49,7 +60,7 @@ void TerminalProgress::showStatus(const QString &text)
     if (m_isTerminal)
         redrawProgress();
     else
-        writeLine(u"crawling "_s + text);
+        writeLine(Level::Info, u"crawling "_s + text);
 }
 
 void TerminalProgress::stepProgress()
@@ -78,13 +89,13 @@ void TerminalProgress::jobFinished(const CrawlReport &report)
         ++m_totals.pagesFailed;
     m_totals.linksFound += report.linksFound;
     m_totals.rowsStored += report.rowsStored;
-    if (!m_isTerminal) {
-        writeLine(report.fetched ? u"%1: %2 links found, %3 rows stored"_s.arg(report.pageName)
-                                       .arg(report.linksFound)
-                                       .arg(report.rowsStored)
-                                 : u"%1: fetch failed"_s.arg(report.pageName));
-    } else if (!report.fetched) {
-        writeLine(u"%1: fetch failed"_s.arg(report.pageName));
+    if (!report.fetched) {
+        const QString reason = report.fetchError.isEmpty() ? QString() : u": "_s + report.fetchError;
+        writeLine(Level::Warning, u"%1: fetch failed"_s.arg(report.pageName) + reason);
+    } else if (!m_isTerminal) {
+        writeLine(Level::Info, u"%1: %2 links found, %3 rows stored"_s.arg(report.pageName)
+                                   .arg(report.linksFound)
+                                   .arg(report.rowsStored));
     } else {
         redrawProgress();
     }
@@ -96,26 +107,33 @@ TerminalProgress::Totals TerminalProgress::totals() const
     return m_totals;
 }
 
-void TerminalProgress::message(const QString &text)
+void TerminalProgress::message(const QString &text, Level level)
 {
     std::lock_guard lock(m_mutex);
-    writeLine(text);
+    writeLine(level, text);
+}
+
+void TerminalProgress::passEnded()
+{
+    std::lock_guard lock(m_mutex);
+    const Totals pass{m_totals.pagesCrawled - m_passStart.pagesCrawled, m_totals.pagesFailed - m_passStart.pagesFailed,
+                      m_totals.linksFound - m_passStart.linksFound, m_totals.rowsStored - m_passStart.rowsStored};
+    if (pass.pagesCrawled + pass.pagesFailed == 0)
+        return;
+    m_passStart = m_totals;
+    writeLine(Level::Notice, u"pass ended: "_s + summaryText(pass));
 }
 
 void TerminalProgress::finish(const QString &note)
 {
     std::lock_guard lock(m_mutex);
-    if (m_isTerminal)
-        std::fputs(kClearLine, m_out);
-    if (!note.isEmpty()) {
-        std::fputs(note.toLocal8Bit().constData(), m_out);
-        std::fputc('\n', m_out);
-    }
-    std::fputs(summaryText(m_totals).toLocal8Bit().constData(), m_out);
-    std::fputc('\n', m_out);
-    std::fflush(m_out);
     // Jobs still ending must not draw a new progress line under the summary.
     m_finished = true;
+    if (m_isTerminal)
+        std::fputs(kClearLine, m_out);
+    if (!note.isEmpty())
+        emitLine(Level::Notice, note);
+    emitLine(Level::Notice, summaryText(m_totals));
 }
 
 QString TerminalProgress::summaryText(const Totals &totals)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "collectorlog.h"
 #include "crawlobserver.h"
 
 #include <QString>
@@ -10,7 +11,8 @@
 namespace tarvic {
 
 // The collector's screen: progress on stderr. On a terminal one line is rewritten in place; in a
-// file or a pipe every event is a plain line of its own. Calls come from many workers at once.
+// file, a pipe or the journal every event is a line of its own, with its level (CollectorLog).
+// Calls come from many workers at once.
 class TerminalProgress : public CrawlObserver {
 public:
     struct Totals {
@@ -20,7 +22,7 @@ public:
         int rowsStored = 0;
     };
 
-    explicit TerminalProgress(std::FILE *out = stderr);
+    explicit TerminalProgress(CollectorLog &log, std::FILE *out = stderr);
 
     void showStatus(const QString &text) override;
     void stepProgress() override;
@@ -32,19 +34,26 @@ public:
     // Clears the progress line and writes the summary.
     void finish(const QString &note = {});
     // A line of its own above the progress line.
-    void message(const QString &text);
+    void message(const QString &text, CollectorLog::Level level = CollectorLog::Level::Notice);
+    // The summary of the pages reported since the last pass ended, when there were any.
+    void passEnded();
 
     static QString summaryText(const Totals &totals);
 
 private:
-    void writeLine(const QString &text); // callers hold m_mutex
+    // A line in the log's form, on a terminal above the progress line; callers hold m_mutex.
+    void emitLine(CollectorLog::Level level, const QString &text);
+    // The same while the collector runs, then the progress line again.
+    void writeLine(CollectorLog::Level level, const QString &text);
     void redrawProgress(); // callers hold m_mutex
 
+    CollectorLog &m_log;
     std::FILE *m_out;
     bool m_isTerminal;
     bool m_finished = false;
     mutable std::mutex m_mutex;
     Totals m_totals;
+    Totals m_passStart;
     int m_linksDone = 0;
     QString m_lastPage;
 };

@@ -7,12 +7,30 @@
 #include "watchdogdlg.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
 
-WatchdogApp::WatchdogApp() : m_programFolder(QCoreApplication::applicationDirPath() + u'/')
+namespace {
+
+// The folder the console was started from. An installed station links the programs into each
+// user's program directory; the folder of the link is that user's station, while
+// applicationDirPath() would follow the link to the shared installation.
+QString startedFromFolder()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString started = arguments.isEmpty() ? QString() : arguments.first();
+    if (!started.contains(u'/'))
+        return QCoreApplication::applicationDirPath();
+    return QDir::cleanPath(QFileInfo(started).absolutePath());
+}
+
+} // namespace
+
+WatchdogApp::WatchdogApp() : m_programFolder(startedFromFolder() + u'/')
 {
     QCoreApplication::setApplicationName(u"vorncontrol"_s);
     QCoreApplication::setApplicationVersion(QStringLiteral(TARVIC_VERSION));

@@ -3,9 +3,13 @@
 #include "stationfixture.h"
 
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic::testing;
@@ -47,6 +51,50 @@ private:
             tree += u"<node1 name=\"页%1\" data=\"yes\" value=\"%2\" cycle=\"30\" editor=\"编辑\"/>"_s.arg(i).arg(m_site->url(path));
         }
         return tree + u"<node1 name=\"坏页\" data=\"yes\" value=\"%1\"/></node0>"_s.arg(m_site->url(u"/gone.htm"_s));
+    }
+
+    // "host=... port=... dbname=... user=... password=..." of the test run's PostgreSQL server.
+    static QHash<QString, QString> pgsqlServer()
+    {
+        QHash<QString, QString> values;
+        for (const QString &pair : qEnvironmentVariable("TARVIC_TEST_PGSQL").split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype equals = pair.indexOf(u'=');
+            if (equals > 0)
+                values.insert(pair.left(equals), pair.mid(equals + 1));
+        }
+        return values;
+    }
+    // Runs a statement on the test server; the first column of every row.
+    static QStringList pgsqlColumn(const QString &statement)
+    {
+        QStringList values;
+        {
+            const auto server = pgsqlServer();
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"check"_s);
+            db.setHostName(server.value(u"host"_s));
+            db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
+            db.setDatabaseName(server.value(u"dbname"_s));
+            db.setUserName(server.value(u"user"_s));
+            db.setPassword(server.value(u"password"_s));
+            if (db.open()) {
+                QSqlQuery query(db);
+                if (query.exec(statement)) {
+                    while (query.next())
+                        values.append(query.value(0).toString());
+                }
+            }
+        }
+        QSqlDatabase::removeDatabase(u"check"_s);
+        return values;
+    }
+    static int summaryNumber(const QString &output, const QString &label)
+    {
+        const QRegularExpression number(label + u": (\\d+)"_s);
+        QRegularExpressionMatchIterator matches = number.globalMatch(output);
+        int last = -1;
+        while (matches.hasNext())
+            last = matches.next().captured(1).toInt();
+        return last;
     }
 
 private slots:
@@ -94,6 +142,106 @@ private slots:
         QVERIFY2(output.trimmed().endsWith(u"links found: 4, rows stored: 4"_s), qPrintable(output));
     }
 
+    // N collectors on N machines share one task file and one database: each takes its shard of
+    // the pages, and together they store what one collector stores. Articles that several pages
+    // link are refused as duplicates by the database, which is no failure.
+    void shardsShareOneDatabase()
+    {
+        const auto server = pgsqlServer();
+        if (server.isEmpty())
+            QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
+        QString tree = u"<node0 name=\"站点\" data=\"no\">"_s;
+        for (int i = 0; i < 12; ++i) {
+            const QString path = u"/shared%1.htm"_s.arg(i);
+            m_site->set(path, page(utf8Page({{u"own%1.htm"_s.arg(i), u"第%1号关于做好重点工作的通知"_s.arg(i)},
+                                             {u"/common.htm"_s, u"全省经济运行情况通报第一季度"_s}})));
+            tree += u"<node1 name=\"页%1\" data=\"yes\" value=\"%2\" cycle=\"30\" editor=\"编辑\"/>"_s.arg(i).arg(
+                m_site->url(path));
+        }
+        m_station->setTaskFile(tree + u"</node0>"_s);
+        writeConfigXml(m_station->configDir().globalFile(),
+                       u"<config><global show_result=\"false\" savehtml=\"false\"/><usekeyword value=\"false\"/>"
+                       "<database server=\"%1:%2\" dbname=\"%3\" username=\"%4\" password=\"%5\" selectdb=\"pgsql\" "
+                       "accserver=\"\"/></config>"_s.arg(server.value(u"host"_s), server.value(u"port"_s, u"5432"_s),
+                                                       server.value(u"dbname"_s), server.value(u"user"_s),
+                                                       server.value(u"password"_s)));
+        const QStringList once = {u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s};
+        const QString urls = u"SELECT url FROM contents WHERE url LIKE 'http://%1/%%' ORDER BY url"_s.arg(m_site->host());
+        const QString clear = u"DELETE FROM contents WHERE url LIKE 'http://%1/%%' RETURNING url"_s.arg(m_site->host());
+
+        const auto [alone, aloneOutput] = collect(once);
+        QCOMPARE(alone, 0);
+        const QStringList stored = pgsqlColumn(urls);
+        QCOMPARE(stored.size(), 13);
+        pgsqlColumn(clear);
+
+        QList<QProcess *> collectors;
+        for (int k = 1; k <= 3; ++k) {
+            auto *process = new QProcess(this);
+            startCollector(*process, once + QStringList{u"--shard"_s, u"%1/3"_s.arg(k)});
+            collectors.append(process);
+        }
+        int pagesCrawled = 0;
+        for (QProcess *process : std::as_const(collectors)) {
+            QVERIFY(process->waitForFinished(120000));
+            const QString output = QString::fromLocal8Bit(process->readAllStandardError());
+            QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+            QVERIFY2(process->exitCode() == 0, qPrintable(output));
+            QCOMPARE(summaryNumber(output, u"pages failed"_s), 0);
+            const int crawled = summaryNumber(output, u"pages crawled"_s);
+            QVERIFY2(crawled > 0 && crawled < 12, qPrintable(output));
+            pagesCrawled += crawled;
+            delete process;
+        }
+        QCOMPARE(pagesCrawled, 12);
+        QCOMPARE(pgsqlColumn(urls), stored);
+        pgsqlColumn(clear);
+    }
+
+    // Under systemd, stderr is the journal: each line carries its priority for journald. Quiet
+    // keeps the start, the summary and what went wrong.
+    void journalLinesCarryTheirLevel_data()
+    {
+        QTest::addColumn<bool>("quiet");
+        QTest::newRow("every line") << false;
+        QTest::newRow("quiet") << true;
+    }
+    void journalLinesCarryTheirLevel()
+    {
+        QFETCH(bool, quiet);
+        m_station->setTaskFile(pages(2));
+        QTemporaryDir logDir;
+        const QString logFile = logDir.filePath(u"stderr.log"_s);
+        QFile(logFile).open(QIODevice::WriteOnly);
+        struct stat info {};
+        QVERIFY(::stat(QFile::encodeName(logFile).constData(), &info) == 0);
+
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, m_home.path());
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.path());
+        environment.insert(u"JOURNAL_STREAM"_s, u"%1:%2"_s.arg(quint64(info.st_dev)).arg(quint64(info.st_ino)));
+        process.setProcessEnvironment(environment);
+        process.setStandardErrorFile(logFile, QIODevice::Append);
+        QStringList arguments = {u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s};
+        if (quiet)
+            arguments << u"--quiet"_s;
+        process.start(QStringLiteral(TARVIC_COLLECT_PATH), arguments);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 0);
+
+        QFile log(logFile);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty() && lines.first().startsWith(u"<5>tarvic-collect "_s), qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines.filter(u"<4>坏页: fetch failed: "_s).size(), 1);
+        QVERIFY(lines.last().startsWith(u"<5>pages crawled: 2, pages failed: 1"_s));
+        const QStringList pageLines = lines.filter(QRegularExpression(u"^<6>页\\d: 2 links found"_s));
+        QCOMPARE(pageLines.size(), quiet ? 0 : 2);
+        for (const QString &line : lines)
+            QVERIFY2(QRegularExpression(u"^<[3-7]>"_s).match(line).hasMatch(), qPrintable(line));
+    }
+
     void refusesADirectoryWithoutConfigAndAnUnusableDatabase()
     {
         QTemporaryDir empty;
@@ -109,6 +257,7 @@ private slots:
         QVERIFY2(why.contains(u"cannot open the database"_s), qPrintable(why));
 
         QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"soon"_s}).first, 1);
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--shard"_s, u"4/3"_s}).first, 1);
     }
 };
 

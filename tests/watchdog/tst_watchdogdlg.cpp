@@ -332,6 +332,20 @@ private slots:
         QVERIFY(!processinfo::isRunning(pid));
         QVERIFY(!QFile::exists(pidFilePath(folder, u"vorncontrol"_s)));
     }
+
+    // An installed station links the programs into each user's program directory: the console
+    // started through such a link registers in the folder of the link, not of the shared file.
+    void consoleStartedThroughALinkBelongsToTheLinksFolder()
+    {
+        const QString folder = m_folders.newFolder();
+        QVERIFY(QFile::link(QStringLiteral(TARVIC_VORNCONTROL), folder + u"vorncontrol"_s));
+        PidFileProcessControl processes(folder);
+        QVERIFY(processes.startProgram(u"vorncontrol.exe"_s));
+        const qint64 pid = m_folders.waitForNewPid(folder, u"vorncontrol"_s);
+        QVERIFY(pid > 0);
+        processes.endProgram(u"vorncontrol.exe"_s);
+        QVERIFY(!processinfo::isRunning(pid));
+    }
 };
 
 QTEST_MAIN(TestWatchdogDlg)

@@ -210,7 +210,7 @@ void CollectionEngine::schedulerTick(const QDateTime &now)
 {
     const double nowOle = oledate::fromDateTime(now);
     d->pageTable.forEach([&](MonitorPage &page) {
-        if (!isPageDue(page, nowOle))
+        if (!d->options.shard.owns(page.name) || !isPageDue(page, nowOle))
             return;
         d->push(page);
         page.lasttime = nowOle;
@@ -219,7 +219,10 @@ void CollectionEngine::schedulerTick(const QDateTime &now)
 
 void CollectionEngine::queueAllPages()
 {
-    d->pageTable.forEach([&](const MonitorPage &page) { d->push(page); });
+    d->pageTable.forEach([&](const MonitorPage &page) {
+        if (d->options.shard.owns(page.name))
+            d->push(page);
+    });
     if (d->outstanding.load() == 0)
         d->checkIdle();
 }

@@ -4,6 +4,7 @@
 #include "backup.h"
 #include "configdir.h"
 #include "crawlobserver.h"
+#include "pageshard.h"
 #include "passwordprotector.h"
 #include "taskfile.h"
 
@@ -19,6 +20,8 @@ struct EngineOptions {
     std::chrono::milliseconds linkPause{800}; // pause before each link of a periodic job
     std::chrono::milliseconds schedulerInterval{15000};
     int workerCount = 20;
+    // The pages this engine collects periodically and in a single pass; a scan by name ignores it.
+    PageShard shard;
 };
 
 // Periodic collection: the page table, the job queue, the pool of workers and the scheduler.

@@ -48,6 +48,7 @@ struct FetchedPage {
     QString pageUrl; // the monitored address, or the refresh target
     QString fetchedUrl; // the address finally fetched, after redirects
     bool gaveText = false; // the last fetch (the target's, after a refresh) delivered text
+    QString error; // the fetcher's reason when the last fetch delivered nothing
 };
 
 FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
@@ -56,8 +57,10 @@ FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
     page.pageUrl = url;
     QByteArray body;
     fetcher.fetchPage(url, body);
-    if (body.isEmpty())
+    if (body.isEmpty()) {
+        page.error = fetcher.errorText();
         return page;
+    }
     page.gaveText = true;
     // Whatever body arrived (a transfer broken inside it keeps its complete lines) came from the
     // address finally fetched.
@@ -70,6 +73,8 @@ FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
     QByteArray refreshed;
     const bool refreshComplete = fetcher.fetchPage(target, refreshed);
     page.gaveText = !refreshed.isEmpty();
+    if (!page.gaveText)
+        page.error = fetcher.errorText();
     page.pageUrl = target;
     page.fetchedUrl = refreshComplete || !refreshed.isEmpty() ? fetcher.finalUrl() : target;
     if (!refreshed.isEmpty())
@@ -100,6 +105,7 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
     const QString site = scan ? u"http://"_s + host : host;
 
     FetchedPage fetched = fetchWithRefresh(fetcher, page.url);
+    end.report.fetchError = fetched.error;
     if (fetched.text.isEmpty() || flags.stopping())
         return end.report;
     end.report.fetched = fetched.gaveText;

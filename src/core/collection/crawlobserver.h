@@ -22,6 +22,7 @@ struct CrawlReport {
     bool fetched = false; // the page (or its refresh target) gave text
     int linksFound = 0;
     int rowsStored = 0;
+    QString fetchError; // why the page gave no text, as the fetcher says it
 };
 
 // How the crawl engine reaches the user interface. Every call comes from the job's own thread

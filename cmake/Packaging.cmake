@@ -1,0 +1,56 @@
+# Installation layout and the Debian package (cpack -G DEB).
+#   /usr/lib/tarvic-station        the programs of dist/programs that were built
+#   /usr/share/tarvic-station      what every program directory gets: config/, help, skins,
+#                                  prepare-program-dir.sh
+#   /usr/bin/tarvic-station        the launcher: prepares ~/.local/share/tarvic-station, starts there
+#   /usr/lib/systemd/system        tarvic-collect.service (its program directory: /var/lib/tarvic-collect)
+include(GNUInstallDirs)
+
+set(TARVIC_PROGRAM_INSTALL_DIR lib/tarvic-station)
+set(TARVIC_SHARE_INSTALL_DIR share/tarvic-station)
+
+file(STRINGS ${PROJECT_SOURCE_DIR}/dist/programs delivered_programs REGEX "^[^#]")
+foreach(program ${delivered_programs})
+    if(TARGET ${program})
+        install(TARGETS ${program} RUNTIME DESTINATION ${TARVIC_PROGRAM_INSTALL_DIR})
+    endif()
+endforeach()
+
+install(FILES ${PROJECT_SOURCE_DIR}/dist/programs ${PROJECT_SOURCE_DIR}/dist/prepare-program-dir.sh
+        DESTINATION ${TARVIC_SHARE_INSTALL_DIR})
+foreach(folder config help skin)
+    if(IS_DIRECTORY ${PROJECT_SOURCE_DIR}/dist/${folder})
+        install(DIRECTORY ${PROJECT_SOURCE_DIR}/dist/${folder} DESTINATION ${TARVIC_SHARE_INSTALL_DIR})
+    endif()
+endforeach()
+
+set(package_dir ${PROJECT_SOURCE_DIR}/dist/package)
+install(PROGRAMS ${package_dir}/tarvic-station DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${package_dir}/tarvic-station.desktop ${package_dir}/tarvic-vorncontrol.desktop
+        DESTINATION share/applications)
+install(FILES ${package_dir}/icons/tarvic-station.svg ${package_dir}/icons/tarvic-vorncontrol.svg
+        DESTINATION share/icons/hicolor/scalable/apps)
+install(FILES ${package_dir}/tarvic-collect.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/tarvic-station)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tarvic-station)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "Tarvic station maintainers <station@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Monitoring station for news and government-affairs web pages")
+set(CPACK_PACKAGE_DESCRIPTION "Collects the article links of monitored web pages into a SQL database \
+and lets an operator browse, search, read and export them. Contains the desktop program, the \
+watchdog console and the headless collector with its systemd service.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+# Qt loads its SQL drivers and platform plugins at run time: no linker records them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-odbc, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+    ${package_dir}/postinst ${package_dir}/prerm ${package_dir}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
