@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -145,6 +147,34 @@ private slots:
             QVERIFY2(QRegularExpression(u"^\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s).match(row.time).hasMatch(),
                      qPrintable(row.time));
         }
+    }
+
+    void eachViewingIsARowOfTheEmbeddedDatabase()
+    {
+        StationServices real = services();
+        ContentStoreDatabase database(real.configDir, real.protector);
+        real.database = &database;
+        zhengwenframe frame(real, &m_reposter, nullptr, nullptr, 5s);
+        for (int viewing = 0; viewing < 2; ++viewing) {
+            frame.openArticle(article(u"http://a.cn/1.html"_s, u"标题"_s));
+            QTRY_VERIFY_WITH_TIMEOUT(!frame.isFetchingText(), 10000);
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
+        db.setDatabaseName(m_station->programDir() + u"data/t.db"_s);
+        QVERIFY(db.open());
+        QSqlQuery query(u"SELECT url, title, contents, editor FROM contents1 ORDER BY id"_s, db);
+        int rows = 0;
+        while (query.next()) {
+            ++rows;
+            QCOMPARE(query.value(0).toString(), u"http://a.cn/1.html"_s);
+            QCOMPARE(query.value(1).toString(), u"标题"_s);
+            QCOMPARE(query.value(2).toString(), u"第一段：http://a.cn/1.html\r\n第二段，完。"_s);
+            QCOMPARE(query.value(3).toString(), u"责任编辑：甲"_s);
+        }
+        QCOMPARE(rows, 2);
+        query = QSqlQuery();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(u"check"_s);
     }
 
     void aFailedExtractionIsShownReleasesTheFetchAndStoresNothing()
