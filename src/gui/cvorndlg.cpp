@@ -12,6 +12,7 @@
 #include "monitortransfercommands.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
+#include "onekeyreposter.h"
 #include "processcontrol.h"
 #include "resultpanel.h"
 #include "resultrowcommands.h"
@@ -22,6 +23,7 @@
 #include "startupchecks.h"
 #include "taskfile.h"
 #include "userprompts.h"
+#include "zhengwenframe.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,7 +39,6 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -101,6 +102,8 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     // of the start-up sequence.
     m_engine = std::make_unique<CollectionEngine>(m_services.configDir, m_services.protector, m_observer,
                                                   m_services.engineOptions);
+    m_reposter = std::make_unique<OneKeyReposter>(m_services.configDir.programDir(), *m_services.processes,
+                                                  *m_services.prompts);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -313,13 +316,12 @@ void CvornDlg::buildResultPanel()
     m_tabs->setDocumentMode(false);
     m_previewPage = new CViewListDlg(*m_services.browser, *m_services.articles);
     m_searchPage = new CSearchListDlg(*m_services.browser, *m_services.articles);
-    auto *text = new QTextBrowser;
-    text->setObjectName(u"zhengwenframe"_s);
-    text->setOpenExternalLinks(true);
-    m_textPage = text;
+    m_textFrame = new zhengwenframe(m_services, m_reposter.get(),
+                                    m_services.articleCommands.documents ? m_services.articleCommands.documents
+                                                                         : m_documents.get());
     m_tabs->addTab(m_previewPage, u"实时预览"_s);
     m_tabs->addTab(m_searchPage, u"检索结果"_s);
-    m_tabs->addTab(m_textPage, u"正文查看"_s);
+    m_tabs->addTab(m_textFrame, u"正文查看"_s);
     connect(m_tabs, &QTabWidget::currentChanged, this, &CvornDlg::tabShown);
 
     m_resultPanel = new ResultPanel(*m_services.articles, *m_services.prompts, m_state,
@@ -337,7 +339,14 @@ void CvornDlg::buildResultPanel()
             [this](QTreeWidgetItem *item) { m_resultPanel->listItem(item); });
     connect(m_exportTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::exportSelected);
     connect(m_repostTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::repostSelected);
+    connect(m_textFrame, &zhengwenframe::broughtForward, this, &CvornDlg::bringTextPageForward);
+    connect(m_textFrame, &zhengwenframe::lastPageClosed, this, [this] { selectResultTab(1); });
+    // The window's own text frame and one-key repost, unless the program hands it others.
     ArticleCommands commands = m_services.articleCommands;
+    if (!commands.viewer)
+        commands.viewer = m_textFrame;
+    if (!commands.reposter)
+        commands.reposter = m_reposter.get();
     if (!commands.documents)
         commands.documents = m_documents.get();
     setArticleCommands(commands);
@@ -345,6 +354,7 @@ void CvornDlg::buildResultPanel()
 
 void CvornDlg::setArticleCommands(const ArticleCommands &commands)
 {
+    m_articleCommands = commands;
     m_resultPanel->commands = commands;
     m_previewCommands->setCommands(commands);
     m_searchCommands->setCommands(commands);

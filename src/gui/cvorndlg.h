@@ -1,5 +1,6 @@
 #pragma once
 
+#include "articlecommands.h"
 #include "guicrawlobserver.h"
 #include "stationservices.h"
 
@@ -31,11 +32,13 @@ class CViewListDlg;
 class CXTreeCtrl;
 class MonitorTransferCommands;
 class MonitorTreeCommands;
+class OneKeyReposter;
 class ResultListPage;
 class ResultPanel;
 class ResultRowCommands;
 class SettingsCommands;
 class StationDocumentDialogs;
+class zhengwenframe;
 
 // The main window of the desktop program: the monitor tree on the left, the result panel on
 // the right, the tool buttons and search controls above, the run buttons and status fields
@@ -78,9 +81,11 @@ public:
     CViewListDlg *previewPage() const { return m_previewPage; }
     CSearchListDlg *searchPage() const { return m_searchPage; }
     ResultPanel *resultPanel() const { return m_resultPanel; }
+    zhengwenframe *textFrame() const { return m_textFrame; }
     // The article features the result pages and the tool buttons reach; a missing one leaves its
     // commands disabled.
     void setArticleCommands(const ArticleCommands &commands);
+    const ArticleCommands &articleCommands() const { return m_articleCommands; }
     QWidget *client() const { return m_client; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
     QTimer &statusTimer() { return m_statusTimer; }
@@ -176,7 +181,9 @@ private:
     ResultPanel *m_resultPanel = nullptr;
     ResultRowCommands *m_previewCommands = nullptr;
     ResultRowCommands *m_searchCommands = nullptr;
-    QWidget *m_textPage = nullptr;
+    zhengwenframe *m_textFrame = nullptr;
+    std::unique_ptr<OneKeyReposter> m_reposter;
+    ArticleCommands m_articleCommands;
 
     QGroupBox *m_runGroup = nullptr; // 1057
     QPushButton *m_startButton = nullptr; // 1003

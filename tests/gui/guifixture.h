@@ -92,6 +92,14 @@ public:
         ++markReadCalls;
         return opens;
     }
+    bool insertArticleText(const ArticleText &text)
+    {
+        if (!opens)
+            return false;
+        QMutexLocker lock(&mutex);
+        articleTexts.append(text);
+        return true;
+    }
 
     ArticleList list(const ArticleQuery &query)
     {
@@ -127,6 +135,7 @@ public:
     QStringList markedRead;
     QList<qint64> markedReadIds;
     int markReadCalls = 0;
+    QList<ArticleText> articleTexts;
 };
 
 class FakeBackend : public ArticleBackend {
@@ -138,6 +147,7 @@ public:
     bool markRead(const ArticleKeys &keys) override { return m_database.markRead(keys); }
     bool deleteArticles(ArticleDeletion which) override { return m_database.deleteArticles(which); }
     bool deleteRowsOf(const QStringList &names) override { return m_database.deleteRowsOf(names); }
+    bool insertArticleText(const ArticleText &text) override { return m_database.insertArticleText(text); }
 
 private:
     FakeDatabase &m_database;

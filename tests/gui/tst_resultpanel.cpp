@@ -370,12 +370,15 @@ private slots:
         QCOMPARE(readStates(preview), (QList<bool>{false, false}));
     }
 
-    // Features that are not there leave their commands and buttons disabled; the window always
-    // has its document dialogs.
+    // Features that are not there leave their commands and buttons disabled; the window brings its
+    // own document dialogs, text frame and one-key repost.
     void missingFeaturesAreDisabled()
     {
         auto window = makeWindow(false);
         QVERIFY(control(*window, u"1042"_s)->isEnabled());
+        QVERIFY(control(*window, u"1043"_s)->isEnabled());
+        QVERIFY(window->articleCommands().viewer);
+        window->setArticleCommands({});
         QVERIFY(!control(*window, u"1043"_s)->isEnabled());
         QMenu menu;
         ResultRowCommands commands(*window->searchPage(), {}, m_prompts, u"32867"_s);

@@ -54,6 +54,7 @@ public:
     bool markRead(const ArticleKeys &) override { return true; }
     bool deleteArticles(ArticleDeletion) override { return true; }
     bool deleteRowsOf(const QStringList &) override { return true; }
+    bool insertArticleText(const ArticleText &) override { return true; }
 
 private:
     Probe &m_probe;

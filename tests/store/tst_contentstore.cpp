@@ -562,8 +562,8 @@ private slots:
         TARVIC_STATION(st);
         auto store = st->store();
         const QString text = u"正文第一段。\n第二段 'quoted' \"double\""_s;
-        store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:30:00"_s, u"编辑"_s);
-        store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:31:00"_s, u"编辑"_s);
+        QVERIFY(store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:30:00"_s, u"编辑"_s));
+        QVERIFY(store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:31:00"_s, u"编辑"_s));
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents1 WHERE url = ? AND title = ? AND contents = ? AND editor = ?"_s,
                                  {u"http://a.cn/1"_s, u"标题"_s, text, u"编辑"_s}).toInt(),
                  2);
@@ -772,7 +772,7 @@ private slots:
             store.deleteRead();
             store.deleteUnread();
             store.deleteAll();
-            store.insertArticleText(u"u"_s, u"t"_s, u"x"_s, u"24-05-13 10:30:00"_s, u"e"_s);
+            QVERIFY(!store.insertArticleText(u"u"_s, u"t"_s, u"x"_s, u"24-05-13 10:30:00"_s, u"e"_s));
         }
         QCOMPARE(QSqlDatabase::connectionNames().size(), connectionsBefore);
         // A file that is no database is left as it was.

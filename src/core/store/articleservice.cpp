@@ -147,6 +147,18 @@ bool StoreBackend::deleteRowsOf(const QStringList &names)
     return true;
 }
 
+bool StoreBackend::insertArticleText(const ArticleText &text)
+{
+    ContentStore *open = store();
+    if (!open)
+        return false;
+    if (!open->insertArticleText(text.url, text.title, text.text, text.time, text.editor)) {
+        qCWarning(lcStore) << "article text of" << text.url << "not stored";
+        return false;
+    }
+    return true;
+}
+
 // ---- ArticleService -------------------------------------------------------------------------
 
 class ArticleService::Worker : public QObject {
@@ -264,6 +276,11 @@ void ArticleService::markRead(const ArticleKeys &keys, QObject *context, std::fu
 void ArticleService::deleteArticles(ArticleDeletion which, QObject *context, std::function<void(bool)> done)
 {
     post<bool>(context, [which](ArticleBackend &backend) { return backend.deleteArticles(which); }, std::move(done));
+}
+
+void ArticleService::insertArticleText(const ArticleText &text, QObject *context, std::function<void(bool)> done)
+{
+    post<bool>(context, [text](ArticleBackend &backend) { return backend.insertArticleText(text); }, std::move(done));
 }
 
 void ArticleService::deleteRowsOf(const QStringList &names, QObject *context, std::function<void(bool)> done)

@@ -56,6 +56,15 @@ struct DatabaseStatus {
 
 enum class ArticleDeletion { Unread, Read, All };
 
+// One viewing of an article's text, as the text frame stores it.
+struct ArticleText {
+    QString url;
+    QString title;
+    QString text;
+    QString time; // the viewing's time, in the table's form
+    QString editor;
+};
+
 // The work behind the service, done on the service's thread, where it is made.
 class ArticleBackend {
 public:
@@ -67,6 +76,8 @@ public:
     virtual bool deleteArticles(ArticleDeletion which) = 0;
     // The rows of each name (a task or category, the end of their topclass), in this order.
     virtual bool deleteRowsOf(const QStringList &names) = 0;
+    // The text of one viewing of an article (a contents1 row); false when it was not stored.
+    virtual bool insertArticleText(const ArticleText &text) = 0;
 };
 
 // One ContentStore kept open for every request; opened again when the database values of
@@ -82,6 +93,7 @@ public:
     bool markRead(const ArticleKeys &keys) override;
     bool deleteArticles(ArticleDeletion which) override;
     bool deleteRowsOf(const QStringList &names) override;
+    bool insertArticleText(const ArticleText &text) override;
 
 private:
     // The open store, null when the database does not open (m_reason tells why).
@@ -116,6 +128,7 @@ public:
     void markRead(const ArticleKeys &keys, QObject *context = nullptr, std::function<void(bool)> done = {});
     void deleteArticles(ArticleDeletion which, QObject *context, std::function<void(bool)> done);
     void deleteRowsOf(const QStringList &names, QObject *context, std::function<void(bool)> done);
+    void insertArticleText(const ArticleText &text, QObject *context = nullptr, std::function<void(bool)> done = {});
 
 private:
     class Worker;

@@ -351,11 +351,11 @@ void ContentQueries::deleteByName(const QString &name)
         purgeEmptyCounts();
 }
 
-void ContentQueries::insertArticleText(const QString &url, const QString &title, const QString &textValue,
+bool ContentQueries::insertArticleText(const QString &url, const QString &title, const QString &textValue,
                                        const QString &time, const QString &editor)
 {
-    execute(u"INSERT INTO contents1 (url, title, contents, thetime, editor) VALUES (?, ?, ?, ?, ?)"_s,
-            {text(url), text(title), text(textValue), text(time), text(editor)});
+    return execute(u"INSERT INTO contents1 (url, title, contents, thetime, editor) VALUES (?, ?, ?, ?, ?)"_s,
+                   {text(url), text(title), text(textValue), text(time), text(editor)});
 }
 
 } // namespace tarvic

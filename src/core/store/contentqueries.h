@@ -54,7 +54,7 @@ public:
     void deleteRead();
     void deleteAll();
     void deleteByName(const QString &name);
-    void insertArticleText(const QString &url, const QString &title, const QString &text,
+    bool insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
 
 private:

@@ -337,11 +337,10 @@ void ContentStore::deleteByName(const QString &name)
         d->queries->deleteByName(name);
 }
 
-void ContentStore::insertArticleText(const QString &url, const QString &title, const QString &text,
+bool ContentStore::insertArticleText(const QString &url, const QString &title, const QString &text,
                                      const QString &time, const QString &editor)
 {
-    if (d->writable("insertArticleText"))
-        d->queries->insertArticleText(url, title, text, time, editor);
+    return d->writable("insertArticleText") && d->queries->insertArticleText(url, title, text, time, editor);
 }
 
 bool testDatabaseConnection(const ConfigDir &configDir, const PasswordProtector &protector)

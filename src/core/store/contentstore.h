@@ -86,7 +86,8 @@ public:
     void deleteRead();
     void deleteAll();
     void deleteByName(const QString &name);
-    void insertArticleText(const QString &url, const QString &title, const QString &text,
+    // False when the row was not stored.
+    bool insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
 
     // Embedded database: copies the write-ahead log into the database and empties it, waiting

@@ -1,0 +1,3 @@
+#include "companionslog.h"
+
+Q_LOGGING_CATEGORY(lcCompanions, "tarvic.companions", QtInfoMsg)

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Failures this area swallows by design are logged here with their reason
+// (enable with QT_LOGGING_RULES="tarvic.companions.debug=true" for the details).
+Q_DECLARE_LOGGING_CATEGORY(lcCompanions)
