@@ -24,7 +24,6 @@ class QTreeWidget;
 
 namespace tarvic {
 
-struct DatabaseStatus;
 class CViewListDlg;
 class CXTreeCtrl;
 class MonitorTreeCommands;
@@ -57,7 +56,8 @@ public:
     // Stops reports from the crawl jobs and the engine's work; the window no longer answers them.
     void shutdown();
 
-    CollectionEngine &engine() { return *m_engine; }
+    Station &station() { return *m_station; }
+    CollectionEngine &engine() { return m_station->engine(); }
     StationState &state() { return m_state; }
     CXTreeCtrl *tree() const { return m_tree; }
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
@@ -65,7 +65,7 @@ public:
     ResultListPage *searchPage() const { return m_searchPage; }
     QWidget *client() const { return m_client; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
-    QTimer &statusTimer() { return m_statusTimer; }
+    QTimer &statusTimer() { return m_station->statusTimer(); }
     QTimer &previewClearTimer() { return m_previewClearTimer; }
     GuiCrawlObserver &observer() { return m_observer; }
 
@@ -94,10 +94,8 @@ private:
 
     void setRunButtons(bool running);
     // Status fields 1029 and 1030 from the files.
-    void showSwitchesAndPageCount();
-    void showPageCount();
-    void checkDatabase();
-    void databaseCheckDone(const DatabaseStatus &status);
+    void showDatabaseState(bool ok, const QString &reason, int unreadTotal);
+    void stepHeartbeat();
     void applySavedSkin();
     void runAutoStart();
     void openHelp();
@@ -111,9 +109,8 @@ private:
     StationServices m_services;
     StationState m_state;
     GuiCrawlObserver m_observer;
-    std::unique_ptr<CollectionEngine> m_engine;
+    std::unique_ptr<Station> m_station;
     bool m_shutDown = false;
-    bool m_checkPending = false;
 
     QMenuBar *m_menuBar = nullptr;
     QWidget *m_client = nullptr;
@@ -174,7 +171,6 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
 
-    QTimer m_statusTimer; // 121
     QTimer m_previewClearTimer; // 130
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "collectionengine.h"
+#include "station.h"
 #include "configdir.h"
 #include "passwordprotector.h"
 
@@ -34,7 +35,5 @@ struct StationState {
     int activeResultPage = 0;
     bool databaseReady = false;
 };
-
-inline constexpr QStringView kWatchdogProgram = u"vorncontrol";
 
 } // namespace tarvic
