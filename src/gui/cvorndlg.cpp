@@ -114,7 +114,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
         [this](const QString &text) { m_lastRun->setText(text); },
         [this] { stepProgress(); },
         [this](std::unique_ptr<ArticleRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
-        [this](const QString &text) { m_tree->setCountedLabel(text); },
+        [this](const QString &name, int unread, int total) { m_tree->setPageCounts(name, unread, total); },
     });
 
     resize(1060, 720);

@@ -1,5 +1,6 @@
 #include "cxtreectrl.h"
 
+#include "crawljob.h"
 #include "stationicons.h"
 
 #include <QApplication>
@@ -187,13 +188,43 @@ bool CXTreeCtrl::deleteSubtree(QTreeWidgetItem *item)
     return true;
 }
 
-void CXTreeCtrl::setCountedLabel(const QString &label)
+namespace {
+
+// The counts an item shows, kept beside its label; absent until a job has counted its page.
+constexpr int kUnreadRole = Qt::UserRole + 20;
+constexpr int kTotalRole = Qt::UserRole + 21;
+
+} // namespace
+
+void CXTreeCtrl::setPageCounts(const QString &name, int unread, int total)
 {
-    const QString name = label.section(u'(', 0, 0);
+    // By the stored name, never by the label's text: a page may be named like another page's
+    // label ("news(a)" beside "news").
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        if ((*it)->text(0).section(u'(', 0, 0) == name)
-            (*it)->setText(0, label);
+        const TaskNode *node = nodeOf(*it);
+        if (!node || node->name != name)
+            continue;
+        (*it)->setData(0, kUnreadRole, unread);
+        (*it)->setData(0, kTotalRole, total);
+        showLabel(*it);
     }
+}
+
+void CXTreeCtrl::showName(QTreeWidgetItem *item)
+{
+    item->setData(0, kUnreadRole, QVariant());
+    item->setData(0, kTotalRole, QVariant());
+    showLabel(item);
+}
+
+void CXTreeCtrl::showLabel(QTreeWidgetItem *item)
+{
+    const TaskNode *node = nodeOf(item);
+    if (!node)
+        return;
+    const QVariant unread = item->data(0, kUnreadRole);
+    item->setText(0, unread.isValid() ? pageLabel(node->name, unread.toInt(), item->data(0, kTotalRole).toInt())
+                                      : node->name);
 }
 
 int CXTreeCtrl::countNamed(const QString &name) const

@@ -24,7 +24,7 @@ public:
         std::function<void(const QString &)> status;
         std::function<void()> progress;
         std::function<void(std::unique_ptr<ArticleRow>)> previewRow;
-        std::function<void(const QString &)> pageLabel;
+        std::function<void(const QString &pageName, int unread, int total)> pageCounts;
     };
 
     explicit GuiCrawlObserver(QObject *parent = nullptr) : QObject(parent) {}
@@ -35,7 +35,7 @@ public:
     void showStatus(const QString &text) override;
     void stepProgress() override;
     void addPreviewRow(std::unique_ptr<ArticleRow> row) override;
-    void updatePageLabel(const QString &label) override;
+    void updatePageCounts(const QString &pageName, int unread, int total) override;
 
 private:
     void deliver(std::function<void()> call);

@@ -99,13 +99,13 @@ void MonitorTreeCommands::modifyItem()
         if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
             return;
         *node = dialog.page();
-        item->setText(0, node->name);
+        CXTreeCtrl::showName(item);
     } else {
         CRe_ClassDlg dialog(m_state.currentTaskName, *m_services.prompts, m_window);
         if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
             return;
         node->name = dialog.categoryName();
-        item->setText(0, node->name);
+        CXTreeCtrl::showName(item);
     }
     m_tree.saveTaskTree();
     emit m_tree.treeChanged();

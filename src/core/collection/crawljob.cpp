@@ -141,7 +141,7 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
 
     const int unread = store.listArticles(page.name, nullptr);
     const int total = store.countArticles(page.name);
-    observer.updatePageLabel(pageLabel(page.name, unread, total));
+    observer.updatePageCounts(page.name, unread, total);
     return end.report;
 }
 
