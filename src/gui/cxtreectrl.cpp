@@ -1,6 +1,7 @@
 #include "cxtreectrl.h"
 
 #include "crawljob.h"
+#include "guilog.h"
 #include "stationicons.h"
 
 #include <QApplication>
@@ -262,8 +263,9 @@ bool CXTreeCtrl::moveItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
     // The file's move finds elements by name alone and cannot place one under the root; when
     // either name is ambiguous or the move is refused, the whole tree is written as shown.
     const bool unambiguous = countNamed(movedNode.name) == 1 && (target == m_root || countNamed(targetNode->name) == 1);
-    if (!unambiguous || target == m_root || !moveTaskNode(m_taskFile, movedNode.name, targetNode->name))
-        saveTaskTree();
+    if ((!unambiguous || target == m_root || !moveTaskNode(m_taskFile, movedNode.name, targetNode->name))
+        && !saveTaskTree())
+        qCWarning(lcGui) << "the move is shown but not recorded in" << m_taskFile;
     emit treeChanged();
     return true;
 }

@@ -53,7 +53,7 @@ public:
 
     void rebuildTree();
     void expandAllBelow(QTreeWidgetItem *item);
-    bool saveTaskTree() const;
+    [[nodiscard]] bool saveTaskTree() const;
     // The tree below the root as the task file holds it.
     TaskTree toTaskTree() const;
 

@@ -54,7 +54,7 @@ void MonitorTreeCommands::addCategory()
     category.name = dialog.categoryName();
     category.data = u"no"_s;
     m_tree.addChild(parent, category);
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 
@@ -74,7 +74,7 @@ void MonitorTreeCommands::addPage()
     if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
         return;
     m_tree.addChild(parent, dialog.page());
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 
@@ -107,7 +107,7 @@ void MonitorTreeCommands::modifyItem()
         node->name = dialog.categoryName();
         CXTreeCtrl::showName(item);
     }
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 
@@ -147,12 +147,19 @@ void MonitorTreeCommands::deleteItem()
     });
 }
 
+void MonitorTreeCommands::saveTree()
+{
+    // The tree keeps the change either way; the reason is logged by the writer.
+    if (!m_tree.saveTaskTree())
+        qCWarning(lcGui) << "tree change not recorded in the task file";
+}
+
 void MonitorTreeCommands::removeSubtree(QTreeWidgetItem *item)
 {
     m_tree.setUpdatesEnabled(false);
     m_tree.deleteSubtree(item);
     m_tree.setUpdatesEnabled(true);
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 
