@@ -7,6 +7,7 @@
 
 #include "appsettings.h"
 #include "articleservice.h"
+#include "benchstation.h"
 #include "configdir.h"
 #include "contentstore.h"
 #include "passwordprotector.h"
@@ -28,25 +29,9 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
+using namespace tarvic::bench;
 
 namespace {
-
-void writeGlobalXml(const ConfigDir &dir, const PasswordProtector &protector)
-{
-    QDir().mkpath(dir.configFolder());
-    QFile file(dir.globalFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<config><global/>"
-                      "<database server=\"\" dbname=\"\" username=\"\" password=\"\" selectdb=\"\" accserver=\"\"/>"
-                      "</config>\n") < 0)
-        qFatal("cannot write global.xml");
-    file.close();
-    DatabaseSettings settings;
-    settings.selectdb = u"access"_s;
-    settings.accserver = u"data/service.db"_s;
-    if (!writeDatabaseSettings(dir.globalFile(), settings, protector))
-        qFatal("cannot write the database settings");
-}
 
 // Rows of 500 pages in 50 categories, every third read, in one statement.
 void fill(const QString &file, qint64 rows)
@@ -138,20 +123,14 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 rows = 1000000;
-    QString keepDir;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == u"--rows")
-            rows = args[i + 1].toLongLong();
-        else if (args[i] == u"--dir")
-            keepDir = args[i + 1];
-    }
+    const BenchArguments arguments = BenchArguments::parse(app.arguments());
+    const qint64 rows = arguments.rows;
+    const QString keepDir = arguments.keepDir;
     QTemporaryDir temporary;
     const QString root = keepDir.isEmpty() ? temporary.path() : QDir(keepDir).absolutePath();
     const ConfigDir dir(root);
     const PasswordProtector protector(root + u"/key/user.key"_s);
-    writeGlobalXml(dir, protector);
+    writeBenchGlobalXml(dir, protector, u"data/service.db"_s);
     {
         ContentStore store(dir, protector); // the tables
         if (!store.open())
