@@ -6,6 +6,7 @@
 // temporary one is used and removed.
 
 #include "appsettings.h"
+#include "benchstation.h"
 #include "configdir.h"
 #include "contentqueries.h"
 #include "contentstore.h"
@@ -32,6 +33,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
+using namespace tarvic::bench;
 
 namespace {
 
@@ -42,23 +44,6 @@ constexpr int kPages = kCategories * kPagesPerCategory;
 QString categoryName(int category) { return u"类别%1"_s.arg(category, 2, 10, QChar(u'0')); }
 QString pageName(int page) { return u"站点%1号"_s.arg(page, 3, 10, QChar(u'0')); }
 QString topclassOf(int page) { return categoryName(page / kPagesPerCategory) + u"{+}"_s + pageName(page); }
-
-void writeGlobalXml(const ConfigDir &dir, const PasswordProtector &protector)
-{
-    QDir().mkpath(dir.configFolder());
-    QFile file(dir.globalFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<config><global/>"
-                      "<database server=\"\" dbname=\"\" username=\"\" password=\"\" selectdb=\"\" accserver=\"\"/>"
-                      "</config>\n") < 0)
-        qFatal("cannot write global.xml");
-    file.close();
-    DatabaseSettings settings;
-    settings.selectdb = u"access"_s;
-    settings.accserver = u"data/bench.db"_s;
-    if (!writeDatabaseSettings(dir.globalFile(), settings, protector))
-        qFatal("cannot write the database settings");
-}
 
 qint64 rowCount(QSqlDatabase &db)
 {
@@ -119,19 +104,13 @@ double medianMs(int runs, const std::function<void()> &operation)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    qint64 rows = 1000000;
-    QString keepDir;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == u"--rows")
-            rows = args[i + 1].toLongLong();
-        else if (args[i] == u"--dir")
-            keepDir = args[i + 1];
-    }
+    const BenchArguments arguments = BenchArguments::parse(app.arguments());
+    const qint64 rows = arguments.rows;
+    const QString keepDir = arguments.keepDir;
     QTemporaryDir temporary;
     const ConfigDir dir(keepDir.isEmpty() ? temporary.path() : keepDir);
     const PasswordProtector protector(dir.programDir() + u"key/bench.key"_s);
-    writeGlobalXml(dir, protector);
+    writeBenchGlobalXml(dir, protector, u"data/bench.db"_s);
 
     ContentStore store(dir, protector);
     if (!store.open())

@@ -11,6 +11,7 @@
 #include "pidfile.h"
 #include "prowebcode.h"
 #include "signalwatcher.h"
+#include "station.h"
 #include "terminalprogress.h"
 #include "unreadablefiles.h"
 #include "xmldocument.h"
@@ -148,6 +149,8 @@ int main(int argc, char *argv[])
                 QDir::toNativeSeparators(configDir.globalFile()), store.lastError()));
             return NoDatabase;
         }
+        if (store.isReadOnly())
+            fail(u"no row will be stored: "_s + store.lastError());
     }
     const PidFile pidFile(configDir.programDir(), u"tarvic-collect"_s);
 
@@ -164,46 +167,44 @@ int main(int argc, char *argv[])
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
     engineOptions.shard = options.shard;
-    // The engine reads the switches of global.xml as it starts.
-    auto engine = std::make_unique<CollectionEngine>(configDir, protector, progress, engineOptions);
+    // The engine reads the switches of global.xml as it starts. No watchdog restarts the
+    // collector, and nobody watches its database state.
+    auto station = std::make_unique<Station>(Station::Parts{configDir, protector, progress, nullptr, nullptr, engineOptions});
+    CollectionEngine *engine = &station->engine();
 
     SignalWatcher signalWatcher;
     QString endNote;
     QObject::connect(&signalWatcher, &SignalWatcher::stopRequested, &app, [&](int) {
         endNote = u"stopped by signal"_s;
-        engine->stopPeriodicRun();
+        station->stopPeriodicRun();
         QCoreApplication::quit();
     });
 
-    QTimer statusTimer;
     if (!options.pageName.isEmpty()) {
-        QObject::connect(engine.get(), &CollectionEngine::scanFinished, &app, [] { QCoreApplication::quit(); });
+        QObject::connect(engine, &CollectionEngine::scanFinished, &app, [] { QCoreApplication::quit(); });
         if (!engine->scanPage(options.pageName)) {
             fail(u"the task file has no monitored page named \"%1\""_s.arg(options.pageName));
             return NoSuchPage;
         }
     } else if (options.once) {
-        QObject::connect(engine.get(), &CollectionEngine::becameIdle, &app, [] { QCoreApplication::quit(); });
+        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [] { QCoreApplication::quit(); });
         engine->startWorkers();
         engine->runSinglePass();
     } else {
-        QObject::connect(engine.get(), &CollectionEngine::becameIdle, &app, [&progress] { progress.passEnded(); });
+        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [&progress] { progress.passEnded(); });
         engine->startWorkers();
-        engine->startPeriodicRun();
-        statusTimer.setInterval(5000);
-        QObject::connect(&statusTimer, &QTimer::timeout, &app, [&] { engine->statusTick(oledate::now()); });
-        statusTimer.start();
-        engine->statusTick(oledate::now());
+        station->startPeriodicRun();
+        station->startStatusTick();
+        station->statusTick();
         // The first pass need not wait for the first timer interval.
         engine->schedulerTick(oledate::now());
     }
 
     QCoreApplication::exec();
 
-    statusTimer.stop();
     // Running jobs end at their next step; the engine waits for them so no row is half done.
-    engine->stopWorkers();
-    engine.reset();
+    station->shutdown();
+    station.reset();
     progress.finish(endNote);
     CollectorLog::uninstallMessageHandler();
     // A pass that lost rows to the database has not done its work, whatever the pages gave.

@@ -76,7 +76,7 @@ void TerminalProgress::addPreviewRow(std::unique_ptr<ArticleRow> row)
     // Nobody looks at a preview list here; the row ends with this call.
 }
 
-void TerminalProgress::updatePageLabel(const QString &label)
+void TerminalProgress::updatePageCounts(const QString &, int, int)
 {
 }
 

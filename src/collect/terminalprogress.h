@@ -28,7 +28,7 @@ public:
     void showStatus(const QString &text) override;
     void stepProgress() override;
     void addPreviewRow(std::unique_ptr<ArticleRow> row) override;
-    void updatePageLabel(const QString &label) override;
+    void updatePageCounts(const QString &pageName, int unread, int total) override;
     void jobFinished(const CrawlReport &report) override;
 
     Totals totals() const;

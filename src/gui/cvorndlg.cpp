@@ -50,7 +50,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarvic {
 namespace {
 
-constexpr int kStatusTickMs = 5000;
 constexpr int kPreviewClearMs = 600000;
 
 // The fixed places of the window's parts; the bottom band and the panels' sizes follow the
@@ -100,8 +99,9 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
         DocumentDialogServices{m_services.configDir, m_services.prompts, m_services.processes});
     // The queue, its lock and the workers exist with the window; the workers start at the end
     // of the start-up sequence.
-    m_engine = std::make_unique<CollectionEngine>(m_services.configDir, m_services.protector, m_observer,
-                                                  m_services.engineOptions);
+    m_station = std::make_unique<Station>(Station::Parts{m_services.configDir, m_services.protector, m_observer,
+                                                         m_services.processes, m_services.articles,
+                                                         m_services.engineOptions});
     m_reposter = std::make_unique<OneKeyReposter>(m_services.configDir.programDir(), *m_services.processes,
                                                   *m_services.prompts);
 
@@ -130,7 +130,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
         [this](const QString &text) { m_lastRun->setText(text); },
         [this] { stepProgress(); },
         [this](std::unique_ptr<ArticleRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
-        [this](const QString &text) { m_tree->setCountedLabel(text); },
+        [this](const QString &name, int unread, int total) { m_tree->setPageCounts(name, unread, total); },
         [this](const QString &reason) { showDatabaseFailure(reason); },
     });
 
@@ -150,9 +150,14 @@ void CvornDlg::initDialog()
 
     buildTray();
 
-    m_statusTimer.setInterval(kStatusTickMs);
-    connect(&m_statusTimer, &QTimer::timeout, this, &CvornDlg::statusTick);
-    m_statusTimer.start();
+    connect(m_station.get(), &Station::statusTicked, this, &CvornDlg::stepHeartbeat);
+    connect(m_station.get(), &Station::runStateChanged, this, &CvornDlg::setRunButtons);
+    connect(m_station.get(), &Station::switchesChanged, this,
+            [this](const CrawlSwitches &switches) { m_live->setText(switches.showResult ? u"是"_s : u"否"_s); });
+    connect(m_station.get(), &Station::pageCountChanged, this,
+            [this](int pages) { m_pageCount->setText(QString::number(pages)); });
+    connect(m_station.get(), &Station::databaseChecked, this, &CvornDlg::showDatabaseState);
+    m_station->startStatusTick();
     m_previewClearTimer.setInterval(kPreviewClearMs);
     connect(&m_previewClearTimer, &QTimer::timeout, this, &CvornDlg::previewClearTick);
     m_previewClearTimer.start();
@@ -162,20 +167,20 @@ void CvornDlg::initDialog()
     m_heartbeat->setRange(0, 30);
     m_heartbeat->setValue(0);
 
-    checkDatabase();
-    showSwitchesAndPageCount();
+    m_station->checkDatabase();
+    m_station->refreshSwitchesAndPageCount();
 
     selectResultTab(0);
     // The tree built above still shows the file: nothing has written it since.
-    loadPageTable(m_services.configDir.taskFile(), m_engine->pageTable());
+    loadPageTable(m_services.configDir.taskFile(), engine().pageTable());
 
     applySavedSkin();
     runAutoStart();
     if (readMiniPageAutoStart(m_services.configDir.miniSkinFile()))
         startCompanion(u"mini"_s);
 
-    m_engine->startWorkers();
-    setRunButtons(m_engine->isPeriodicRunActive());
+    engine().startWorkers();
+    setRunButtons(engine().isPeriodicRunActive());
 }
 
 // ---- building -------------------------------------------------------------------------------
@@ -306,7 +311,7 @@ void CvornDlg::buildTreePanel()
     connect(m_tree, &QWidget::customContextMenuRequested, m_treeCommands, &MonitorTreeCommands::showContextMenu);
     connect(m_treeCommands, &MonitorTreeCommands::scanRequested, this, &CvornDlg::scanCurrentPage);
     connect(m_treeCommands, &MonitorTreeCommands::markAllReadRequested, this, &CvornDlg::markAllRead);
-    connect(m_tree, &CXTreeCtrl::treeChanged, this, &CvornDlg::showPageCount);
+    connect(m_tree, &CXTreeCtrl::treeChanged, this, [this] { m_station->refreshPageCount(); });
 }
 
 void CvornDlg::buildResultPanel()
@@ -613,24 +618,18 @@ void CvornDlg::setRunButtons(bool running)
 
 void CvornDlg::startPeriodicRun()
 {
-    // The watchdog restarts this program on a timer while collection is on; a fresh one each time.
-    m_services.processes->endProgram(kWatchdogProgram.toString());
-    m_services.processes->startProgram(kWatchdogProgram.toString());
-    m_engine->startPeriodicRun();
-    m_startButton->setEnabled(false);
+    m_station->startPeriodicRun();
 }
 
 void CvornDlg::stopPeriodicRun()
 {
-    m_engine->stopPeriodicRun();
-    m_stopButton->setEnabled(false);
-    m_services.processes->endProgram(kWatchdogProgram.toString());
+    m_station->stopPeriodicRun();
 }
 
 void CvornDlg::scanCurrentPage()
 {
     selectResultTab(0);
-    m_engine->scanPage(m_state.currentTaskName);
+    engine().scanPage(m_state.currentTaskName);
 }
 
 void CvornDlg::stepProgress()
@@ -641,44 +640,22 @@ void CvornDlg::stepProgress()
 
 void CvornDlg::statusTick()
 {
+    m_station->statusTick();
+}
+
+void CvornDlg::stepHeartbeat()
+{
     const int beat = m_heartbeat->value() + 1;
     m_heartbeat->setValue(beat > m_heartbeat->maximum() ? m_heartbeat->minimum() : beat);
-
-    showSwitchesAndPageCount();
-    backupTaskFileIfDue(m_services.configDir, QDateTime::currentDateTime());
-    setRunButtons(m_engine->isPeriodicRunActive());
-    if (m_state.databaseReady)
-        checkDatabase();
-}
-
-void CvornDlg::showSwitchesAndPageCount()
-{
-    const CrawlSwitches switches = m_engine->refreshSwitches();
-    m_live->setText(switches.showResult ? u"是"_s : u"否"_s);
-    showPageCount();
-}
-
-void CvornDlg::showPageCount()
-{
-    m_pageCount->setText(QString::number(countPages(m_services.configDir.taskFile())));
 }
 
 void CvornDlg::previewClearTick()
 {
-    if (m_engine->switches().showResult)
+    if (engine().switches().showResult)
         m_previewPage->clearPreview();
 }
 
 // ---- database -------------------------------------------------------------------------------
-
-void CvornDlg::checkDatabase()
-{
-    // Opening a store can take seconds; the window does not wait for it.
-    if (m_checkPending || !m_services.articles)
-        return;
-    m_checkPending = true;
-    m_services.articles->status(this, [this](const DatabaseStatus &status) { databaseCheckDone(status); });
-}
 
 void CvornDlg::showDatabaseFailure(const QString &reason)
 {
@@ -688,24 +665,23 @@ void CvornDlg::showDatabaseFailure(const QString &reason)
     m_databaseState->setToolTip(u"数据库写入失败："_s + reason);
 }
 
-void CvornDlg::databaseCheckDone(const DatabaseStatus &status)
+void CvornDlg::showDatabaseState(bool ok, const QString &reason, int unreadTotal)
 {
-    m_checkPending = false;
-    m_databaseState->setText(status.ok ? u"连接正常"_s : u"连接失败"_s);
+    m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
     // The last reason stays until a check without one.
-    m_databaseState->setToolTip(status.reason);
-    if (!status.ok)
-        qCWarning(lcGui) << "database check failed:" << status.reason;
+    m_databaseState->setToolTip(reason);
+    if (!ok)
+        qCWarning(lcGui) << "database check failed:" << reason;
     // A failure after a good start leaves the flag set, so the tick tries again.
-    if (status.ok) {
+    if (ok) {
         // The start-up check leaves "正在读取.." in place; the count comes with the first tick.
         if (m_state.databaseReady)
-            m_newest->setText(u"(%1条)"_s.arg(status.unreadTotal));
+            m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
         m_state.databaseReady = true;
     } else if (!m_state.databaseReady) {
         showDatabaseSetupBeside();
     }
-    emit databaseChecked(status.ok);
+    emit databaseChecked(ok);
 }
 
 void CvornDlg::showDatabaseSetupBeside()
@@ -789,13 +765,13 @@ void CvornDlg::closeEvent(QCloseEvent *event)
         return;
     }
     // The watchdog stays: it starts the program again at its next round.
-    m_engine->stopWorkers();
+    engine().stopWorkers();
     QDialog::closeEvent(event);
 }
 
 void CvornDlg::exitFromMenu()
 {
-    m_services.processes->endProgram(kWatchdogProgram.toString());
+    m_station->endWatchdog();
     done(QDialog::Accepted);
 }
 
@@ -803,18 +779,18 @@ void CvornDlg::exitFromTray()
 {
     if (!m_services.prompts->question(this, u"真的要退出吗？"_s))
         return;
-    m_services.processes->endProgram(kWatchdogProgram.toString());
+    m_station->endWatchdog();
     done(QDialog::Accepted);
 }
 
 void CvornDlg::quitButton()
 {
-    if (m_engine->isPeriodicRunActive()) {
+    if (engine().isPeriodicRunActive()) {
         m_services.prompts->information(this, u"程序正在运行中，请停止后关闭！"_s);
         return;
     }
     done(QDialog::Accepted);
-    m_services.processes->endProgram(kWatchdogProgram.toString());
+    m_station->endWatchdog();
 }
 
 void CvornDlg::shutdown()
@@ -824,20 +800,9 @@ void CvornDlg::shutdown()
     m_shutDown = true;
     if (m_tray)
         m_tray->hide();
-    m_statusTimer.stop();
     m_previewClearTimer.stop();
     m_observer.close();
-    m_engine->stopPeriodicRun();
-    m_engine->stopWorkers();
-    // A job may be waiting for the window to take its last report: the event loop answers it
-    // (the report is dropped) so the job can end. Running jobs get a moment to finish their
-    // current row, then are left to the process.
-    if (m_engine->runningJobs() > 0) {
-        QEventLoop loop;
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
-        connect(m_engine.get(), &CollectionEngine::becameIdle, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    m_station->shutdown();
 }
 
 } // namespace tarvic

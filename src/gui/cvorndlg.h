@@ -72,7 +72,8 @@ public:
     // Stops reports from the crawl jobs and the engine's work; the window no longer answers them.
     void shutdown();
 
-    CollectionEngine &engine() { return *m_engine; }
+    Station &station() { return *m_station; }
+    CollectionEngine &engine() { return m_station->engine(); }
     StationState &state() { return m_state; }
     CXTreeCtrl *tree() const { return m_tree; }
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
@@ -88,7 +89,7 @@ public:
     const ArticleCommands &articleCommands() const { return m_articleCommands; }
     QWidget *client() const { return m_client; }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
-    QTimer &statusTimer() { return m_statusTimer; }
+    QTimer &statusTimer() { return m_station->statusTimer(); }
     QTimer &previewClearTimer() { return m_previewClearTimer; }
     GuiCrawlObserver &observer() { return m_observer; }
     StationDocumentDialogs *documentDialogs() const { return m_documents.get(); }
@@ -120,9 +121,9 @@ private:
     // Status fields 1029 and 1030 from the files.
     void showSwitchesAndPageCount();
     void showPageCount();
-    void checkDatabase();
     void showDatabaseFailure(const QString &reason);
-    void databaseCheckDone(const DatabaseStatus &status);
+    void showDatabaseState(bool ok, const QString &reason, int unreadTotal);
+    void stepHeartbeat();
     void applySavedSkin();
     void runAutoStart();
     void openHelp();
@@ -138,10 +139,9 @@ private:
     StationServices m_services;
     StationState m_state;
     GuiCrawlObserver m_observer;
-    std::unique_ptr<CollectionEngine> m_engine;
+    std::unique_ptr<Station> m_station;
     std::unique_ptr<StationDocumentDialogs> m_documents;
     bool m_shutDown = false;
-    bool m_checkPending = false;
 
     QMenuBar *m_menuBar = nullptr;
     QWidget *m_client = nullptr;
@@ -210,7 +210,6 @@ private:
     QSystemTrayIcon *m_tray = nullptr;
     QMenu *m_trayMenu = nullptr;
 
-    QTimer m_statusTimer; // 121
     QTimer m_previewClearTimer; // 130
 };
 

@@ -1,5 +1,7 @@
 #include "cxtreectrl.h"
 
+#include "crawljob.h"
+#include "guilog.h"
 #include "stationicons.h"
 
 #include <QApplication>
@@ -185,12 +187,25 @@ bool CXTreeCtrl::deleteSubtree(QTreeWidgetItem *item)
     return true;
 }
 
-void CXTreeCtrl::setCountedLabel(const QString &label)
+namespace {
+
+// The counts an item shows, kept beside its label; absent until a job has counted its page.
+constexpr int kUnreadRole = Qt::UserRole + 20;
+constexpr int kTotalRole = Qt::UserRole + 21;
+
+} // namespace
+
+void CXTreeCtrl::setPageCounts(const QString &name, int unread, int total)
 {
-    const QString name = label.section(u'(', 0, 0);
+    // By the stored name, never by the label's text: a page may be named like another page's
+    // label ("news(a)" beside "news").
     for (QTreeWidgetItemIterator it(this); *it; ++it) {
-        if ((*it)->text(0).section(u'(', 0, 0) == name)
-            (*it)->setText(0, label);
+        const TaskNode *node = nodeOf(*it);
+        if (!node || node->name != name)
+            continue;
+        (*it)->setData(0, kUnreadRole, unread);
+        (*it)->setData(0, kTotalRole, total);
+        showLabel(*it);
     }
 }
 
@@ -201,7 +216,26 @@ void CXTreeCtrl::setItemCounts(QTreeWidgetItem *item, int unread, int total)
         return;
     node->unreadCount = unread;
     node->totalCount = total;
-    item->setText(0, u"%1(%2/%3)"_s.arg(node->name).arg(unread).arg(total));
+    item->setData(0, kUnreadRole, unread);
+    item->setData(0, kTotalRole, total);
+    showLabel(item);
+}
+
+void CXTreeCtrl::showName(QTreeWidgetItem *item)
+{
+    item->setData(0, kUnreadRole, QVariant());
+    item->setData(0, kTotalRole, QVariant());
+    showLabel(item);
+}
+
+void CXTreeCtrl::showLabel(QTreeWidgetItem *item)
+{
+    const TaskNode *node = nodeOf(item);
+    if (!node)
+        return;
+    const QVariant unread = item->data(0, kUnreadRole);
+    item->setText(0, unread.isValid() ? pageLabel(node->name, unread.toInt(), item->data(0, kTotalRole).toInt())
+                                      : node->name);
 }
 
 int CXTreeCtrl::countNamed(const QString &name) const
@@ -239,8 +273,9 @@ bool CXTreeCtrl::moveItem(QTreeWidgetItem *dragged, QTreeWidgetItem *target)
     // The file's move finds elements by name alone and cannot place one under the root; when
     // either name is ambiguous or the move is refused, the whole tree is written as shown.
     const bool unambiguous = countNamed(movedNode.name) == 1 && (target == m_root || countNamed(targetNode->name) == 1);
-    if (!unambiguous || target == m_root || !moveTaskNode(m_taskFile, movedNode.name, targetNode->name))
-        saveTaskTree();
+    if ((!unambiguous || target == m_root || !moveTaskNode(m_taskFile, movedNode.name, targetNode->name))
+        && !saveTaskTree())
+        qCWarning(lcGui) << "the move is shown but not recorded in" << m_taskFile;
     emit treeChanged();
     return true;
 }

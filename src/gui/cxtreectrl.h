@@ -53,7 +53,7 @@ public:
 
     void rebuildTree();
     void expandAllBelow(QTreeWidgetItem *item);
-    bool saveTaskTree() const;
+    [[nodiscard]] bool saveTaskTree() const;
     // The tree below the root as the task file holds it.
     TaskTree toTaskTree() const;
     // One item with everything below it, as the task file holds it.
@@ -71,10 +71,14 @@ public:
     // item is gone.
     QPersistentModelIndex persistentIndexOf(QTreeWidgetItem *item) const { return indexFromItem(item); }
     QTreeWidgetItem *itemOf(const QPersistentModelIndex &index) const { return itemFromIndex(index); }
-    // "name(A/B)": every item whose label up to its first "(" is name takes the label.
-    void setCountedLabel(const QString &label);
     // A listed item keeps its counts and shows them after its name: "name(unread/total)".
     void setItemCounts(QTreeWidgetItem *item, int unread, int total);
+    // Every item of that stored name keeps the counts and shows them: "name(unread/total)".
+    void setPageCounts(const QString &name, int unread, int total);
+    // The item's label from its stored name and its counts, once it has any.
+    static void showLabel(QTreeWidgetItem *item);
+    // The stored name alone: the counts of a renamed item were another name's.
+    static void showName(QTreeWidgetItem *item);
 
     // The drop rules: a page or an empty category moves into a category or under the root,
     // as its last child; the move is recorded in the task file. True when moved.

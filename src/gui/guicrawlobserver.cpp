@@ -66,11 +66,11 @@ void GuiCrawlObserver::addPreviewRow(std::unique_ptr<ArticleRow> row)
     });
 }
 
-void GuiCrawlObserver::updatePageLabel(const QString &label)
+void GuiCrawlObserver::updatePageCounts(const QString &pageName, int unread, int total)
 {
-    deliver([this, label] {
-        if (m_receivers.pageLabel)
-            m_receivers.pageLabel(label);
+    deliver([this, pageName, unread, total] {
+        if (m_receivers.pageCounts)
+            m_receivers.pageCounts(pageName, unread, total);
     });
 }
 

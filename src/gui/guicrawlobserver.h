@@ -24,7 +24,7 @@ public:
         std::function<void(const QString &)> status;
         std::function<void()> progress;
         std::function<void(std::unique_ptr<ArticleRow>)> previewRow;
-        std::function<void(const QString &)> pageLabel;
+        std::function<void(const QString &pageName, int unread, int total)> pageCounts;
         // A job lost rows to the database; the reason as the driver gave it.
         std::function<void(const QString &)> databaseFailed;
     };
@@ -37,7 +37,7 @@ public:
     void showStatus(const QString &text) override;
     void stepProgress() override;
     void addPreviewRow(std::unique_ptr<ArticleRow> row) override;
-    void updatePageLabel(const QString &label) override;
+    void updatePageCounts(const QString &pageName, int unread, int total) override;
     void jobFinished(const CrawlReport &report) override;
 
 private:

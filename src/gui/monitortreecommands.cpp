@@ -55,7 +55,7 @@ void MonitorTreeCommands::addCategory()
     category.name = dialog.categoryName();
     category.data = u"no"_s;
     m_tree.addChild(parent, category);
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 
@@ -75,7 +75,7 @@ void MonitorTreeCommands::addPage()
     if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
         return;
     m_tree.addChild(parent, dialog.page());
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 
@@ -100,15 +100,15 @@ void MonitorTreeCommands::modifyItem()
         if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
             return;
         *node = dialog.page();
-        item->setText(0, node->name);
+        CXTreeCtrl::showName(item);
     } else {
         CRe_ClassDlg dialog(m_state.currentTaskName, *m_services.prompts, m_window);
         if (m_services.prompts->runModal(dialog) != QDialog::Accepted)
             return;
         node->name = dialog.categoryName();
-        item->setText(0, node->name);
+        CXTreeCtrl::showName(item);
     }
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 
@@ -148,12 +148,19 @@ void MonitorTreeCommands::deleteItem()
     });
 }
 
+void MonitorTreeCommands::saveTree()
+{
+    // The tree keeps the change either way; the reason is logged by the writer.
+    if (!m_tree.saveTaskTree())
+        qCWarning(lcGui) << "tree change not recorded in the task file";
+}
+
 void MonitorTreeCommands::removeSubtree(QTreeWidgetItem *item)
 {
     m_tree.setUpdatesEnabled(false);
     m_tree.deleteSubtree(item);
     m_tree.setUpdatesEnabled(true);
-    m_tree.saveTaskTree();
+    saveTree();
     emit m_tree.treeChanged();
 }
 

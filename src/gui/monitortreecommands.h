@@ -46,6 +46,7 @@ signals:
 private:
     QTreeWidgetItem *selected() const;
     bool isRoot(QTreeWidgetItem *item) const;
+    void saveTree();
     // Removes the item (none: nothing) and writes the tree back.
     void removeSubtree(QTreeWidgetItem *item);
 

@@ -1,5 +1,7 @@
 #include "onautotipsdlg.h"
 
+#include "guilog.h"
+
 #include "appsettings.h"
 #include "caddclassdialog.h"
 #include "settingsfile.h"
@@ -36,7 +38,8 @@ void onautotips::accept()
     AutoRunSettings settings;
     settings.autoRun = m_autoRun->isChecked();
     settings.prompt = !m_noPrompt->isChecked();
-    writeAutoRun(m_autoFile, settings);
+    if (!writeAutoRun(m_autoFile, settings))
+        qCWarning(lcGui) << "the auto-run settings were not saved to" << m_autoFile;
     QDialog::accept();
 }
 

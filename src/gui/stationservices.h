@@ -2,6 +2,7 @@
 
 #include "articlecommands.h"
 #include "collectionengine.h"
+#include "station.h"
 #include "configdir.h"
 #include "passwordprotector.h"
 
@@ -40,7 +41,5 @@ struct StationState {
     int activeResultPage = 0;
     bool databaseReady = false;
 };
-
-inline constexpr QStringView kWatchdogProgram = u"vorncontrol";
 
 } // namespace tarvic

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crawljob.h"
 #include "crawlobserver.h"
 
 #include <QList>
@@ -34,10 +35,10 @@ public:
         QMutexLocker lock(&m_mutex);
         previews.append(*row);
     }
-    void updatePageLabel(const QString &label) override
+    void updatePageCounts(const QString &pageName, int unread, int total) override
     {
         QMutexLocker lock(&m_mutex);
-        labels.append(label);
+        labels.append(pageLabel(pageName, unread, total));
     }
     void jobFinished(const CrawlReport &report) override
     {

@@ -539,7 +539,7 @@ private slots:
                     observer.addPreviewRow(std::make_unique<ArticleRow>(ArticleRow{
                         0, u"http://x/"_s + QString::number(i), u"标题"_s + QString::number(i), false, u"site"_s, {}, u"国内"_s, {}}));
             }
-            observer.updatePageLabel(u"国内(3/20)"_s);
+            observer.updatePageCounts(u"国内"_s, 3, 20);
             done = true;
         });
         QTRY_VERIFY_WITH_TIMEOUT(done.load(), 10000);

@@ -519,7 +519,7 @@ private slots:
     void aRightClickSelectsTheItemAndNamesIt()
     {
         connect(m_tree, &QWidget::customContextMenuRequested, m_commands, &MonitorTreeCommands::showContextMenu);
-        m_tree->setCountedLabel(u"国际(1/2)"_s);
+        m_tree->setPageCounts(u"国际"_s, 1, 2);
         select(u"国内"_s);
         const QRect row = m_tree->visualItemRect(findItem(*m_tree, u"国际(1/2)"_s));
         const QPoint at(row.left() + 24, row.center().y()); // on the label
@@ -535,11 +535,32 @@ private slots:
 
     void countedLabelsReachEveryItemOfThatName()
     {
-        m_tree->setCountedLabel(u"国内(3/10)"_s);
+        m_tree->setPageCounts(u"国内"_s, 3, 10);
         QVERIFY(findItem(*m_tree, u"国内(3/10)"_s));
-        m_tree->setCountedLabel(u"国内(4/11)"_s);
+        m_tree->setPageCounts(u"国内"_s, 4, 11);
         QVERIFY(findItem(*m_tree, u"国内(4/11)"_s));
         QCOMPARE(CXTreeCtrl::nodeOf(findItem(*m_tree, u"国内(4/11)"_s))->name, u"国内"_s);
+    }
+
+    // Pages named like another page's label: each listing reaches its own page only.
+    void countsReachThePageOfThatNameOnly()
+    {
+        m_station->writeConfig(u"task.xml"_s,
+                               u"<config name=\"所有监控页面\"><node0 name=\"新闻\" data=\"no\">"
+                               u"<node1 name=\"news\" data=\"yes\" value=\"http://a.example/\"/>"
+                               u"<node1 name=\"news(a)\" data=\"yes\" value=\"http://b.example/\"/>"
+                               u"<node1 name=\"news(a)(3/10)\" data=\"yes\" value=\"http://c.example/\"/>"
+                               u"</node0></config>"_s);
+        m_tree->rebuildTree();
+        QTreeWidgetItem *category = findItem(*m_tree, u"新闻"_s);
+        m_tree->setPageCounts(u"news"_s, 1, 2);
+        QCOMPARE(childLabels(category), (QStringList{u"news(1/2)"_s, u"news(a)"_s, u"news(a)(3/10)"_s}));
+        m_tree->setPageCounts(u"news(a)"_s, 3, 10);
+        QCOMPARE(childLabels(category), (QStringList{u"news(1/2)"_s, u"news(a)(3/10)"_s, u"news(a)(3/10)"_s}));
+        m_tree->setPageCounts(u"news(a)(3/10)"_s, 0, 4);
+        m_tree->setPageCounts(u"news"_s, 2, 5);
+        QCOMPARE(childLabels(category), (QStringList{u"news(2/5)"_s, u"news(a)(3/10)"_s, u"news(a)(3/10)(0/4)"_s}));
+        QCOMPARE(CXTreeCtrl::nodeOf(category->child(1))->name, u"news(a)"_s);
     }
 };
 

@@ -297,7 +297,7 @@ private slots:
 
     void taskFileImportRebuildsAlsoWhenCancelled()
     {
-        m_tree->setCountedLabel(u"国内(3/5)"_s);
+        m_tree->setPageCounts(u"国内"_s, 3, 5);
         item(u"地方"_s)->setExpanded(false);
         // An unreadable choice leaves the old file; the tree is rebuilt from it all the same.
         m_files.answers = {QString(), outFile(u"none.xml"_s)};
@@ -306,7 +306,7 @@ private slots:
             QVERIFY(item(u"国内"_s));
             QVERIFY(item(u"地方"_s)->isExpanded());
             QCOMPARE(outline(m_tree->rootItem()), kWholeOutline);
-            m_tree->setCountedLabel(u"国内(3/5)"_s);
+            m_tree->setPageCounts(u"国内"_s, 3, 5);
         }
         QVERIFY(m_prompts.messages.isEmpty());
     }

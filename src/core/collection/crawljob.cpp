@@ -163,7 +163,7 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
     store.checkpoint(ContentStore::kWriteAheadLogLimit);
     const int unread = store.listArticles(page.name, nullptr);
     const int total = store.countArticles(page.name);
-    observer.updatePageLabel(pageLabel(page.name, unread, total));
+    observer.updatePageCounts(page.name, unread, total);
     return end.report;
 }
 

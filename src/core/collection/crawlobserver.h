@@ -36,8 +36,8 @@ public:
     virtual void stepProgress() = 0;
     // A row for the top of the live preview list; the receiver takes ownership.
     virtual void addPreviewRow(std::unique_ptr<ArticleRow> row) = 0;
-    // "name(A/B)": every tree item whose label up to its first "(" equals name takes the label.
-    virtual void updatePageLabel(const QString &label) = 0;
+    // The page's unread and total rows: every tree item of that name shows them.
+    virtual void updatePageCounts(const QString &pageName, int unread, int total) = 0;
     // At the end of every job, successful or not.
     virtual void jobFinished(const CrawlReport &report) { Q_UNUSED(report); }
 };

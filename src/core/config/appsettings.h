@@ -21,7 +21,7 @@ bool readUseKeyword(const QString &globalFile);
 // The address of the feedback web page (global.xml `feedback` url); empty when the deployment
 // names none, and then the menu entry is not shown.
 QString readFeedbackAddress(const QString &globalFile);
-bool writeUseKeyword(const QString &globalFile, bool on);
+[[nodiscard]] bool writeUseKeyword(const QString &globalFile, bool on);
 
 // global.xml `database`. The password is the plain one: a protected stored value is opened.
 struct DatabaseSettings {
@@ -48,12 +48,12 @@ PasswordSealing sealPlainPassword(const QString &globalFile, const PasswordProte
 
 // What the database dialog writes. For a server kind ("mssql", "pgsql"): server, username, the
 // protected password, dbname and selectdb, in this order; for "access" only accserver and selectdb.
-bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &settings,
+[[nodiscard]] bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &settings,
                            const PasswordProtector &protector);
 
 // SendMail.xml: the plain connection values for the mail helper program, which reads them as
 // they are (root `root`, element `connect`).
-bool writeSendMailMirror(const QString &sendMailFile, const DatabaseSettings &settings);
+[[nodiscard]] bool writeSendMailMirror(const QString &sendMailFile, const DatabaseSettings &settings);
 
 // global.xml as the settings dialog edits it: `global`, `database`, `getimg` in this order.
 struct GeneralSettings {
@@ -66,7 +66,7 @@ struct GeneralSettings {
     bool keepStoredPassword = false; // as in DatabaseSettings
 };
 GeneralSettings readGeneralSettings(const QString &globalFile, const PasswordProtector &protector);
-bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &settings,
+[[nodiscard]] bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &settings,
                           const PasswordProtector &protector);
 
 // auto.xml: `auto` (collect at start-up) then `check` (show the auto-run prompt).
@@ -75,13 +75,13 @@ struct AutoRunSettings {
     bool prompt = false;
 };
 AutoRunSettings readAutoRun(const QString &autoFile);
-bool writeAutoRun(const QString &autoFile, const AutoRunSettings &settings);
+[[nodiscard]] bool writeAutoRun(const QString &autoFile, const AutoRunSettings &settings);
 // The watchdog's start: `auto` becomes "true", nothing else changes.
 bool switchAutoRunOn(const QString &autoFile);
 
 // skinmini.xml `skin` `auto`: "yes" starts the mini news page at start-up.
 bool readMiniPageAutoStart(const QString &miniSkinFile);
-bool writeMiniPageAutoStart(const QString &miniSkinFile, bool on);
+[[nodiscard]] bool writeMiniPageAutoStart(const QString &miniSkinFile, bool on);
 
 inline QString switchText(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 

@@ -1,5 +1,7 @@
 #include "backup.h"
 
+#include "configlog.h"
+
 #include "configdir.h"
 #include "configlog.h"
 #include "leadingnumber.h"
@@ -103,7 +105,9 @@ BackupOutcome backupTaskFileIfDue(const ConfigDir &configDir, const QDateTime &n
 
     const bool copied = isReadableTaskFile(configDir.taskFile()) && copyReplacing(configDir.taskFile(), backupTargetPath(configDir, save.attribute(u"path"), current));
     save.setAttribute(u"lasttime", oledate::format(current));
-    file.save();
+    // Not moved on, the backup is tried again at the next tick.
+    if (!file.save())
+        qCWarning(lcConfig) << "the time of the last backup was not recorded";
     return copied ? BackupOutcome::Copied : BackupOutcome::CopyFailed;
 }
 

@@ -17,7 +17,7 @@ struct BackupSettings {
 BackupSettings readBackupSettings(const QString &backupSettingsFile);
 // Stores cycle and path unchecked; `lasttime` is left alone. False when the file or its `save`
 // element is missing (nothing would be stored) or the file could not be written.
-bool writeBackupSettings(const QString &backupSettingsFile, const BackupSettings &settings);
+[[nodiscard]] bool writeBackupSettings(const QString &backupSettingsFile, const BackupSettings &settings);
 
 enum class BackupOutcome {
     Skipped, // dingshi_save.xml or its `save` element is missing

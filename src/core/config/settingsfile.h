@@ -33,7 +33,7 @@ public:
 
     // Writes the document back to its path, atomically. False when the file was never loaded or
     // could not be written.
-    bool save() const;
+    [[nodiscard]] bool save() const;
 
 private:
     QString m_path;

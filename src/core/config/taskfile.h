@@ -101,14 +101,14 @@ bool findPageByName(const QString &taskFile, const QString &name, MonitorPage &p
 // attribute and whatever it holds, renamed for its new depth. A target that is not a category (a
 // page, the root label, an element at depth 3) or a name that is not found leaves the file
 // unchanged. True when the file was written.
-bool moveTaskNode(const QString &taskFile, const QString &movedName, const QString &targetName);
+[[nodiscard]] bool moveTaskNode(const QString &taskFile, const QString &movedName, const QString &targetName);
 
 // The whole-tree writer: the tree as the task file holds it. An existing file that cannot be read
 // is set aside first (task.xml.unreadable-<yyMMddHHmmss>). True when the file was written.
-bool saveTaskTree(const QString &taskFile, const TaskTree &tree);
+[[nodiscard]] bool saveTaskTree(const QString &taskFile, const TaskTree &tree);
 
 // The branch export: one item with everything below it, as element "node0" under `config`.
-bool saveTaskBranch(const QString &file, const TaskTreeItem &item);
+[[nodiscard]] bool saveTaskBranch(const QString &file, const TaskTreeItem &item);
 
 // A file to import: a branch export or a whole task file. Every element below the document
 // element, whatever its name or kind, with every element it holds (comments and text are not

@@ -32,9 +32,9 @@ QList<ReplaceRule> readReplaceRules(const QString &replaceFile);
 // Append one entry after the last child of `config` and write the file back. False when the file
 // or its `config` element is missing or the write failed ("保存配置文件失败，请重试！").
 // The add dialogs refuse an empty name before calling these.
-bool addKeyword(const QString &keywordFile, const QString &name, const QString &weight);
-bool addEditor(const QString &editorFile, const QString &typedName); // stores kEditorPrefix + typedName
-bool addReplaceRule(const QString &replaceFile, const QString &name, const QString &replname);
+[[nodiscard]] bool addKeyword(const QString &keywordFile, const QString &name, const QString &weight);
+[[nodiscard]] bool addEditor(const QString &editorFile, const QString &typedName); // stores kEditorPrefix + typedName
+[[nodiscard]] bool addReplaceRule(const QString &replaceFile, const QString &name, const QString &replname);
 
 // Remove every entry whose name equals `name` exactly and write the file back, also when
 // nothing matched. The result is how many entries went: 0 when none matched, or when the file

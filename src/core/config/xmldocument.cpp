@@ -434,14 +434,21 @@ bool XmlDocument::save(const QString &path) const
     if (!m_doc)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCWarning(lcConfig) << "not written:" << path << file.errorString();
         return false;
+    }
     const QByteArray bytes = toBytes();
     if (file.write(bytes) != bytes.size()) {
+        qCWarning(lcConfig) << "not written:" << path << file.errorString();
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    if (!file.commit()) {
+        qCWarning(lcConfig) << "not written:" << path << file.errorString();
+        return false;
+    }
+    return true;
 }
 
 void initialiseXmlLibrary() { xmlInitParser(); }

@@ -102,7 +102,7 @@ public:
     QByteArray toBytes() const;
     // Writes to a temporary file beside the target and renames it over the target, so that a
     // crash never leaves half a file. False when the document is null or the write failed.
-    bool save(const QString &path) const;
+    [[nodiscard]] bool save(const QString &path) const;
 
 private:
     struct Deleter {

@@ -1,5 +1,7 @@
 #include "pidfile.h"
 
+#include "platformlog.h"
+
 #include "pidfilelock.h"
 #include "processinfo.h"
 
@@ -79,8 +81,8 @@ PidFile::~PidFile()
     pids.removeAll(QCoreApplication::applicationPid());
     if (pids.isEmpty())
         QFile::remove(m_path);
-    else
-        writePidFile(m_path, pids);
+    else if (!writePidFile(m_path, pids))
+        qCWarning(lcPlatform) << "this process is still listed in" << m_path;
 }
 
 } // namespace tarvic

@@ -19,6 +19,6 @@ private:
 };
 
 // Writes the ids one per line through a temporary file, so a reader never sees half a file.
-bool writePidFile(const QString &path, const QList<qint64> &pids);
+[[nodiscard]] bool writePidFile(const QString &path, const QList<qint64> &pids);
 
 } // namespace tarvic

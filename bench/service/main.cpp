@@ -1,0 +1,192 @@
+// Times read marks through the window's article service on a large embedded database, and the
+// longest stall of the caller's event loop meanwhile (the window's goal: under 16 ms).
+//
+//   bench_service [--rows N] [--dir DIR]
+// DIR keeps the program directory (and its filled database) for the next run; without it a
+// temporary one is used and removed.
+
+#include "appsettings.h"
+#include "articleservice.h"
+#include "benchstation.h"
+#include "configdir.h"
+#include "contentstore.h"
+#include "passwordprotector.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+using namespace tarvic::bench;
+
+namespace {
+
+// Rows of 500 pages in 50 categories, every third read, in one statement.
+void fill(const QString &file, qint64 rows)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fill"_s);
+    db.setDatabaseName(file);
+    if (!db.open())
+        qFatal("cannot open %s", qPrintable(file));
+    QSqlQuery query(db);
+    query.exec(u"SELECT count(*) FROM contents"_s);
+    const qint64 present = query.next() ? query.value(0).toLongLong() : 0;
+    if (present < rows) {
+        QElapsedTimer timer;
+        timer.start();
+        query.prepare(u"WITH RECURSIVE seq(n) AS (SELECT ? UNION ALL SELECT n + 1 FROM seq WHERE n < ?) "
+                      u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, becollect, "
+                      u"topclass, editor) SELECT 'http://www.site' || (n % 500) || '.cn/news/' || n || '.html', "
+                      u"'第' || n || '条新闻标题：关于某地政务工作的最新进展报道', 'www.site' || (n % 500) || '.cn', 5, "
+                      u"datetime('now', '-' || (n % 365) || ' days'), '站点' || (n % 500) || '号', 0, "
+                      u"CASE WHEN n % 3 = 0 THEN 1 ELSE 0 END, "
+                      u"'类别' || (n % 50) || '{+}站点' || (n % 500) || '号', '值班编辑' FROM seq"_s);
+        query.addBindValue(present + 1);
+        query.addBindValue(rows);
+        if (!query.exec())
+            qFatal("fill failed: %s", qPrintable(query.lastError().text()));
+        std::printf("fill: %lld rows in %.1f s\n", static_cast<long long>(rows - present), timer.elapsed() / 1000.0);
+    }
+    query = QSqlQuery();
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(u"fill"_s);
+}
+
+QList<qint64> unreadIds(const QString &file, int count)
+{
+    QList<qint64> ids;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"ids"_s);
+        db.setDatabaseName(file);
+        db.open();
+        QSqlQuery query(db);
+        query.prepare(u"SELECT id FROM contents WHERE becollect = 0 ORDER BY random() LIMIT ?"_s);
+        query.addBindValue(count);
+        query.exec();
+        while (query.next())
+            ids.append(query.value(0).toLongLong());
+    }
+    QSqlDatabase::removeDatabase(u"ids"_s);
+    return ids;
+}
+
+// The caller's event loop, ticking every millisecond: the longest gap between ticks while a
+// request is out.
+class StallMeter {
+public:
+    StallMeter()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_sinceTick.nsecsElapsed());
+            m_sinceTick.restart();
+        });
+    }
+    // Runs the event loop until `finished` is set, timing it; milliseconds.
+    double run(const std::function<void(std::function<void()> finished)> &start)
+    {
+        QEventLoop loop;
+        QElapsedTimer total;
+        m_longest = 0;
+        m_sinceTick.start();
+        m_timer.start();
+        total.start();
+        start([&loop] { loop.quit(); });
+        loop.exec();
+        const double ms = double(total.nsecsElapsed()) / 1e6;
+        m_timer.stop();
+        return ms;
+    }
+    double longestStallMs() const { return double(m_longest) / 1e6; }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    qint64 m_longest = 0;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const BenchArguments arguments = BenchArguments::parse(app.arguments());
+    const qint64 rows = arguments.rows;
+    const QString keepDir = arguments.keepDir;
+    QTemporaryDir temporary;
+    const QString root = keepDir.isEmpty() ? temporary.path() : QDir(keepDir).absolutePath();
+    const ConfigDir dir(root);
+    const PasswordProtector protector(root + u"/key/user.key"_s);
+    writeBenchGlobalXml(dir, protector, u"data/service.db"_s);
+    {
+        ContentStore store(dir, protector); // the tables
+        if (!store.open())
+            qFatal("cannot open the database: %s", qPrintable(store.lastError()));
+    }
+    const QString file = root + u"/data/service.db"_s;
+    fill(file, rows);
+
+    ArticleService service(ArticleService::storeBackend(dir, protector));
+    QObject window;
+    StallMeter meter;
+    std::optional<DatabaseStatus> status;
+    meter.run([&](auto finished) {
+        service.status(&window, [&, finished](DatabaseStatus answer) {
+            status = answer;
+            finished();
+        });
+    });
+    std::printf("rows: %d unread of %lld\n", status ? status->unreadTotal : -1, static_cast<long long>(rows));
+
+    // The same loop with nothing to wait for: what the machine's load alone costs.
+    meter.run([](auto finished) { QTimer::singleShot(2000, finished); });
+    std::printf("idle loop for 2 s: longest stall %.2f ms\n", meter.longestStallMs());
+
+    ArticleKeys keys;
+    keys.ids = unreadIds(file, 10000);
+    bool ok = false;
+    const double markMs = meter.run([&](auto finished) {
+        service.markRead(keys, &window, [&, finished](bool answer) {
+            ok = answer;
+            finished();
+        });
+    });
+    std::printf("mark %lld rows read: %.1f ms (%s), longest stall of the caller's loop %.2f ms\n",
+                static_cast<long long>(keys.ids.size()), markMs, ok ? "stored" : "FAILED", meter.longestStallMs());
+
+    // "Mark all read" of a list: the unread rows of a category, then one request over their ids.
+    ArticleKeys shown;
+    const double listMs = meter.run([&](auto finished) {
+        service.list(ArticleQuery::scope(u"类别7{+}"_s, ReadFilter::Unread), &window,
+                     [&, finished](ArticleList list) {
+                         for (const ArticleRow &row : std::as_const(list.rows))
+                             shown.add(row);
+                         finished();
+                     });
+    });
+    const double listStall = meter.longestStallMs();
+    const double allMs = meter.run([&](auto finished) {
+        service.markRead(shown, &window, [&, finished](bool answer) {
+            ok = answer;
+            finished();
+        });
+    });
+    std::printf("list of %lld unread rows: %.1f ms (longest stall %.2f ms); mark all read: %.1f ms (%s), "
+                "longest stall %.2f ms\n",
+                static_cast<long long>(shown.ids.size()), listMs, listStall, allMs, ok ? "stored" : "FAILED",
+                meter.longestStallMs());
+    return 0;
+}
