@@ -184,6 +184,7 @@ private:
         raw.exec(u"DROP VIEW IF EXISTS topclass_counts"_s);
         raw.exec(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
+        raw.exec(u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
     }
 
     SqlDialect::Kind m_kind;

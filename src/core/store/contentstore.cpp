@@ -145,9 +145,11 @@ bool ContentStore::open()
         return false;
     }
     probe = QSqlQuery();
+    const bool titleIndex = ensureTitleIndex(*d->db, *d->dialect);
     d->queries.emplace(*d->db, *d->dialect,
                        schema == SchemaState::Complete ? ContentQueries::ScopeLookup::TopclassCounts
-                                                       : ContentQueries::ScopeLookup::PlainScan);
+                                                       : ContentQueries::ScopeLookup::PlainScan,
+                       titleIndex ? ContentQueries::TitleLookup::TitleIndex : ContentQueries::TitleLookup::PlainScan);
     return true;
 }
 
@@ -235,6 +237,27 @@ void ContentStore::insertArticleText(const QString &url, const QString &title, c
 {
     if (d->queries)
         d->queries->insertArticleText(url, title, text, time, editor);
+}
+
+TitleIndexProgress ContentStore::buildTitleIndexStep(const TitleIndexProgress &previous)
+{
+    if (d->queries)
+        return d->queries->buildTitleIndexStep(previous);
+    TitleIndexProgress progress = previous;
+    progress.failed = true;
+    return progress;
+}
+
+TitleIndexCheck ContentStore::checkTitleIndex()
+{
+    if (d->queries)
+        return d->queries->checkTitleIndex();
+    return {false, u"the database cannot be opened"_s};
+}
+
+bool ContentStore::titleIndexComplete()
+{
+    return d->queries && d->queries->titleIndexComplete();
 }
 
 bool testDatabaseConnection(const ConfigDir &configDir, const PasswordProtector &protector)

@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "configdir.h"
 #include "passwordprotector.h"
+#include "titleindex.h"
 
 #include <QList>
 #include <QString>
@@ -77,6 +78,14 @@ public:
     void deleteByName(const QString &name);
     void insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
+
+    // The index behind searchTitles: the rows that were in the database before it are indexed a
+    // step at a time (TitleIndexBuilder runs the steps beside the station's work); until every
+    // row is in it, searchTitles scans the titles.
+    TitleIndexProgress buildTitleIndexStep(const TitleIndexProgress &previous);
+    bool titleIndexComplete();
+    // The integrity command: compares the index with the rows.
+    TitleIndexCheck checkTitleIndex();
 
 private:
     struct Private;
