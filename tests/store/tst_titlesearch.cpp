@@ -132,7 +132,7 @@ private:
     static TitleIndexProgress buildToTheEnd(ContentStore &store)
     {
         TitleIndexProgress progress;
-        for (int step = 0; step < 1000 && !progress.complete; ++step) {
+        for (int step = 0; step < 1000 && !progress.idle; ++step) {
             progress = store.buildTitleIndexStep(progress);
             if (progress.failed)
                 break;
@@ -188,7 +188,11 @@ private slots:
         for (const QString &title : titles)
             QVERIFY(store->insert(record(++number, title, u"论坛{+}乙"_s)));
         store->markRead(u"http://news.example.cn/"_s + QString::number(titles.size() + 1));
-        compareWithPlainStatement(*st, *searcher, "after new rows");
+        compareWithPlainStatement(*st, *searcher, "new rows still queued");
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
+        QVERIFY(buildToTheEnd(*store).complete);
+        QVERIFY(buildToTheEnd(*store).idle);
+        compareWithPlainStatement(*st, *searcher, "new rows indexed");
         QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
 
         store->deleteByName(u"乙"_s);
@@ -230,7 +234,12 @@ private slots:
         QCOMPARE(rows.size(), 300);
         QCOMPARE(rows.first().url, u"http://a.cn/698"_s);
         QCOMPARE(rows.last().url, u"http://a.cn/100"_s);
-        compareWithPlainStatement(*st, *store, "many rows");
+        compareWithPlainStatement(*st, *store, "many rows queued");
+        QVERIFY(buildToTheEnd(*store).idle);
+        ContentRows indexed;
+        store->searchTitles(u"常见词"_s, indexed);
+        QCOMPARE(urlsOf(indexed), urlsOf(rows));
+        compareWithPlainStatement(*st, *store, "many rows indexed");
     }
 
     // The searches really go through the index: a row taken out of it behind the triggers' back
@@ -241,6 +250,7 @@ private slots:
         auto store = st.store();
         QVERIFY(store->insert(record(1, u"今日要闻"_s)));
         QVERIFY(store->insert(record(2, u"昨日要闻"_s)));
+        QVERIFY(buildToTheEnd(*store).complete);
         QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
         const QVariant id = st.raw().value(u"SELECT id FROM contents WHERE title = '今日要闻'"_s);
         QVERIFY(st.raw().exec(u"INSERT INTO title_index (title_index, rowid, grams) SELECT 'delete', ?, "
@@ -281,7 +291,7 @@ private slots:
             std::lock_guard lock(mutex);
             reports.append(progress);
         });
-        builder.setPauses(std::chrono::milliseconds(1), std::chrono::milliseconds(50));
+        builder.setPauses(std::chrono::milliseconds(1), std::chrono::milliseconds(20), std::chrono::milliseconds(50));
         builder.start();
         auto writer = st->store();
         int stored = 0;

@@ -56,7 +56,7 @@ public:
 
     bool isInstalled(QSqlDatabase &db) const override
     {
-        return tableExists(db, m_dialect, u"title_index_state"_s);
+        return tableExists(db, m_dialect, u"title_index_pending"_s);
     }
 
     bool install(QSqlDatabase &db) const override
@@ -84,26 +84,28 @@ public:
             return false;
         const QString limitText = QString::number(limit);
         const QString like = m_dialect.like(u"c.title", SqlDialect::Match::Contains);
-        // Walks the candidates newest first and stops at the limit; the few titles too long for
-        // the pairs index are looked at on their own.
+        // Walks the candidates newest first and stops at the limit; the rows still queued and the
+        // few titles too long for the pairs index are looked at on their own.
         statement = u"SELECT "_s % columns % u" FROM contents WHERE id IN ("
                     u"SELECT id FROM (SELECT t.rowid AS id FROM title_index AS t CROSS JOIN contents AS c "
                     u"ON c.id = t.rowid WHERE t.title_index MATCH ? AND "_s
                     % like % u" ORDER BY t.rowid DESC LIMIT "_s % limitText
+                    % u") UNION ALL SELECT id FROM (SELECT c.id AS id FROM title_index_pending AS p "
+                      u"CROSS JOIN contents AS c ON c.id = p.id WHERE "_s
+                    % like % u" ORDER BY p.id DESC LIMIT "_s % limitText
                     % u") UNION ALL SELECT id FROM (SELECT c.id AS id FROM contents AS c WHERE length(c.title) > 4097 AND "_s
                     % like % u" ORDER BY c.id DESC LIMIT "_s % limitText % u")) ORDER BY id DESC LIMIT "_s
                     % limitText;
         const QString value = m_dialect.likeValue(word);
-        values = {tokens.toString(), value, value};
+        values = {tokens.toString(), value, value, value};
         return true;
     }
 
     TitleIndexProgress buildStep(QSqlDatabase &db, const TitleIndexProgress &previous) const override
     {
-        constexpr int kBatchRows = 4000;
         TitleIndexProgress progress = previous;
         progress.failed = false;
-        if (progress.total == 0 && progress.done == 0) {
+        if (progress.total == 0 && progress.done == 0 && !progress.complete) {
             const QVariant waiting = firstValue(
                 db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s);
             if (!waiting.isValid())
@@ -113,39 +115,53 @@ public:
         // One short write transaction per batch: the crawl's writers wait for one batch at most.
         if (!QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s))
             return failed(progress);
+        const QVariant queuedUpTo = firstValue(
+            db, u"SELECT coalesce(max(id), 0) FROM (SELECT id FROM title_index_pending ORDER BY id LIMIT "_s
+                    % QString::number(kBatchRows) % u")"_s);
         const QVariant from = firstValue(db, u"SELECT indexed_from FROM title_index_state"_s);
         const QVariant lowest = firstValue(
-            db, u"SELECT min(id) FROM (SELECT id FROM contents WHERE id < ? ORDER BY id DESC LIMIT "_s
+            db, u"SELECT coalesce(min(id), 0) FROM (SELECT id FROM contents WHERE id < ? ORDER BY id DESC LIMIT "_s
                     % QString::number(kBatchRows) % u")"_s,
             {from});
-        if (!from.isValid()) {
+        if (!queuedUpTo.isValid() || !from.isValid() || !lowest.isValid()) {
             QSqlQuery(db).exec(u"ROLLBACK"_s);
             return failed(progress);
         }
-        if (lowest.isNull()) {
-            QSqlQuery(db).exec(u"ROLLBACK"_s);
-            progress.complete = true;
-            progress.done = std::max(progress.done, progress.total);
-            return progress;
-        }
+        // Row ids start at 1: 0 says there is none.
+        const bool queued = queuedUpTo.toLongLong() > 0;
+        const bool older = lowest.toLongLong() > 0;
         QSqlQuery fill(db);
-        QSqlQuery mark(db);
-        if (!prepared(fill,
-                      u"INSERT INTO title_index (rowid, grams) SELECT c.id, (SELECT group_concat("_s
-                          % gramToken(u"lower(c.title)"_s)
-                          % u", ' ') FROM title_gram_positions WHERE n < length(c.title)) "
-                            u"FROM contents AS c WHERE c.id >= ? AND c.id < ? AND length(c.title) >= 2"_s,
-                      {lowest, from})
-            || !prepared(mark, u"UPDATE title_index_state SET indexed_from = ?"_s, {lowest})
-            || !QSqlQuery(db).exec(u"COMMIT"_s)) {
-            qCWarning(lcStore) << "title index step failed:" << fill.lastError().text() << mark.lastError().text();
+        QSqlQuery forget(db);
+        bool done = true;
+        qint64 backfilled = 0;
+        if (queued) {
+            done = prepared(fill,
+                            u"INSERT INTO title_index (rowid, grams) SELECT c.id, "_s % gramsOf(u"c.title"_s)
+                                % u" FROM title_index_pending AS p JOIN contents AS c ON c.id = p.id "
+                                  u"WHERE p.id <= ? AND length(c.title) >= 2"_s,
+                            {queuedUpTo})
+                && prepared(forget, u"DELETE FROM title_index_pending WHERE id <= ?"_s, {queuedUpTo});
+        } else if (older) {
+            const QVariant rows = firstValue(db, u"SELECT count(*) FROM contents WHERE id >= ? AND id < ?"_s,
+                                             {lowest, from});
+            backfilled = rows.toLongLong();
+            done = rows.isValid()
+                && prepared(fill,
+                            u"INSERT INTO title_index (rowid, grams) SELECT c.id, "_s % gramsOf(u"c.title"_s)
+                                % u" FROM contents AS c WHERE c.id >= ? AND c.id < ? AND length(c.title) >= 2"_s,
+                            {lowest, from})
+                && prepared(forget, u"UPDATE title_index_state SET indexed_from = ?"_s, {lowest});
+        }
+        if (!done || !QSqlQuery(db).exec(u"COMMIT"_s)) {
+            qCWarning(lcStore) << "title index step failed:" << fill.lastError().text() << forget.lastError().text();
             QSqlQuery(db).exec(u"ROLLBACK"_s);
             return failed(progress);
         }
-        const QVariant batch = firstValue(db, u"SELECT count(*) FROM contents WHERE id >= ? AND id < ?"_s,
-                                          {lowest, from});
-        progress.done += batch.toLongLong();
+        progress.done += backfilled;
         progress.total = std::max(progress.total, progress.done);
+        // Complete once the older rows are in; the queue is drained whenever there is one.
+        progress.complete = progress.complete || (!queued && !older);
+        progress.idle = !queued && !older;
         return progress;
     }
 
@@ -165,7 +181,8 @@ public:
                 u"CREATE TEMP TABLE title_index_expected AS SELECT "_s % gramToken(u"lower(c.title)"_s)
                 % u" AS term, count(DISTINCT c.id) AS doc FROM contents AS c, title_gram_positions "
                   u"WHERE n < length(c.title) AND length(c.title) >= 2 "
-                  u"AND c.id >= (SELECT indexed_from FROM title_index_state) GROUP BY term"_s)) {
+                  u"AND c.id >= (SELECT indexed_from FROM title_index_state) "
+                  u"AND c.id NOT IN (SELECT id FROM title_index_pending) GROUP BY term"_s)) {
             dropCheckTables(db);
             return {false, u"the title index could not be compared with the rows"_s};
         }
@@ -176,7 +193,11 @@ public:
                 u"EXCEPT SELECT term, doc FROM temp.title_index_terms))"_s);
         const QVariant waiting = firstValue(
             db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s);
+        const QVariant orphans = firstValue(
+            db, u"SELECT count(*) FROM title_index_pending WHERE id NOT IN (SELECT id FROM contents)"_s);
         dropCheckTables(db);
+        if (orphans.toLongLong() != 0)
+            return {false, u"the title index queue holds %1 rows that are gone"_s.arg(orphans.toLongLong())};
         if (!differences.isValid() || !waiting.isValid())
             return {false, u"the title index could not be compared with the rows"_s};
         if (differences.toLongLong() != 0)
@@ -188,6 +209,15 @@ public:
     }
 
 private:
+    static constexpr int kBatchRows = 4000;
+
+    // The tokens of a title, as the triggers make them.
+    static QString gramsOf(const QString &title)
+    {
+        return u"(SELECT group_concat("_s % gramToken(u"lower("_s % title % u")"_s)
+               % u", ' ') FROM title_gram_positions WHERE n < length("_s % title % u"))"_s;
+    }
+
     // The token of the pair at position n of the folded text `folded` (as the triggers make it).
     static QString gramToken(const QString &folded)
     {
@@ -261,6 +291,7 @@ public:
         progress.failed = false;
         if (isComplete(db)) {
             progress.complete = true;
+            progress.idle = true;
             progress.done = progress.total = 1;
             return progress;
         }
@@ -323,6 +354,7 @@ public:
     {
         TitleIndexProgress progress = previous;
         progress.complete = true;
+        progress.idle = true;
         return progress;
     }
     TitleIndexCheck check(QSqlDatabase &) const override

@@ -16,6 +16,7 @@ struct TitleIndexProgress {
     qint64 total = 0; // rows this build has to index; 0 when the engine cannot tell
     bool complete = false;
     bool failed = false; // the last step failed (it is tried again later)
+    bool idle = false;   // the last step found nothing to do
 };
 
 // What the integrity command found.

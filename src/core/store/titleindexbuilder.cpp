@@ -17,9 +17,11 @@ TitleIndexBuilder::~TitleIndexBuilder()
     stop();
 }
 
-void TitleIndexBuilder::setPauses(std::chrono::milliseconds betweenSteps, std::chrono::milliseconds afterFailure)
+void TitleIndexBuilder::setPauses(std::chrono::milliseconds betweenSteps, std::chrono::milliseconds whenIdle,
+                                  std::chrono::milliseconds afterFailure)
 {
     m_betweenSteps = betweenSteps;
+    m_whenIdle = whenIdle;
     m_afterFailure = afterFailure;
 }
 
@@ -51,7 +53,7 @@ bool TitleIndexBuilder::pause(std::chrono::milliseconds length)
 void TitleIndexBuilder::run()
 {
     TitleIndexProgress progress;
-    bool reportedStart = false;
+    bool reported = false;
     while (true) {
         {
             ContentStore store(m_configDir, m_protector);
@@ -61,13 +63,13 @@ void TitleIndexBuilder::run()
                     const TitleIndexProgress next = store.buildTitleIndexStep(progress);
                     if (next.failed)
                         break;
-                    const bool changed = !reportedStart || next.done != progress.done || next.complete;
+                    const bool changed = !reported || next.done != progress.done || next.complete != progress.complete;
                     progress = next;
                     if (changed && m_report) {
-                        reportedStart = true;
+                        reported = true;
                         m_report(progress);
                     }
-                    if (progress.complete || !pause(m_betweenSteps))
+                    if (!pause(progress.idle ? m_whenIdle : m_betweenSteps))
                         return;
                 }
                 qCInfo(lcStore) << "a title index step failed; it is tried again later";

@@ -11,14 +11,15 @@
 
 namespace tarvic {
 
-// Indexes, beside the station's work, the rows that were in the database before the title index
-// was added: a step at a time on a thread and a connection of its own, pausing between steps so
-// the crawl's writers are served. Searches scan the titles until it is complete. A failed step
-// (the database away, another builder at work) is tried again after a pause.
+// Keeps the title index filled beside the station's work, on a thread and a connection of its
+// own: first the rows that were in the database before the index was added (searches scan the
+// titles until they are in), then, while it runs, the rows the crawl queues (searches look at
+// the queued rows by LIKE). A step at a time, pausing between steps so the crawl's writers are
+// served; a failed step (the database away, another builder at work) is tried again later.
 class TitleIndexBuilder {
 public:
-    // Called on the builder's thread after every step that changed something, last with
-    // complete set.
+    // Called on the builder's thread after the first step and after every step that indexed
+    // older rows; once with complete set when they are all in.
     using ProgressReport = std::function<void(const TitleIndexProgress &)>;
 
     TitleIndexBuilder(ConfigDir configDir, PasswordProtector protector, ProgressReport report);
@@ -30,8 +31,9 @@ public:
     void start();
     void stop();
 
-    // The pause between two steps and after a failed one.
-    void setPauses(std::chrono::milliseconds betweenSteps, std::chrono::milliseconds afterFailure);
+    // The pause between two steps, after a step that found nothing to do, and after a failed one.
+    void setPauses(std::chrono::milliseconds betweenSteps, std::chrono::milliseconds whenIdle,
+                   std::chrono::milliseconds afterFailure);
 
 private:
     void run();
@@ -42,6 +44,7 @@ private:
     PasswordProtector m_protector;
     ProgressReport m_report;
     std::chrono::milliseconds m_betweenSteps{20};
+    std::chrono::milliseconds m_whenIdle{1000};
     std::chrono::milliseconds m_afterFailure{10000};
     std::mutex m_mutex;
     std::condition_variable m_wake;

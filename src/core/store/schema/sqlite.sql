@@ -108,10 +108,11 @@ GO
 -- Titles longer than the positions reach (4097 characters) are found through this index instead.
 CREATE INDEX IF NOT EXISTS contents_long_titles ON contents (id) WHERE length(title) > 4097
 GO
-CREATE VIRTUAL TABLE IF NOT EXISTS title_index USING fts5 (grams, content = '', detail = none, tokenize = 'ascii')
+CREATE VIRTUAL TABLE IF NOT EXISTS title_index USING fts5 (
+    grams, content = '', detail = none, columnsize = 0, tokenize = 'ascii')
 GO
--- Rows from indexed_from on are in the index; the rows below it, already in the table when the
--- index was added, are indexed by the builder in small steps, lowering indexed_from as it goes.
+-- Rows from indexed_from on are in the index or in title_index_pending; the rows below it, there
+-- before the index was added, are indexed by the builder in small steps, lowering indexed_from.
 CREATE TABLE IF NOT EXISTS title_index_state (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     indexed_from INTEGER NOT NULL
@@ -119,31 +120,40 @@ CREATE TABLE IF NOT EXISTS title_index_state (
 GO
 INSERT OR IGNORE INTO title_index_state (id, indexed_from) SELECT 1, coalesce(max(id), 0) + 1 FROM contents
 GO
+-- A new row only queues its id: adding a row to the full-text index at every single-row commit
+-- would halve the crawl's insert rate. The builder moves the queue into the index in batches
+-- (every second while a station program runs); searches look at the queued rows by LIKE.
+CREATE TABLE IF NOT EXISTS title_index_pending (id INTEGER PRIMARY KEY)
+GO
 CREATE TRIGGER IF NOT EXISTS contents_title_index_insert AFTER INSERT ON contents
-WHEN length(NEW.title) >= 2 AND NEW.id >= (SELECT indexed_from FROM title_index_state)
+WHEN NEW.id >= (SELECT indexed_from FROM title_index_state)
 BEGIN
-    INSERT INTO title_index (rowid, grams) VALUES (NEW.id, (SELECT group_concat(printf('%x', unicode(substr(lower(NEW.title), n, 1)) * 1114112 + unicode(substr(lower(NEW.title), n + 1, 1))), ' ')
-                  FROM title_gram_positions WHERE n < length(NEW.title)));
+    INSERT OR IGNORE INTO title_index_pending (id) VALUES (NEW.id);
 END
 GO
 -- A contentless index forgets a row only when told the very tokens it was given.
 CREATE TRIGGER IF NOT EXISTS contents_title_index_delete AFTER DELETE ON contents
-WHEN length(OLD.title) >= 2 AND OLD.id >= (SELECT indexed_from FROM title_index_state)
+WHEN OLD.id >= (SELECT indexed_from FROM title_index_state)
 BEGIN
-    INSERT INTO title_index (title_index, rowid, grams) VALUES ('delete', OLD.id, (SELECT group_concat(printf('%x', unicode(substr(lower(OLD.title), n, 1)) * 1114112 + unicode(substr(lower(OLD.title), n + 1, 1))), ' ')
-                  FROM title_gram_positions WHERE n < length(OLD.title)));
+    INSERT INTO title_index (title_index, rowid, grams)
+    SELECT 'delete', OLD.id, (SELECT group_concat(printf('%x', unicode(substr(lower(OLD.title), n, 1)) * 1114112
+                    + unicode(substr(lower(OLD.title), n + 1, 1))), ' ')
+                FROM title_gram_positions WHERE n < length(OLD.title))
+    WHERE length(OLD.title) >= 2 AND NOT EXISTS (SELECT 1 FROM title_index_pending WHERE id = OLD.id);
+    DELETE FROM title_index_pending WHERE id = OLD.id;
 END
 GO
 CREATE TRIGGER IF NOT EXISTS contents_title_index_update AFTER UPDATE OF id, title ON contents
 WHEN OLD.id IS NOT NEW.id OR OLD.title IS NOT NEW.title
 BEGIN
     INSERT INTO title_index (title_index, rowid, grams)
-    SELECT 'delete', OLD.id, (SELECT group_concat(printf('%x', unicode(substr(lower(OLD.title), n, 1)) * 1114112 + unicode(substr(lower(OLD.title), n + 1, 1))), ' ')
-                  FROM title_gram_positions WHERE n < length(OLD.title))
-    WHERE length(OLD.title) >= 2 AND OLD.id >= (SELECT indexed_from FROM title_index_state);
-    INSERT INTO title_index (rowid, grams)
-    SELECT NEW.id, (SELECT group_concat(printf('%x', unicode(substr(lower(NEW.title), n, 1)) * 1114112 + unicode(substr(lower(NEW.title), n + 1, 1))), ' ')
-                  FROM title_gram_positions WHERE n < length(NEW.title))
-    WHERE length(NEW.title) >= 2 AND NEW.id >= (SELECT indexed_from FROM title_index_state);
+    SELECT 'delete', OLD.id, (SELECT group_concat(printf('%x', unicode(substr(lower(OLD.title), n, 1)) * 1114112
+                    + unicode(substr(lower(OLD.title), n + 1, 1))), ' ')
+                FROM title_gram_positions WHERE n < length(OLD.title))
+    WHERE length(OLD.title) >= 2 AND OLD.id >= (SELECT indexed_from FROM title_index_state)
+      AND NOT EXISTS (SELECT 1 FROM title_index_pending WHERE id = OLD.id);
+    DELETE FROM title_index_pending WHERE id = OLD.id;
+    INSERT OR IGNORE INTO title_index_pending (id)
+    SELECT NEW.id WHERE NEW.id >= (SELECT indexed_from FROM title_index_state);
 END
 GO
