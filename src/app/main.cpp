@@ -78,6 +78,7 @@ int main(int argc, char *argv[])
     ContentStoreDatabase database(configDir, protector);
 
     StationServices services{configDir, protector, &prompts, &processes, &browser, &database, {}, kProductTitle};
+    services.buildTitleIndex = true;
     auto dialog = std::make_unique<CvornDlg>(services);
     QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
     dialog->initDialog();

@@ -10,6 +10,7 @@
 #include "prowebcode.h"
 #include "signalwatcher.h"
 #include "terminalprogress.h"
+#include "titleindexbuilder.h"
 #include "xmldocument.h"
 
 #include <QCommandLineParser>
@@ -26,7 +27,7 @@ using namespace tarvic;
 
 namespace {
 
-enum ExitCode { Success = 0, UsageError = 1, NoConfigFolder = 2, NoDatabase = 3, NoSuchPage = 4 };
+enum ExitCode { Success = 0, UsageError = 1, NoConfigFolder = 2, NoDatabase = 3, NoSuchPage = 4, IndexFault = 5 };
 
 void fail(const QString &text)
 {
@@ -37,6 +38,7 @@ struct Options {
     QString programDir;
     bool once = false;
     QString pageName;
+    bool checkIndex = false;
     std::chrono::milliseconds linkPause{800};
 };
 
@@ -55,7 +57,10 @@ bool parseOptions(QCoreApplication &app, Options &options)
                                         u"name"_s);
     const QCommandLineOption pauseOption(u"pause-ms"_s, u"Pause before each link in milliseconds (default 800)."_s,
                                          u"n"_s, u"800"_s);
-    parser.addOptions({dirOption, onceOption, pageOption, pauseOption});
+    const QCommandLineOption checkIndexOption(
+        u"check-index"_s, u"Compare the title search index with the stored rows, print the finding and exit "
+                          u"(0 when they agree, 5 when not)."_s);
+    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, checkIndexOption});
     parser.process(app); // --help, --version and unknown options end here
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -75,6 +80,7 @@ bool parseOptions(QCoreApplication &app, Options &options)
     options.programDir = parser.isSet(dirOption) ? parser.value(dirOption) : QDir::currentPath();
     options.once = parser.isSet(onceOption);
     options.pageName = parser.value(pageOption);
+    options.checkIndex = parser.isSet(checkIndexOption);
     options.linkPause = std::chrono::milliseconds(pause);
     return true;
 }
@@ -109,10 +115,33 @@ int main(int argc, char *argv[])
                 QDir::toNativeSeparators(configDir.globalFile())));
             return NoDatabase;
         }
+        if (options.checkIndex) {
+            const TitleIndexCheck check = store.checkTitleIndex();
+            std::fputs((check.detail + u'\n').toLocal8Bit().constData(), check.ok ? stdout : stderr);
+            return check.ok ? Success : IndexFault;
+        }
     }
     const PidFile pidFile(configDir.programDir(), u"tarvic-collect"_s);
 
     TerminalProgress progress;
+    // Keeps the title search index filled beside the collection (the rows of an older database
+    // first, then the rows the crawl queues).
+    TitleIndexBuilder titleIndexBuilder(configDir, protector, [&progress, shownTenth = -1](const TitleIndexProgress &state) mutable {
+        if (state.complete) {
+            if (shownTenth >= 0)
+                progress.message(u"title index: complete"_s);
+            shownTenth = 10;
+            return;
+        }
+        const int tenth = state.total > 0 ? int(state.done * 10 / state.total) : 0;
+        if (tenth != shownTenth) {
+            shownTenth = tenth;
+            progress.message(u"title index: building for the rows already stored, %1 of %2 (searches scan the titles until it is done)"_s
+                                 .arg(state.done)
+                                 .arg(state.total));
+        }
+    });
+    titleIndexBuilder.start();
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
     // The engine reads the switches of global.xml as it starts.
@@ -155,6 +184,7 @@ int main(int argc, char *argv[])
     // Running jobs end at their next step; the engine waits for them so no row is half done.
     engine->stopWorkers();
     engine.reset();
+    titleIndexBuilder.stop();
     progress.finish(endNote);
     return Success;
 }

@@ -145,6 +145,7 @@ void CvornDlg::initDialog()
     m_heartbeat->setValue(0);
 
     checkDatabase();
+    startTitleIndexBuilder();
     showSwitchesAndPageCount();
 
     selectResultTab(0);
@@ -597,13 +598,51 @@ void CvornDlg::databaseCheckDone(int unreadTotal)
 {
     m_checkPending = false;
     const bool ok = unreadTotal >= 0;
-    m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
+    m_databaseOk = ok;
+    m_databaseChecked = true;
+    showDatabaseState();
     // A failure after a good start leaves the flag set, so the tick tries again.
     if (ok) {
         m_state.databaseReady = true;
         m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
     }
     emit databaseChecked(ok);
+}
+
+void CvornDlg::showDatabaseState()
+{
+    if (!m_databaseChecked)
+        return;
+    m_databaseState->setText((m_databaseOk ? u"连接正常"_s : u"连接失败"_s) + m_titleIndexNote);
+}
+
+void CvornDlg::startTitleIndexBuilder()
+{
+    if (!m_services.buildTitleIndex)
+        return;
+    // Reports come from the builder's thread; a report still queued when the window is gone is
+    // dropped with it.
+    m_titleIndexBuilder = std::make_unique<TitleIndexBuilder>(
+        m_services.configDir, m_services.protector, [this](const TitleIndexProgress &progress) {
+            QMetaObject::invokeMethod(this, [this, progress] { showTitleIndexProgress(progress); }, Qt::QueuedConnection);
+        });
+    m_titleIndexBuilder->start();
+}
+
+void CvornDlg::showTitleIndexProgress(const TitleIndexProgress &progress)
+{
+    if (progress.complete) {
+        m_titleIndexNote.clear();
+        m_databaseState->setToolTip({});
+    } else {
+        const qint64 percent = progress.total > 0 ? progress.done * 100 / progress.total : 0;
+        m_titleIndexNote = u" 索引%1%"_s.arg(percent);
+        m_databaseState->setToolTip(
+            u"正在为已有的 %1 条记录建立标题索引（已完成 %2 条）；完成前按关键词搜索逐条查找，结果相同，只是较慢。"_s
+                .arg(progress.total)
+                .arg(progress.done));
+    }
+    showDatabaseState();
 }
 
 // ---- start-up steps -------------------------------------------------------------------------
@@ -726,6 +765,7 @@ void CvornDlg::shutdown()
     m_statusTimer.stop();
     m_previewClearTimer.stop();
     m_observer.close();
+    m_titleIndexBuilder.reset();
     m_engine->stopPeriodicRun();
     m_engine->stopWorkers();
     // A job may be waiting for the window to take its last report: the event loop answers it

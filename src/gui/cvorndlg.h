@@ -2,6 +2,7 @@
 
 #include "guicrawlobserver.h"
 #include "stationservices.h"
+#include "titleindexbuilder.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -97,6 +98,9 @@ private:
     void showPageCount();
     void checkDatabase();
     void databaseCheckDone(int unreadTotal);
+    void startTitleIndexBuilder();
+    void showTitleIndexProgress(const TitleIndexProgress &progress);
+    void showDatabaseState();
     void applySavedSkin();
     void runAutoStart();
     void openHelp();
@@ -108,6 +112,11 @@ private:
     void stepProgress();
 
     StationServices m_services;
+    std::unique_ptr<TitleIndexBuilder> m_titleIndexBuilder;
+    // Shown after the database state while the index of an older database is being built.
+    QString m_titleIndexNote;
+    bool m_databaseOk = false;
+    bool m_databaseChecked = false;
     StationState m_state;
     GuiCrawlObserver m_observer;
     std::unique_ptr<CollectionEngine> m_engine;

@@ -24,6 +24,8 @@ struct StationServices {
     ArticleDatabase *database = nullptr;
     EngineOptions engineOptions;
     QString productTitle;
+    // Keep the title search index filled beside the window (the program does; tests need not).
+    bool buildTitleIndex = false;
 };
 
 // State that several parts of the window share (the original kept it process-wide).
