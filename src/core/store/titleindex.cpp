@@ -135,9 +135,11 @@ public:
         bool done = true;
         qint64 backfilled = 0;
         if (queued) {
+            // CROSS JOIN keeps the queue as the outer loop: the planner, left alone, may walk
+            // every row of contents instead.
             done = prepared(fill,
                             u"INSERT INTO title_index (rowid, grams) SELECT c.id, "_s % gramsOf(u"c.title"_s)
-                                % u" FROM title_index_pending AS p JOIN contents AS c ON c.id = p.id "
+                                % u" FROM title_index_pending AS p CROSS JOIN contents AS c ON c.id = p.id "
                                   u"WHERE p.id <= ? AND length(c.title) >= 2"_s,
                             {queuedUpTo})
                 && prepared(forget, u"DELETE FROM title_index_pending WHERE id <= ?"_s, {queuedUpTo});
