@@ -424,7 +424,7 @@ int main(int argc, char **argv)
             {"common 4-char word, 5 %", u"政务公开"_s},
             {"common mixed word, 1 %", u"GDP增长"_s},
             {"less common word (rank 2000)", vocabulary.word(1999)},
-            {"rare 2-char word (rank 29000)", vocabulary.word(28999)},
+            {"rare 3-char word (rank 29000)", vocabulary.word(28999)},
             {"rare 2-char word, 1 in 10^6", u"鲲鹏"_s},
             {"rare mixed word, 1 in 10^6", u"Tarvic罕见词组"_s},
             {"two common words side by side", vocabulary.word(0) + vocabulary.word(1)},

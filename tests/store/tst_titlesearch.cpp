@@ -83,21 +83,7 @@ class TestTitleSearch : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_stations = 0;
-
-    std::unique_ptr<Station> station(const QString &engine)
-    {
-        return std::make_unique<Station>(m_dir.filePath(u"station"_s + QString::number(++m_stations)),
-                                         engineKind(engine));
-    }
-
-    static void addEngines()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &engine : engines())
-            QTest::newRow(qPrintable(engine)) << engine;
-    }
+    Stations m_stations;
 
     // A database of the station as it was before the title index: the tables and counts only.
     static void createOlderDatabase(Station &st)
@@ -140,16 +126,11 @@ private:
         return progress;
     }
 
-#define TARVIC_STATION(name)                                                                       \
-    QFETCH(QString, engine);                                                                       \
-    if (engine == u"pgsql"_s && pgsqlTestServer().isEmpty())                                       \
-        QSKIP(kPgsqlSkip);                                                                         \
-    const auto name = station(engine)
 
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
+        QVERIFY(m_stations.isValid());
         if (pgsqlTestServer().isEmpty())
             qWarning("%s", kPgsqlSkip);
     }
@@ -246,7 +227,7 @@ private slots:
     // is no longer found, and the integrity command tells.
     void damagedIndexIsSeenByTheCheck()
     {
-        Station st(m_dir.filePath(u"damaged"_s), SqlDialect::Kind::Sqlite);
+        Station st(m_stations.uniquePath(u"damaged"_s), SqlDialect::Kind::Sqlite);
         auto store = st.store();
         QVERIFY(store->insert(record(1, u"今日要闻"_s)));
         QVERIFY(store->insert(record(2, u"昨日要闻"_s)));
