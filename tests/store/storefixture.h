@@ -201,6 +201,13 @@ inline SqlDialect::Kind engineKind(const QString &engine)
 
 inline QStringList engines() { return {u"sqlite"_s, u"pgsql"_s}; }
 
+// Said once per test program when the PostgreSQL rows will be skipped.
+inline void warnWhenPgsqlIsSkipped()
+{
+    if (pgsqlTestServer().isEmpty())
+        qWarning("%s", kPgsqlSkip);
+}
+
 // The "engine" column of a data-driven test, one row per engine.
 inline void addEngines()
 {

@@ -72,13 +72,11 @@ private:
             && query.next() && query.value(0).toInt() == 0;
     }
 
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_stations.isValid());
-        if (pgsqlTestServer().isEmpty())
-            qWarning("%s", kPgsqlSkip);
+        warnWhenPgsqlIsSkipped();
     }
 
     void openCreatesTheTables_data() { addEngines(); }

@@ -126,13 +126,11 @@ private:
         return progress;
     }
 
-
 private slots:
     void initTestCase()
     {
         QVERIFY(m_stations.isValid());
-        if (pgsqlTestServer().isEmpty())
-            qWarning("%s", kPgsqlSkip);
+        warnWhenPgsqlIsSkipped();
     }
 
     void searchFindsWhatLikeFinds_data() { addEngines(); }

@@ -320,9 +320,12 @@ bool ContentQueries::titleIndexComplete()
 
 TitleIndexProgress ContentQueries::buildTitleIndexStep(const TitleIndexProgress &previous)
 {
+    // Without the index (SQL Server, a login that may not add it) there is nothing to build:
+    // searches scan the titles.
     if (m_titleLookup != TitleLookup::TitleIndex) {
         TitleIndexProgress progress = previous;
-        progress.failed = true;
+        progress.complete = true;
+        progress.idle = true;
         return progress;
     }
     return m_titleIndex->buildStep(m_db, previous);

@@ -278,12 +278,20 @@ public:
     bool searchStatement(QSqlDatabase &, const QString &word, const QString &columns, int limit,
                          QString &statement, QVariantList &values) const override
     {
-        statement = m_dialect.selectLimited(
-            columns,
-            u"contents WHERE title_bigrams(title) @> title_bigrams(CAST(? AS text)) AND "_s
-                % m_dialect.like(u"title", SqlDialect::Match::Contains) % u" ORDER BY id DESC"_s,
-            limit);
-        values = {word, m_dialect.likeValue(word)};
+        // A common word fills the 300 from the newest rows at once, where the index would first
+        // fetch and sort all its matches; only when the newest rows hold fewer does the index
+        // look further. Either way the rows are the newest matches.
+        const QString like = m_dialect.like(u"title", SqlDialect::Match::Contains);
+        const QString limitText = QString::number(limit);
+        statement = u"WITH recent AS MATERIALIZED (SELECT "_s % columns
+                    % u", id AS row_id FROM (SELECT * FROM contents ORDER BY id DESC LIMIT 20000) AS r WHERE "_s
+                    % like % u" ORDER BY id DESC LIMIT "_s % limitText
+                    % u") SELECT * FROM recent WHERE (SELECT count(*) FROM recent) = "_s % limitText
+                    % u" UNION ALL (SELECT "_s % columns
+                    % u", id AS row_id FROM contents WHERE (SELECT count(*) FROM recent) < "_s % limitText
+                    % u" AND title_bigrams(title) @> title_bigrams(CAST(? AS text)) AND "_s % like
+                    % u" ORDER BY id DESC LIMIT "_s % limitText % u") ORDER BY row_id DESC"_s;
+        values = {m_dialect.likeValue(word), word, m_dialect.likeValue(word)};
         return true;
     }
 
