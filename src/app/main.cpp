@@ -82,6 +82,7 @@ int main(int argc, char *argv[])
 
     StationServices services{configDir, protector, &prompts, &processes, &browser, &articles, {}, kProductTitle, {}};
     services.files = &files;
+    services.buildTitleIndex = true;
     auto dialog = std::make_unique<CvornDlg>(services);
     QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
     dialog->initDialog();

@@ -14,6 +14,7 @@
 #include "station.h"
 #include "terminalprogress.h"
 #include "unreadablefiles.h"
+#include "titleindexbuilder.h"
 #include "xmldocument.h"
 
 #include <QCommandLineParser>
@@ -38,6 +39,7 @@ enum ExitCode {
     NoSuchPage = 4,
     UnreadableSettings = 5,
     RowsFailed = 6,
+    IndexFault = 7,
 };
 
 void fail(const QString &text)
@@ -50,6 +52,7 @@ struct Options {
     QString programDir;
     bool once = false;
     QString pageName;
+    bool checkIndex = false;
     std::chrono::milliseconds linkPause{800};
     PageShard shard;
     bool quiet = false;
@@ -76,7 +79,10 @@ bool parseOptions(QCoreApplication &app, Options &options)
         u"K/N"_s, u"1/1"_s);
     const QCommandLineOption quietOption(
         u"quiet"_s, u"Only the start, each pass's summary, the end, warnings and errors; no line per page, no progress."_s);
-    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption});
+    const QCommandLineOption checkIndexOption(
+        u"check-index"_s, u"Compare the title search index with the stored rows, print the finding and exit "
+                          u"(0 when they agree, 7 when not)."_s);
+    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption, checkIndexOption});
     parser.process(app); // --help, --version and unknown options end here
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -103,6 +109,7 @@ bool parseOptions(QCoreApplication &app, Options &options)
     options.programDir = parser.isSet(dirOption) ? parser.value(dirOption) : QDir::currentPath();
     options.once = parser.isSet(onceOption);
     options.pageName = parser.value(pageOption);
+    options.checkIndex = parser.isSet(checkIndexOption);
     options.linkPause = std::chrono::milliseconds(pause);
     return true;
 }
@@ -151,6 +158,11 @@ int main(int argc, char *argv[])
         }
         if (store.isReadOnly())
             fail(u"no row will be stored: "_s + store.lastError());
+        if (options.checkIndex) {
+            const TitleIndexCheck check = store.checkTitleIndex();
+            std::fputs((check.detail + u'\n').toLocal8Bit().constData(), check.ok ? stdout : stderr);
+            return check.ok ? Success : IndexFault;
+        }
     }
     const PidFile pidFile(configDir.programDir(), u"tarvic-collect"_s);
 
@@ -164,6 +176,24 @@ int main(int argc, char *argv[])
                                                       : QString();
     progress.message(u"tarvic-collect %1: %2 in %3%4"_s.arg(QCoreApplication::applicationVersion(), mode,
                                                             QDir::toNativeSeparators(absoluteDir), shardNote));
+    // Keeps the title search index filled beside the collection (the rows of an older database
+    // first, then the rows the crawl queues).
+    TitleIndexBuilder titleIndexBuilder(configDir, protector, [&progress, shownTenth = -1](const TitleIndexProgress &state) mutable {
+        if (state.complete) {
+            if (shownTenth >= 0)
+                progress.message(u"title index: complete"_s);
+            shownTenth = 10;
+            return;
+        }
+        const int tenth = state.total > 0 ? int(state.done * 10 / state.total) : 0;
+        if (tenth != shownTenth) {
+            shownTenth = tenth;
+            progress.message(u"title index: building for the rows already stored, %1 of %2 (searches scan the titles until it is done)"_s
+                                 .arg(state.done)
+                                 .arg(state.total));
+        }
+    });
+    titleIndexBuilder.start();
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
     engineOptions.shard = options.shard;
@@ -205,6 +235,7 @@ int main(int argc, char *argv[])
     // Running jobs end at their next step; the engine waits for them so no row is half done.
     station->shutdown();
     station.reset();
+    titleIndexBuilder.stop();
     progress.finish(endNote);
     CollectorLog::uninstallMessageHandler();
     // A pass that lost rows to the database has not done its work, whatever the pages gave.

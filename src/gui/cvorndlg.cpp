@@ -168,6 +168,7 @@ void CvornDlg::initDialog()
     m_heartbeat->setValue(0);
 
     m_station->checkDatabase();
+    startTitleIndexBuilder();
     m_station->refreshSwitchesAndPageCount();
 
     selectResultTab(0);
@@ -667,7 +668,9 @@ void CvornDlg::showDatabaseFailure(const QString &reason)
 
 void CvornDlg::showDatabaseState(bool ok, const QString &reason, int unreadTotal)
 {
-    m_databaseState->setText(ok ? u"连接正常"_s : u"连接失败"_s);
+    m_databaseOk = ok;
+    m_databaseChecked = true;
+    showDatabaseText();
     // The last reason stays until a check without one.
     m_databaseState->setToolTip(reason);
     if (!ok)
@@ -687,6 +690,42 @@ void CvornDlg::showDatabaseState(bool ok, const QString &reason, int unreadTotal
 void CvornDlg::showDatabaseSetupBeside()
 {
     m_settingsCommands->showDatabaseSetupBeside();
+}
+
+void CvornDlg::showDatabaseText()
+{
+    if (!m_databaseChecked)
+        return;
+    m_databaseState->setText((m_databaseOk ? u"连接正常"_s : u"连接失败"_s) + m_titleIndexNote);
+}
+
+void CvornDlg::startTitleIndexBuilder()
+{
+    if (!m_services.buildTitleIndex)
+        return;
+    // Reports come from the builder's thread; a report still queued when the window is gone is
+    // dropped with it.
+    m_titleIndexBuilder = std::make_unique<TitleIndexBuilder>(
+        m_services.configDir, m_services.protector, [this](const TitleIndexProgress &progress) {
+            QMetaObject::invokeMethod(this, [this, progress] { showTitleIndexProgress(progress); }, Qt::QueuedConnection);
+        });
+    m_titleIndexBuilder->start();
+}
+
+void CvornDlg::showTitleIndexProgress(const TitleIndexProgress &progress)
+{
+    if (progress.complete) {
+        m_titleIndexNote.clear();
+        m_databaseState->setToolTip({});
+    } else {
+        const qint64 percent = progress.total > 0 ? progress.done * 100 / progress.total : 0;
+        m_titleIndexNote = u" 索引%1%"_s.arg(percent);
+        m_databaseState->setToolTip(
+            u"正在为已有的 %1 条记录建立标题索引（已完成 %2 条）；完成前按关键词搜索逐条查找，结果相同，只是较慢。"_s
+                .arg(progress.total)
+                .arg(progress.done));
+    }
+    showDatabaseText();
 }
 
 // ---- start-up steps -------------------------------------------------------------------------
@@ -802,6 +841,7 @@ void CvornDlg::shutdown()
         m_tray->hide();
     m_previewClearTimer.stop();
     m_observer.close();
+    m_titleIndexBuilder.reset();
     m_station->shutdown();
 }
 

@@ -3,6 +3,7 @@
 #include "articlecommands.h"
 #include "guicrawlobserver.h"
 #include "stationservices.h"
+#include "titleindexbuilder.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -124,6 +125,10 @@ private:
     void showDatabaseFailure(const QString &reason);
     void showDatabaseState(bool ok, const QString &reason, int unreadTotal);
     void stepHeartbeat();
+    void startTitleIndexBuilder();
+    void showTitleIndexProgress(const TitleIndexProgress &progress);
+    // 1008: the state of the last check and, while it is built, the title index's progress.
+    void showDatabaseText();
     void applySavedSkin();
     void runAutoStart();
     void openHelp();
@@ -137,6 +142,11 @@ private:
     void stepProgress();
 
     StationServices m_services;
+    std::unique_ptr<TitleIndexBuilder> m_titleIndexBuilder;
+    // Shown after the database state while the index of an older database is being built.
+    QString m_titleIndexNote;
+    bool m_databaseOk = false;
+    bool m_databaseChecked = false;
     StationState m_state;
     GuiCrawlObserver m_observer;
     std::unique_ptr<Station> m_station;

@@ -31,6 +31,8 @@ struct StationServices {
     ArticleCommands articleCommands;
     // Null leaves the commands that ask for a file disabled.
     FileChooser *files = nullptr;
+    // Keep the title search index filled beside the window (the program does; tests need not).
+    bool buildTitleIndex = false;
 };
 
 // State that several parts of the window share (the original kept it process-wide).

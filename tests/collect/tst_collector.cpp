@@ -2,6 +2,8 @@
 #include "sitepages.h"
 #include "stationfixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -51,7 +53,7 @@ private:
         process.start(QStringLiteral(TARVIC_COLLECT_PATH), arguments);
         QVERIFY(process.waitForStarted());
     }
-    // Runs the collector to its end; the exit code and what it wrote on stderr.
+    // Runs the collector to its end; the exit code and what it wrote (stderr, then stdout).
     std::pair<int, QString> collect(const QStringList &arguments)
     {
         QProcess process;
@@ -59,7 +61,7 @@ private:
         if (!process.waitForFinished(120000))
             return {-1, u"did not finish"_s};
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
-                QString::fromLocal8Bit(process.readAllStandardError())};
+                QString::fromLocal8Bit(process.readAllStandardError() + process.readAllStandardOutput())};
     }
     QString pages(int count)
     {
@@ -370,6 +372,64 @@ private slots:
         QVERIFY2(output.contains(u"cannot read "_s + task + u":2: "_s), qPrintable(output));
         QVERIFY(!output.contains(u"pages crawled"_s));
         QVERIFY(m_station->rows().isEmpty());
+    }
+
+    // A database of the station from before the title index: the collector adds the index,
+    // fills it beside the collection and says so; the integrity command tells its state.
+    void titleIndexOfAnOlderDatabaseIsBuiltAndChecked()
+    {
+        {
+            QDir().mkpath(QFileInfo(m_station->databaseFile()).absolutePath());
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"older"_s);
+            db.setDatabaseName(m_station->databaseFile());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(u"CREATE TABLE contents (id INTEGER PRIMARY KEY, url TEXT NOT NULL UNIQUE, title TEXT, "
+                               u"befrom TEXT, weight INTEGER, thetime TEXT, taskname TEXT, outport INTEGER, "
+                               u"becollect INTEGER NOT NULL DEFAULT 0, topclass TEXT NOT NULL DEFAULT '', editor TEXT)"_s));
+            QVERIFY(db.transaction());
+            QVERIFY(query.prepare(u"INSERT INTO contents (url, title, thetime, topclass) VALUES (?, ?, '2024-05-13 10:00:00', '旧{+}页')"_s));
+            for (int i = 0; i < 30000; ++i) {
+                query.addBindValue(QString(u"http://old.example.cn/"_s + QString::number(i)));
+                query.addBindValue(u"第%1号旧的通知"_s.arg(i));
+                QVERIFY(query.exec());
+            }
+            QVERIFY(db.commit());
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"older"_s);
+
+        const auto [before, unfinished] = collect({u"--dir"_s, m_station->path(), u"--check-index"_s});
+        QCOMPARE(before, 0);
+        QVERIFY2(unfinished.contains(u"30000 older rows are still to be indexed"_s), qPrintable(unfinished));
+
+        QProcess process;
+        m_station->setTaskFile(pages(1));
+        startCollector(process, {u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"0"_s});
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromLocal8Bit(process.readAllStandardError()))
+                                     .contains(u"title index: complete"_s),
+                                 60000);
+        ::kill(pid_t(process.processId()), SIGTERM);
+        QVERIFY(process.waitForFinished(30000));
+        QVERIFY2(output.contains(u" of 30000 (searches scan the titles until it is done)"_s), qPrintable(output));
+
+        const auto [after, agrees] = collect({u"--dir"_s, m_station->path(), u"--check-index"_s});
+        QCOMPARE(after, 0);
+        QVERIFY2(agrees.trimmed() == u"the title index agrees with the rows"_s, qPrintable(agrees));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"damage"_s);
+            db.setDatabaseName(m_station->databaseFile());
+            QVERIFY(db.open());
+            // Rows deleted behind the triggers' back stay in the index.
+            QVERIFY(QSqlQuery(db).exec(u"DROP TRIGGER contents_title_index_delete"_s));
+            QVERIFY(QSqlQuery(db).exec(u"DELETE FROM contents WHERE id <= 10"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"damage"_s);
+        const auto [damaged, differs] = collect({u"--dir"_s, m_station->path(), u"--check-index"_s});
+        QCOMPARE(damaged, 7);
+        QVERIFY2(differs.contains(u"differs from the rows"_s), qPrintable(differs));
     }
 };
 

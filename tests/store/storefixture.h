@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <atomic>
 #include <memory>
@@ -196,6 +197,7 @@ private:
         raw.exec(u"DROP VIEW IF EXISTS topclass_counts"_s);
         raw.exec(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts, schema_version, upgrade_probe CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
+        raw.exec(u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
     }
 
     SqlDialect::Kind m_kind;
@@ -210,5 +212,42 @@ inline SqlDialect::Kind engineKind(const QString &engine)
 }
 
 inline QStringList engines() { return {u"sqlite"_s, u"pgsql"_s}; }
+
+// Said once per test program when the PostgreSQL rows will be skipped.
+inline void warnWhenPgsqlIsSkipped()
+{
+    if (pgsqlTestServer().isEmpty())
+        qWarning("%s", kPgsqlSkip);
+}
+
+// The "engine" column of a data-driven test, one row per engine.
+inline void addEngines()
+{
+    QTest::addColumn<QString>("engine");
+    for (const QString &engine : engines())
+        QTest::newRow(qPrintable(engine)) << engine;
+}
+
+// Stations in numbered folders of one temporary folder.
+class Stations {
+public:
+    bool isValid() const { return m_dir.isValid(); }
+    std::unique_ptr<Station> next(const QString &engine)
+    {
+        return std::make_unique<Station>(uniquePath(u"station"_s), engineKind(engine));
+    }
+    QString uniquePath(const QString &prefix) { return m_dir.filePath(prefix + QString::number(++m_count)); }
+
+private:
+    QTemporaryDir m_dir;
+    int m_count = 0;
+};
+
+// A fresh station of the row's engine; the PostgreSQL row is skipped without a test server.
+#define TARVIC_STATION(name)                                                                       \
+    QFETCH(QString, engine);                                                                       \
+    if (engine == u"pgsql"_s && pgsqlTestServer().isEmpty())                                       \
+        QSKIP(kPgsqlSkip);                                                                         \
+    const auto name = m_stations.next(engine)
 
 } // namespace tarvic::test

@@ -54,21 +54,7 @@ class TestContentStore : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    int m_stations = 0;
-
-    std::unique_ptr<Station> station(const QString &engine)
-    {
-        return std::make_unique<Station>(m_dir.filePath(u"station"_s + QString::number(++m_stations)),
-                                         engineKind(engine));
-    }
-
-    static void addEngines()
-    {
-        QTest::addColumn<QString>("engine");
-        for (const QString &engine : engines())
-            QTest::newRow(qPrintable(engine)) << engine;
-    }
+    Stations m_stations;
 
     // The per-topclass counts agree with the rows themselves.
     static bool countsMatchRows(RawConnection &raw)
@@ -86,18 +72,11 @@ private:
             && query.next() && query.value(0).toInt() == 0;
     }
 
-#define TARVIC_STATION(name)                                                                       \
-    QFETCH(QString, engine);                                                                       \
-    if (engine == u"pgsql"_s && pgsqlTestServer().isEmpty())                                       \
-        QSKIP(kPgsqlSkip);                                                                         \
-    const auto name = station(engine)
-
 private slots:
     void initTestCase()
     {
-        QVERIFY(m_dir.isValid());
-        if (pgsqlTestServer().isEmpty())
-            qWarning("%s", kPgsqlSkip);
+        QVERIFY(m_stations.isValid());
+        warnWhenPgsqlIsSkipped();
     }
 
     void openCreatesTheTables_data() { addEngines(); }
@@ -164,7 +143,7 @@ private slots:
 
     void checkpointEmptiesTheWriteAheadLog()
     {
-        const auto st = station(u"sqlite"_s);
+        const auto st = m_stations.next(u"sqlite"_s);
         auto writer = st->store();
         auto reader = st->store(); // another open connection, so no close empties the log
         QVERIFY(reader->isOpen());
@@ -736,7 +715,7 @@ private slots:
                 QSKIP(kPgsqlSkip);
             server = pg.value(u"host"_s) + u":"_s + pg.value(u"port"_s);
         }
-        Station st(m_dir.filePath(u"failed"_s + QString::number(++m_stations)), SqlDialect::Kind::Sqlite);
+        Station st(m_stations.uniquePath(u"failed"_s), SqlDialect::Kind::Sqlite);
         DatabaseSettings settings;
         settings.selectdb = selectdb;
         settings.server = server;
@@ -796,7 +775,7 @@ private slots:
         if (pgsqlTestServer().isEmpty())
             QSKIP(kPgsqlSkip);
         const QString original = pgsqlTestServer().value(u"password"_s);
-        Station st(m_dir.filePath(u"pw"_s + QString::number(++m_stations)), SqlDialect::Kind::Pgsql);
+        Station st(m_stations.uniquePath(u"pw"_s), SqlDialect::Kind::Pgsql);
         RawConnection admin(SqlDialect::Kind::Pgsql, {});
         QVERIFY(admin.isOpen());
         auto setPassword = [&](const QString &value) {

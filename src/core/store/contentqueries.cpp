@@ -35,12 +35,17 @@ QString stateCondition(ContentQueries::ReadState state)
 
 } // namespace
 
-ContentQueries::ContentQueries(QSqlDatabase db, const SqlDialect &dialect, ScopeLookup lookup)
+ContentQueries::ContentQueries(QSqlDatabase db, const SqlDialect &dialect, ScopeLookup lookup,
+                               TitleLookup titleLookup)
     : m_db(std::move(db))
     , m_dialect(dialect)
     , m_lookup(lookup)
+    , m_titleLookup(titleLookup)
+    , m_titleIndex(TitleIndex::create(dialect))
 {
 }
+
+ContentQueries::~ContentQueries() = default;
 
 QString ContentQueries::rowColumns() const
 {
@@ -260,6 +265,14 @@ void ContentQueries::listLatestUnread(ArticleRows &rows)
 
 void ContentQueries::searchTitles(const QString &word, ArticleRows &rows)
 {
+    if (m_titleLookup == TitleLookup::TitleIndex && TitleIndex::canServe(word) && titleIndexComplete()) {
+        QString statement;
+        QVariantList values;
+        if (m_titleIndex->searchStatement(m_db, word, rowColumns(), kSearchRowLimit, statement, values)) {
+            readRows(statement, values, rows);
+            return;
+        }
+    }
     readRows(m_dialect.selectLimited(rowColumns(),
                                      u"contents WHERE "_s % m_dialect.like(u"title", SqlDialect::Match::Contains)
                                          % u" ORDER BY id DESC"_s,
@@ -356,6 +369,31 @@ bool ContentQueries::insertArticleText(const QString &url, const QString &title,
 {
     return execute(u"INSERT INTO contents1 (url, title, contents, thetime, editor) VALUES (?, ?, ?, ?, ?)"_s,
                    {text(url), text(title), text(textValue), text(time), text(editor)});
+}
+
+bool ContentQueries::titleIndexComplete()
+{
+    if (!m_titleIndexComplete)
+        m_titleIndexComplete = m_titleIndex->isComplete(m_db);
+    return m_titleIndexComplete;
+}
+
+TitleIndexProgress ContentQueries::buildTitleIndexStep(const TitleIndexProgress &previous)
+{
+    // Without the index (SQL Server, a login that may not add it) there is nothing to build:
+    // searches scan the titles.
+    if (m_titleLookup != TitleLookup::TitleIndex) {
+        TitleIndexProgress progress = previous;
+        progress.complete = true;
+        progress.idle = true;
+        return progress;
+    }
+    return m_titleIndex->buildStep(m_db, previous);
+}
+
+TitleIndexCheck ContentQueries::checkTitleIndex()
+{
+    return m_titleIndex->check(m_db);
 }
 
 } // namespace tarvic

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "contentstore.h"
+#include "titleindex.h"
 
 #include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
 
 class QSqlQuery;
 
@@ -24,11 +27,20 @@ public:
         PlainScan,
     };
     enum class ReadState { Any, Unread, Read };
+    enum class TitleLookup {
+        // Through the title index once it holds every row; the plain LIKE until then and for
+        // the words it cannot serve.
+        TitleIndex,
+        // The plain statement: a LIKE over every title.
+        PlainScan,
+    };
 
     static constexpr int kScopeRowLimit = 500;
     static constexpr int kSearchRowLimit = 300;
 
-    ContentQueries(QSqlDatabase db, const SqlDialect &dialect, ScopeLookup lookup);
+    ContentQueries(QSqlDatabase db, const SqlDialect &dialect, ScopeLookup lookup,
+                   TitleLookup titleLookup = TitleLookup::PlainScan);
+    ~ContentQueries();
 
     ScopeLookup lookup() const { return m_lookup; }
 
@@ -57,6 +69,11 @@ public:
     bool insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
 
+    // The rows the title index still lacks are indexed a step at a time (see TitleIndex).
+    TitleIndexProgress buildTitleIndexStep(const TitleIndexProgress &previous);
+    TitleIndexCheck checkTitleIndex();
+    bool titleIndexComplete();
+
 private:
     struct TopclassCount {
         QString topclass;
@@ -84,6 +101,10 @@ private:
     const SqlDialect &m_dialect;
     ScopeLookup m_lookup;
     int m_statementsRun = 0;
+    TitleLookup m_titleLookup;
+    std::unique_ptr<TitleIndex> m_titleIndex;
+    // Once complete, an index stays complete: the triggers keep it so.
+    bool m_titleIndexComplete = false;
 };
 
 } // namespace tarvic

@@ -197,9 +197,12 @@ bool ContentStore::open()
         d->lastError = version.reason % u": opened for reading only"_s;
         qCWarning(lcStore) << d->lastError;
     }
+    // A newer program's database is not changed here; its titles are scanned.
+    const bool titleIndex = !d->readOnly && ensureTitleIndex(*d->db, *d->dialect);
     d->queries.emplace(*d->db, *d->dialect,
                        schema == SchemaState::Complete ? ContentQueries::ScopeLookup::TopclassCounts
-                                                       : ContentQueries::ScopeLookup::PlainScan);
+                                                       : ContentQueries::ScopeLookup::PlainScan,
+                       titleIndex ? ContentQueries::TitleLookup::TitleIndex : ContentQueries::TitleLookup::PlainScan);
     return true;
 }
 
@@ -341,6 +344,27 @@ bool ContentStore::insertArticleText(const QString &url, const QString &title, c
                                      const QString &time, const QString &editor)
 {
     return d->writable("insertArticleText") && d->queries->insertArticleText(url, title, text, time, editor);
+}
+
+TitleIndexProgress ContentStore::buildTitleIndexStep(const TitleIndexProgress &previous)
+{
+    if (d->queries)
+        return d->queries->buildTitleIndexStep(previous);
+    TitleIndexProgress progress = previous;
+    progress.failed = true;
+    return progress;
+}
+
+TitleIndexCheck ContentStore::checkTitleIndex()
+{
+    if (d->queries)
+        return d->queries->checkTitleIndex();
+    return {false, u"the database cannot be opened"_s};
+}
+
+bool ContentStore::titleIndexComplete()
+{
+    return d->queries && d->queries->titleIndexComplete();
 }
 
 bool testDatabaseConnection(const ConfigDir &configDir, const PasswordProtector &protector)

@@ -4,6 +4,7 @@
 #include "articlerow.h"
 #include "configdir.h"
 #include "passwordprotector.h"
+#include "titleindex.h"
 
 #include <QList>
 #include <QString>
@@ -95,6 +96,13 @@ public:
     // larger than `whenLogExceeds` bytes (0: always). Under twenty writers that never pause the log
     // is otherwise never reset and grows without bound. Servers: nothing to do.
     bool checkpoint(qint64 whenLogExceeds = 0);
+    // The index behind searchTitles: the rows that were in the database before it are indexed a
+    // step at a time (TitleIndexBuilder runs the steps beside the station's work); until every
+    // row is in it, searchTitles scans the titles.
+    TitleIndexProgress buildTitleIndexStep(const TitleIndexProgress &previous);
+    bool titleIndexComplete();
+    // The integrity command: compares the index with the rows.
+    TitleIndexCheck checkTitleIndex();
 
 private:
     struct Private;

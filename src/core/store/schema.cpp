@@ -1,6 +1,8 @@
 #include "schema.h"
 
 #include "sqldialect.h"
+#include "storelog.h"
+#include "titleindex.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -139,6 +141,26 @@ SchemaState ensureSchema(QSqlDatabase &db, const SqlDialect &dialect)
         hasCounts = tableExists(db, dialect, counts);
     }
     return hasCounts ? SchemaState::Complete : SchemaState::ContentsOnly;
+}
+
+bool ensureTitleIndex(QSqlDatabase &db, const SqlDialect &dialect)
+{
+    const auto index = TitleIndex::create(dialect);
+    if (index->isInstalled(db))
+        return true;
+    if (dialect.kind() == SqlDialect::Kind::Mssql)
+        return false;
+    if (!beginWrite(db, dialect))
+        return false;
+    if (index->isInstalled(db)) {
+        rollbackWrite(db, dialect);
+        return true;
+    }
+    if (index->install(db) && commitWrite(db, dialect))
+        return true;
+    qCWarning(lcStore) << "the title index could not be added; searches scan the titles";
+    rollbackWrite(db, dialect);
+    return index->isInstalled(db);
 }
 
 } // namespace tarvic

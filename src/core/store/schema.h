@@ -32,6 +32,11 @@ enum class SchemaState {
 // there afterwards. Two stores doing this at once on a new database both end up with the tables.
 SchemaState ensureSchema(QSqlDatabase &db, const SqlDialect &dialect);
 
+// Adds the index of "title contains the word" when the engine has one and it is missing, in one
+// transaction (the rows already there are indexed later, see TitleIndexBuilder). True when the
+// index is there afterwards.
+bool ensureTitleIndex(QSqlDatabase &db, const SqlDialect &dialect);
+
 bool tableExists(QSqlDatabase &db, const SqlDialect &dialect, const QString &table);
 
 // A write transaction. On SQLite it takes the write lock at once: a plain BEGIN takes it only at

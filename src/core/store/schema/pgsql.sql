@@ -82,3 +82,17 @@ SELECT coalesce(topclass, ''), count(*),
        sum(CASE WHEN becollect = 1 THEN 1 ELSE 0 END)
 FROM contents GROUP BY coalesce(topclass, '')
 GO
+
+-- section: titleindex
+-- "Title contains the word" served by a GIN index over the title's character pairs (bigrams) of
+-- lower(title): every two-character Chinese word is one pair, and a longer word or a Western word
+-- is found through all its pairs. ILIKE compares lower() of both sides, so a row that matches
+-- holds every pair of the word; the search keeps the exact ILIKE on every candidate row.
+-- The index itself, contents_title_bigrams, is made at once on an empty table and otherwise
+-- built concurrently beside the station's work.
+CREATE OR REPLACE FUNCTION title_bigrams(title text) RETURNS text[]
+LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+    SELECT coalesce(array_agg(DISTINCT substr(w.l, i, 2)), '{}')
+    FROM (SELECT lower(title) AS l) AS w, generate_series(1, length(w.l) - 1) AS i
+$$
+GO

@@ -92,3 +92,68 @@ SELECT coalesce(topclass, ''), count(*),
 FROM contents WHERE true GROUP BY coalesce(topclass, '')
 ON CONFLICT (topclass) DO NOTHING
 GO
+
+-- section: titleindex
+-- "Title contains the word" served by an index of the title's character pairs (bigrams): every
+-- two-character Chinese word is one pair, and a longer word or a Western word is found through
+-- all its pairs. Each pair of lower(title) is stored as one token: the two code points as one
+-- hexadecimal number, so punctuation and spaces are pairs like any other. The index only picks
+-- candidates; the search keeps the exact LIKE on every candidate row.
+-- Triggers cannot hold a WITH clause, so the character positions are a small table.
+CREATE TABLE IF NOT EXISTS title_gram_positions (n INTEGER PRIMARY KEY)
+GO
+INSERT OR IGNORE INTO title_gram_positions (n)
+WITH RECURSIVE p(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM p WHERE n < 4096) SELECT n FROM p
+GO
+-- Titles longer than the positions reach (4097 characters) are found through this index instead.
+CREATE INDEX IF NOT EXISTS contents_long_titles ON contents (id) WHERE length(title) > 4097
+GO
+CREATE VIRTUAL TABLE IF NOT EXISTS title_index USING fts5 (
+    grams, content = '', detail = none, columnsize = 0, tokenize = 'ascii')
+GO
+-- Rows from indexed_from on are in the index or in title_index_pending; the rows below it, there
+-- before the index was added, are indexed by the builder in small steps, lowering indexed_from.
+CREATE TABLE IF NOT EXISTS title_index_state (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    indexed_from INTEGER NOT NULL
+)
+GO
+INSERT OR IGNORE INTO title_index_state (id, indexed_from) SELECT 1, coalesce(max(id), 0) + 1 FROM contents
+GO
+-- A new row only queues its id: adding a row to the full-text index at every single-row commit
+-- would halve the crawl's insert rate. The builder moves the queue into the index in batches
+-- (every second while a station program runs); searches look at the queued rows by LIKE.
+CREATE TABLE IF NOT EXISTS title_index_pending (id INTEGER PRIMARY KEY)
+GO
+CREATE TRIGGER IF NOT EXISTS contents_title_index_insert AFTER INSERT ON contents
+WHEN NEW.id >= (SELECT indexed_from FROM title_index_state)
+BEGIN
+    INSERT OR IGNORE INTO title_index_pending (id) VALUES (NEW.id);
+END
+GO
+-- A contentless index forgets a row only when told the very tokens it was given.
+CREATE TRIGGER IF NOT EXISTS contents_title_index_delete AFTER DELETE ON contents
+WHEN OLD.id >= (SELECT indexed_from FROM title_index_state)
+BEGIN
+    INSERT INTO title_index (title_index, rowid, grams)
+    SELECT 'delete', OLD.id, (SELECT group_concat(printf('%x', unicode(substr(lower(OLD.title), n, 1)) * 1114112
+                    + unicode(substr(lower(OLD.title), n + 1, 1))), ' ')
+                FROM title_gram_positions WHERE n < length(OLD.title))
+    WHERE length(OLD.title) >= 2 AND NOT EXISTS (SELECT 1 FROM title_index_pending WHERE id = OLD.id);
+    DELETE FROM title_index_pending WHERE id = OLD.id;
+END
+GO
+CREATE TRIGGER IF NOT EXISTS contents_title_index_update AFTER UPDATE OF id, title ON contents
+WHEN OLD.id IS NOT NEW.id OR OLD.title IS NOT NEW.title
+BEGIN
+    INSERT INTO title_index (title_index, rowid, grams)
+    SELECT 'delete', OLD.id, (SELECT group_concat(printf('%x', unicode(substr(lower(OLD.title), n, 1)) * 1114112
+                    + unicode(substr(lower(OLD.title), n + 1, 1))), ' ')
+                FROM title_gram_positions WHERE n < length(OLD.title))
+    WHERE length(OLD.title) >= 2 AND OLD.id >= (SELECT indexed_from FROM title_index_state)
+      AND NOT EXISTS (SELECT 1 FROM title_index_pending WHERE id = OLD.id);
+    DELETE FROM title_index_pending WHERE id = OLD.id;
+    INSERT OR IGNORE INTO title_index_pending (id)
+    SELECT NEW.id WHERE NEW.id >= (SELECT indexed_from FROM title_index_state);
+END
+GO

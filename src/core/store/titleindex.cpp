@@ -1,0 +1,393 @@
+#include "titleindex.h"
+
+#include "schema.h"
+#include "sqldialect.h"
+#include "storelog.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+const QString kSection = u"titleindex"_s;
+
+bool runStatements(QSqlDatabase &db, const QStringList &statements)
+{
+    for (const QString &statement : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(statement)) {
+            qCWarning(lcStore) << "title index statement failed:" << query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool prepared(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    query.setForwardOnly(true);
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+// The first column of the first row, or an invalid value when the statement failed or gave none.
+QVariant firstValue(QSqlDatabase &db, const QString &statement, const QVariantList &values = {})
+{
+    QSqlQuery query(db);
+    if (!prepared(query, statement, values) || !query.next())
+        return {};
+    return query.value(0);
+}
+
+// Embedded database: a contentless FTS5 table of character-pair tokens kept by triggers, and a
+// mark below which the rows that were there before the index still wait for the builder.
+class SqliteTitleIndex final : public TitleIndex {
+public:
+    explicit SqliteTitleIndex(const SqlDialect &dialect)
+        : m_dialect(dialect)
+    {
+    }
+
+    bool isInstalled(QSqlDatabase &db) const override
+    {
+        return tableExists(db, m_dialect, u"title_index_pending"_s);
+    }
+
+    bool install(QSqlDatabase &db) const override
+    {
+        return runStatements(db, SchemaScript::fromResource(m_dialect.schemaResource()).statements(kSection));
+    }
+
+    bool isComplete(QSqlDatabase &db) const override
+    {
+        return firstValue(db, u"SELECT 1 FROM title_index_state AS s "
+                              u"WHERE NOT EXISTS (SELECT 1 FROM contents WHERE id < s.indexed_from)"_s)
+            .isValid();
+    }
+
+    bool searchStatement(QSqlDatabase &db, const QString &word, const QString &columns, int limit,
+                         QString &statement, QVariantList &values) const override
+    {
+        // The word's pairs folded by the same lower() as the titles' pairs, each a quoted token:
+        // the index then holds every row whose folded title holds all of them.
+        const QVariant tokens = firstValue(
+            db, u"SELECT group_concat('\"' || "_s % gramToken(u"w.l"_s) % u" || '\"', ' ') "
+                u"FROM title_gram_positions, (SELECT lower(?) AS l) AS w WHERE n < length(w.l)"_s,
+            {word});
+        if (!tokens.isValid() || tokens.toString().isEmpty())
+            return false;
+        const QString limitText = QString::number(limit);
+        const QString like = m_dialect.like(u"c.title", SqlDialect::Match::Contains);
+        // Walks the candidates newest first and stops at the limit; the rows still queued and the
+        // few titles too long for the pairs index are looked at on their own.
+        statement = u"SELECT "_s % columns % u" FROM contents WHERE id IN ("
+                    u"SELECT id FROM (SELECT t.rowid AS id FROM title_index AS t CROSS JOIN contents AS c "
+                    u"ON c.id = t.rowid WHERE t.title_index MATCH ? AND "_s
+                    % like % u" ORDER BY t.rowid DESC LIMIT "_s % limitText
+                    % u") UNION ALL SELECT id FROM (SELECT c.id AS id FROM title_index_pending AS p "
+                      u"CROSS JOIN contents AS c ON c.id = p.id WHERE "_s
+                    % like % u" ORDER BY p.id DESC LIMIT "_s % limitText
+                    % u") UNION ALL SELECT id FROM (SELECT c.id AS id FROM contents AS c WHERE length(c.title) > 4097 AND "_s
+                    % like % u" ORDER BY c.id DESC LIMIT "_s % limitText % u")) ORDER BY id DESC LIMIT "_s
+                    % limitText;
+        const QString value = m_dialect.likeValue(word);
+        values = {tokens.toString(), value, value, value};
+        return true;
+    }
+
+    TitleIndexProgress buildStep(QSqlDatabase &db, const TitleIndexProgress &previous) const override
+    {
+        TitleIndexProgress progress = previous;
+        progress.failed = false;
+        if (progress.total == 0 && progress.done == 0 && !progress.complete) {
+            const QVariant waiting = firstValue(
+                db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s);
+            if (!waiting.isValid())
+                return failed(progress);
+            progress.total = waiting.toLongLong();
+        }
+        // One short write transaction per batch: the crawl's writers wait for one batch at most.
+        if (!QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s))
+            return failed(progress);
+        const QVariant queuedUpTo = firstValue(
+            db, u"SELECT coalesce(max(id), 0) FROM (SELECT id FROM title_index_pending ORDER BY id LIMIT "_s
+                    % QString::number(kBatchRows) % u")"_s);
+        const QVariant from = firstValue(db, u"SELECT indexed_from FROM title_index_state"_s);
+        const QVariant lowest = firstValue(
+            db, u"SELECT coalesce(min(id), 0) FROM (SELECT id FROM contents WHERE id < ? ORDER BY id DESC LIMIT "_s
+                    % QString::number(kBatchRows) % u")"_s,
+            {from});
+        if (!queuedUpTo.isValid() || !from.isValid() || !lowest.isValid()) {
+            QSqlQuery(db).exec(u"ROLLBACK"_s);
+            return failed(progress);
+        }
+        // Row ids start at 1: 0 says there is none.
+        const bool queued = queuedUpTo.toLongLong() > 0;
+        const bool older = lowest.toLongLong() > 0;
+        QSqlQuery fill(db);
+        QSqlQuery forget(db);
+        bool done = true;
+        qint64 backfilled = 0;
+        if (queued) {
+            // CROSS JOIN keeps the queue as the outer loop: the planner, left alone, may walk
+            // every row of contents instead.
+            done = prepared(fill,
+                            u"INSERT INTO title_index (rowid, grams) SELECT c.id, "_s % gramsOf(u"c.title"_s)
+                                % u" FROM title_index_pending AS p CROSS JOIN contents AS c ON c.id = p.id "
+                                  u"WHERE p.id <= ? AND length(c.title) >= 2"_s,
+                            {queuedUpTo})
+                && prepared(forget, u"DELETE FROM title_index_pending WHERE id <= ?"_s, {queuedUpTo});
+        } else if (older) {
+            const QVariant rows = firstValue(db, u"SELECT count(*) FROM contents WHERE id >= ? AND id < ?"_s,
+                                             {lowest, from});
+            backfilled = rows.toLongLong();
+            done = rows.isValid()
+                && prepared(fill,
+                            u"INSERT INTO title_index (rowid, grams) SELECT c.id, "_s % gramsOf(u"c.title"_s)
+                                % u" FROM contents AS c WHERE c.id >= ? AND c.id < ? AND length(c.title) >= 2"_s,
+                            {lowest, from})
+                && prepared(forget, u"UPDATE title_index_state SET indexed_from = ?"_s, {lowest});
+        }
+        if (!done || !QSqlQuery(db).exec(u"COMMIT"_s)) {
+            qCWarning(lcStore) << "title index step failed:" << fill.lastError().text() << forget.lastError().text();
+            QSqlQuery(db).exec(u"ROLLBACK"_s);
+            return failed(progress);
+        }
+        progress.done += backfilled;
+        progress.total = std::max(progress.total, progress.done);
+        // Complete once the older rows are in; the queue is drained whenever there is one.
+        progress.complete = progress.complete || (!queued && !older);
+        progress.idle = !queued && !older;
+        return progress;
+    }
+
+    TitleIndexCheck check(QSqlDatabase &db) const override
+    {
+        if (!isInstalled(db))
+            return {false, u"the title index is not installed"_s};
+        if (!QSqlQuery(db).exec(u"INSERT INTO title_index (title_index) VALUES ('integrity-check')"_s))
+            return {false, u"the title index is damaged (integrity-check failed)"_s};
+        dropCheckTables(db);
+        if (!QSqlQuery(db).exec(u"CREATE VIRTUAL TABLE temp.title_index_terms USING fts5vocab(main, title_index, row)"_s))
+            return {false, u"the title index's terms cannot be read"_s};
+        // Every pair with the number of rows holding it, from the rows and from the index: a row
+        // missing from the index, left in it after its deletion or indexed with the wrong title
+        // shows as a difference.
+        if (!QSqlQuery(db).exec(
+                u"CREATE TEMP TABLE title_index_expected AS SELECT "_s % gramToken(u"lower(c.title)"_s)
+                % u" AS term, count(DISTINCT c.id) AS doc FROM contents AS c, title_gram_positions "
+                  u"WHERE n < length(c.title) AND length(c.title) >= 2 "
+                  u"AND c.id >= (SELECT indexed_from FROM title_index_state) "
+                  u"AND c.id NOT IN (SELECT id FROM title_index_pending) GROUP BY term"_s)) {
+            dropCheckTables(db);
+            return {false, u"the title index could not be compared with the rows"_s};
+        }
+        const QVariant differences = firstValue(
+            db, u"SELECT (SELECT count(*) FROM (SELECT term, doc FROM temp.title_index_terms "
+                u"EXCEPT SELECT term, doc FROM temp.title_index_expected)) + "
+                u"(SELECT count(*) FROM (SELECT term, doc FROM temp.title_index_expected "
+                u"EXCEPT SELECT term, doc FROM temp.title_index_terms))"_s);
+        const QVariant waiting = firstValue(
+            db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s);
+        const QVariant orphans = firstValue(
+            db, u"SELECT count(*) FROM title_index_pending WHERE id NOT IN (SELECT id FROM contents)"_s);
+        dropCheckTables(db);
+        if (orphans.toLongLong() != 0)
+            return {false, u"the title index queue holds %1 rows that are gone"_s.arg(orphans.toLongLong())};
+        if (!differences.isValid() || !waiting.isValid())
+            return {false, u"the title index could not be compared with the rows"_s};
+        if (differences.toLongLong() != 0)
+            return {false, u"the title index differs from the rows in %1 character pairs"_s.arg(differences.toLongLong())};
+        if (waiting.toLongLong() != 0)
+            return {true, u"the title index agrees with the rows; %1 older rows are still to be indexed"_s.arg(
+                              waiting.toLongLong())};
+        return {true, u"the title index agrees with the rows"_s};
+    }
+
+private:
+    static constexpr int kBatchRows = 4000;
+
+    // The tokens of a title, as the triggers make them.
+    static QString gramsOf(const QString &title)
+    {
+        return u"(SELECT group_concat("_s % gramToken(u"lower("_s % title % u")"_s)
+               % u", ' ') FROM title_gram_positions WHERE n < length("_s % title % u"))"_s;
+    }
+
+    // The token of the pair at position n of the folded text `folded` (as the triggers make it).
+    static QString gramToken(const QString &folded)
+    {
+        return u"printf('%x', unicode(substr("_s % folded % u", n, 1)) * 1114112 + unicode(substr("_s % folded
+               % u", n + 1, 1)))"_s;
+    }
+
+    static void dropCheckTables(QSqlDatabase &db)
+    {
+        QSqlQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_terms"_s);
+        QSqlQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_expected"_s);
+    }
+
+    static TitleIndexProgress failed(TitleIndexProgress progress)
+    {
+        progress.failed = true;
+        return progress;
+    }
+
+    const SqlDialect &m_dialect;
+};
+
+// PostgreSQL: a GIN index over title_bigrams(title), which the server keeps itself.
+class PgsqlTitleIndex final : public TitleIndex {
+public:
+    explicit PgsqlTitleIndex(const SqlDialect &dialect)
+        : m_dialect(dialect)
+    {
+    }
+
+    bool isInstalled(QSqlDatabase &db) const override
+    {
+        // A filled table without the index waits for the builder; an empty one gets it at once.
+        return firstValue(db, u"SELECT 1 WHERE to_regprocedure('title_bigrams(text)') IS NOT NULL AND "
+                              u"(to_regclass('contents_title_bigrams') IS NOT NULL OR EXISTS (SELECT 1 FROM contents))"_s)
+            .isValid();
+    }
+
+    bool install(QSqlDatabase &db) const override
+    {
+        if (!runStatements(db, SchemaScript::fromResource(m_dialect.schemaResource()).statements(kSection)))
+            return false;
+        // An empty table is indexed at once; a filled one by the builder, beside the station.
+        if (firstValue(db, u"SELECT 1 FROM contents LIMIT 1"_s).isValid())
+            return true;
+        return runStatements(db, {createIndex(false)});
+    }
+
+    bool isComplete(QSqlDatabase &db) const override
+    {
+        return firstValue(db, u"SELECT 1 FROM pg_index WHERE indexrelid = to_regclass('contents_title_bigrams') "
+                              u"AND indisvalid AND indisready"_s)
+            .isValid();
+    }
+
+    bool searchStatement(QSqlDatabase &, const QString &word, const QString &columns, int limit,
+                         QString &statement, QVariantList &values) const override
+    {
+        // A common word fills the 300 from the newest rows at once, where the index would first
+        // fetch and sort all its matches; only when the newest rows hold fewer does the index
+        // look further. Either way the rows are the newest matches.
+        const QString like = m_dialect.like(u"title", SqlDialect::Match::Contains);
+        const QString limitText = QString::number(limit);
+        statement = u"WITH recent AS MATERIALIZED (SELECT "_s % columns
+                    % u", id AS row_id FROM (SELECT * FROM contents ORDER BY id DESC LIMIT 20000) AS r WHERE "_s
+                    % like % u" ORDER BY id DESC LIMIT "_s % limitText
+                    % u") SELECT * FROM recent WHERE (SELECT count(*) FROM recent) = "_s % limitText
+                    % u" UNION ALL (SELECT "_s % columns
+                    % u", id AS row_id FROM contents WHERE (SELECT count(*) FROM recent) < "_s % limitText
+                    % u" AND title_bigrams(title) @> title_bigrams(CAST(? AS text)) AND "_s % like
+                    % u" ORDER BY id DESC LIMIT "_s % limitText % u") ORDER BY row_id DESC"_s;
+        values = {m_dialect.likeValue(word), word, m_dialect.likeValue(word)};
+        return true;
+    }
+
+    TitleIndexProgress buildStep(QSqlDatabase &db, const TitleIndexProgress &previous) const override
+    {
+        TitleIndexProgress progress = previous;
+        progress.failed = false;
+        if (isComplete(db)) {
+            progress.complete = true;
+            progress.idle = true;
+            progress.done = progress.total = 1;
+            return progress;
+        }
+        // One builder at a time over all the stations on this database; another one holding the
+        // lock is left to finish.
+        if (firstValue(db, u"SELECT pg_try_advisory_lock(7104, 17)"_s).toBool() == false) {
+            progress.failed = true;
+            return progress;
+        }
+        progress.total = 1;
+        // A build cut short (the program ended, the server stopped) leaves an invalid index.
+        bool built = isComplete(db)
+            || (runStatements(db, {u"DROP INDEX CONCURRENTLY IF EXISTS contents_title_bigrams"_s})
+                && runStatements(db, {createIndex(true)}));
+        QSqlQuery(db).exec(u"SELECT pg_advisory_unlock(7104, 17)"_s);
+        built = built && isComplete(db);
+        progress.complete = built;
+        progress.failed = !built;
+        progress.done = built ? 1 : 0;
+        return progress;
+    }
+
+    TitleIndexCheck check(QSqlDatabase &db) const override
+    {
+        if (!isInstalled(db))
+            return {false, u"the title index is not installed"_s};
+        if (!isComplete(db))
+            return {false, u"the title index is still being built (or its last build was cut short)"_s};
+        // The server keeps a valid index in step with every transaction itself; what is left to
+        // see is that the index is the one the searches expect.
+        const QVariant definition = firstValue(db, u"SELECT pg_get_indexdef(to_regclass('contents_title_bigrams'))"_s);
+        if (!definition.toString().contains(u"gin (title_bigrams(title))"_s))
+            return {false, u"contents_title_bigrams is not the expected index: "_s + definition.toString()};
+        return {true, u"the title index is complete and valid"_s};
+    }
+
+private:
+    static QString createIndex(bool concurrently)
+    {
+        return u"CREATE INDEX "_s % (concurrently ? u"CONCURRENTLY "_s : QString())
+               % u"IF NOT EXISTS contents_title_bigrams ON contents USING gin (title_bigrams(title))"_s;
+    }
+
+    const SqlDialect &m_dialect;
+};
+
+// SQL Server keeps the plain scan: its full-text search breaks Chinese into words by a
+// dictionary, which does not give LIKE's "contains" for every two-character word.
+class NoTitleIndex final : public TitleIndex {
+public:
+    bool isInstalled(QSqlDatabase &) const override { return false; }
+    bool install(QSqlDatabase &) const override { return false; }
+    bool isComplete(QSqlDatabase &) const override { return false; }
+    bool searchStatement(QSqlDatabase &, const QString &, const QString &, int, QString &,
+                         QVariantList &) const override
+    {
+        return false;
+    }
+    TitleIndexProgress buildStep(QSqlDatabase &, const TitleIndexProgress &previous) const override
+    {
+        TitleIndexProgress progress = previous;
+        progress.complete = true;
+        progress.idle = true;
+        return progress;
+    }
+    TitleIndexCheck check(QSqlDatabase &) const override
+    {
+        return {true, u"this database engine has no title index; searches scan the titles"_s};
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TitleIndex> TitleIndex::create(const SqlDialect &dialect)
+{
+    switch (dialect.kind()) {
+    case SqlDialect::Kind::Sqlite: return std::make_unique<SqliteTitleIndex>(dialect);
+    case SqlDialect::Kind::Pgsql: return std::make_unique<PgsqlTitleIndex>(dialect);
+    case SqlDialect::Kind::Mssql: return std::make_unique<NoTitleIndex>();
+    }
+    return nullptr;
+}
+
+bool TitleIndex::canServe(const QString &word)
+{
+    return word.toUcs4().size() >= 2 && !word.contains(u'%') && !word.contains(u'_');
+}
+
+} // namespace tarvic

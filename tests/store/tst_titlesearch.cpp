@@ -1,0 +1,304 @@
+#include "contentqueries.h"
+#include "contentstore.h"
+#include "oledate.h"
+#include "schema.h"
+#include "storefixture.h"
+#include "titleindexbuilder.h"
+
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <mutex>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+using namespace tarvic::test;
+
+namespace {
+
+ContentRecord record(int number, const QString &title, const QString &topclass = u"新闻{+}甲"_s)
+{
+    ContentRecord r;
+    r.url = u"http://news.example.cn/"_s + QString::number(number);
+    r.title = title;
+    r.befrom = u"news.example.cn"_s;
+    r.thetime = oledate::format(oledate::now());
+    r.taskname = topclass.section(u"{+}"_s, -1);
+    r.topclass = topclass;
+    r.editor = u"值班编辑"_s;
+    return r;
+}
+
+QStringList urlsOf(const ArticleRows &rows)
+{
+    QStringList urls;
+    for (const ArticleRow &row : rows)
+        urls.append(row.url);
+    return urls;
+}
+
+// Titles that an index of character pairs could get wrong against LIKE.
+const QStringList &trickyTitles()
+{
+    static const QStringList titles = {
+        u"今日要闻：政务公开"_s,         // two-character words, full-width punctuation
+        u"要闻"_s,                       // a whole title of two characters
+        u"闻今日"_s,                     // the pairs of a word, not in its order
+        u"政务 公开"_s,                  // a word split by a space
+        u"北京 京城"_s,                  // every pair of 北京城, yet not the word
+        u"Breaking NEWS from 北京"_s,     // Latin case, mixed text
+        u"news北京2024年GDP增长5.2%"_s,   // digits, a percent sign, a decimal point
+        u"增长50%倍"_s,
+        u"增长500倍"_s,
+        u"a_b测试"_s,
+        u"axb测试"_s,
+        u"O'Brien访华"_s,
+        u"单"_s,                         // one character: no pair at all
+        u""_s,
+        u"𠀀𠀁古字"_s,                   // characters beyond the basic plane
+        u"ÄRGER über Straße"_s,          // non-ASCII Latin letters: LIKE folds ASCII case only
+        u"x"_s.repeated(4200) + u"长标题末尾"_s, // longer than the pairs reach
+    };
+    return titles;
+}
+
+// Words searched in every state of the table, each compared with the plain statement.
+const QStringList &searchWords()
+{
+    static const QStringList words = {
+        u"要闻"_s, u"今日"_s, u"闻今"_s, u"政务公开"_s, u"政务 公开"_s, u"闻：政"_s, u"：政务"_s,
+        u"北京城"_s, u"news"_s, u"NEWS"_s, u"News 北"_s, u"2024"_s, u"5.2%"_s, u"50%倍"_s, u"a_b"_s, u"GDP增长"_s,
+        u"O'Brien"_s, u"单"_s, u"日"_s, u"𠀀𠀁"_s, u"𠀁古"_s, u"ärger"_s, u"ÄRGER"_s, u"über"_s,
+        u"长标题末尾"_s, u"xx长标"_s, u"不存在的词"_s, u"今日要闻：政务公开"_s, u"今日要闻：政务公开！"_s,
+    };
+    return words;
+}
+
+} // namespace
+
+class TestTitleSearch : public QObject {
+    Q_OBJECT
+
+private:
+    Stations m_stations;
+
+    // A database of the station as it was before the title index: the tables and counts only.
+    static void createOlderDatabase(Station &st)
+    {
+        const auto dialect = SqlDialect::create(st.kind());
+        QDir().mkpath(QFileInfo(st.sqliteFile()).absolutePath());
+        const SchemaScript script = SchemaScript::fromResource(dialect->schemaResource());
+        for (const QString &section : {u"contents"_s, u"counts"_s}) {
+            for (const QString &statement : script.statements(section))
+                QVERIFY2(st.raw().exec(statement), qPrintable(statement));
+        }
+    }
+
+    // Every word found by the store as by the plain LIKE statement, same rows, same order.
+    static void compareWithPlainStatement(Station &st, ContentStore &store, const char *stage)
+    {
+        const auto dialect = SqlDialect::create(st.kind());
+        ContentQueries plain(st.raw().db(), *dialect, ContentQueries::ScopeLookup::PlainScan,
+                             ContentQueries::TitleLookup::PlainScan);
+        for (const QString &word : searchWords()) {
+            ArticleRows indexed;
+            ArticleRows scanned;
+            store.searchTitles(word, indexed);
+            plain.searchTitles(word, scanned);
+            QVERIFY2(urlsOf(indexed) == urlsOf(scanned),
+                     qPrintable(u"%1, word \"%2\": %3 rows by the store, %4 by LIKE"_s.arg(QLatin1String(stage), word)
+                                    .arg(indexed.size())
+                                    .arg(scanned.size())));
+        }
+    }
+
+    static TitleIndexProgress buildToTheEnd(ContentStore &store)
+    {
+        TitleIndexProgress progress;
+        for (int step = 0; step < 1000 && !progress.idle; ++step) {
+            progress = store.buildTitleIndexStep(progress);
+            if (progress.failed)
+                break;
+        }
+        return progress;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_stations.isValid());
+        warnWhenPgsqlIsSkipped();
+    }
+
+    void searchFindsWhatLikeFinds_data() { addEngines(); }
+    // An older database gets the index on first open; the rows that were there are searched by
+    // LIKE until the build is done, then through the index; rows inserted afterwards, rows
+    // marked read and the rows the deletes remove keep it in step.
+    void searchFindsWhatLikeFinds()
+    {
+        TARVIC_STATION(st);
+        createOlderDatabase(*st);
+        const auto dialect = SqlDialect::create(st->kind());
+        const QString insert = u"INSERT INTO contents (url, title, thetime, topclass, becollect) VALUES (?, ?, "_s
+            + dialect->timeParameter() + u", ?, 0)"_s;
+        const QStringList &titles = trickyTitles();
+        int number = 0;
+        for (const QString &title : titles)
+            QVERIFY(st->raw().exec(insert, {QVariant(u"http://old.example.cn/"_s + QString::number(++number)), title,
+                                            u"2024-05-13 10:00:00"_s, u"旧闻{+}丙"_s}));
+
+        auto store = st->store();
+        QVERIFY(store->isOpen());
+        QVERIFY(!store->titleIndexComplete());
+        compareWithPlainStatement(*st, *store, "before the build");
+
+        const TitleIndexProgress built = buildToTheEnd(*store);
+        QVERIFY(built.complete);
+        QVERIFY(!built.failed);
+        auto searcher = st->store();
+        QVERIFY(searcher->titleIndexComplete());
+        compareWithPlainStatement(*st, *searcher, "after the build");
+
+        for (const QString &title : titles)
+            QCOMPARE(store->insert(record(++number, title)), InsertResult::Stored);
+        for (const QString &title : titles)
+            QCOMPARE(store->insert(record(++number, title, u"论坛{+}乙"_s)), InsertResult::Stored);
+        store->markRead(u"http://news.example.cn/"_s + QString::number(titles.size() + 1));
+        compareWithPlainStatement(*st, *searcher, "new rows still queued");
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
+        QVERIFY(buildToTheEnd(*store).complete);
+        QVERIFY(buildToTheEnd(*store).idle);
+        compareWithPlainStatement(*st, *searcher, "new rows indexed");
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
+
+        store->deleteByName(u"乙"_s);
+        compareWithPlainStatement(*st, *searcher, "after deleting a page's rows");
+        store->deleteRead();
+        compareWithPlainStatement(*st, *searcher, "after deleting the read rows");
+        store->markRead(u"http://old.example.cn/1"_s);
+        store->deleteUnread();
+        compareWithPlainStatement(*st, *searcher, "after deleting the unread rows");
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
+        ArticleRows rows;
+        searcher->searchTitles(u"政务公开"_s, rows);
+        QCOMPARE(urlsOf(rows), QStringList{u"http://old.example.cn/1"_s});
+
+        store->deleteAll();
+        QCOMPARE(store->insert(record(++number, u"删除之后的今日要闻"_s)), InsertResult::Stored);
+        compareWithPlainStatement(*st, *searcher, "after deleting every row");
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
+    }
+
+    void searchReturnsTheNewestLimit_data() { addEngines(); }
+    void searchReturnsTheNewestLimit()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QVERIFY(store->titleIndexComplete());
+        const auto dialect = SqlDialect::create(st->kind());
+        // Faster than one store insert per row; the triggers index each row alike.
+        QVERIFY(st->raw().db().transaction());
+        const QString insert = u"INSERT INTO contents (url, title, thetime, topclass) VALUES (?, ?, "_s
+            + dialect->timeParameter() + u", '新闻{+}甲')"_s;
+        for (int i = 0; i < 700; ++i) {
+            const QString title = i % 2 == 0 ? u"常见词第%1条"_s.arg(i) : u"其他%1"_s.arg(i);
+            QVERIFY(st->raw().exec(insert, {QVariant(u"http://a.cn/"_s + QString::number(i)), title, u"2024-05-13 10:00:00"_s}));
+        }
+        QVERIFY(st->raw().db().commit());
+        ArticleRows rows;
+        store->searchTitles(u"常见词"_s, rows);
+        QCOMPARE(rows.size(), 300);
+        QCOMPARE(rows.first().url, u"http://a.cn/698"_s);
+        QCOMPARE(rows.last().url, u"http://a.cn/100"_s);
+        compareWithPlainStatement(*st, *store, "many rows queued");
+        QVERIFY(buildToTheEnd(*store).idle);
+        ArticleRows indexed;
+        store->searchTitles(u"常见词"_s, indexed);
+        QCOMPARE(urlsOf(indexed), urlsOf(rows));
+        compareWithPlainStatement(*st, *store, "many rows indexed");
+    }
+
+    // The searches really go through the index: a row taken out of it behind the triggers' back
+    // is no longer found, and the integrity command tells.
+    void damagedIndexIsSeenByTheCheck()
+    {
+        Station st(m_stations.uniquePath(u"damaged"_s), SqlDialect::Kind::Sqlite);
+        auto store = st.store();
+        QCOMPARE(store->insert(record(1, u"今日要闻"_s)), InsertResult::Stored);
+        QCOMPARE(store->insert(record(2, u"昨日要闻"_s)), InsertResult::Stored);
+        QVERIFY(buildToTheEnd(*store).complete);
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
+        const QVariant id = st.raw().value(u"SELECT id FROM contents WHERE title = '今日要闻'"_s);
+        QVERIFY(st.raw().exec(u"INSERT INTO title_index (title_index, rowid, grams) SELECT 'delete', ?, "
+                              u"(SELECT grams FROM (SELECT group_concat(printf('%x', unicode(substr(t, n, 1)) * 1114112 "
+                              u"+ unicode(substr(t, n + 1, 1))), ' ') AS grams FROM title_gram_positions, "
+                              u"(SELECT '今日要闻' AS t) WHERE n < length(t)))"_s,
+                              {id}));
+        ArticleRows rows;
+        store->searchTitles(u"要闻"_s, rows);
+        QCOMPARE(urlsOf(rows), QStringList{u"http://news.example.cn/2"_s});
+        const TitleIndexCheck check = store->checkTitleIndex();
+        QVERIFY(!check.ok);
+        QVERIFY2(check.detail.contains(u"differs"_s), qPrintable(check.detail));
+    }
+
+    void builderIndexesBesideTheWriters_data() { addEngines(); }
+    // The builder runs on its own thread while a writer goes on storing rows: every row lands,
+    // the progress only grows and ends complete, and the search then uses the index.
+    void builderIndexesBesideTheWriters()
+    {
+        TARVIC_STATION(st);
+        createOlderDatabase(*st);
+        const auto dialect = SqlDialect::create(st->kind());
+        QVERIFY(st->raw().db().transaction());
+        const QString insert = u"INSERT INTO contents (url, title, thetime, topclass) VALUES (?, ?, "_s
+            + dialect->timeParameter() + u", '旧闻{+}丙')"_s;
+        constexpr int kOlderRows = 20000;
+        for (int i = 0; i < kOlderRows; ++i) {
+            QVERIFY(st->raw().exec(insert, {QVariant(u"http://old.example.cn/"_s + QString::number(i)),
+                                            u"旧闻第%1条政务要闻"_s.arg(i), u"2024-05-13 10:00:00"_s}));
+        }
+        QVERIFY(st->raw().db().commit());
+        QVERIFY(!st->store()->titleIndexComplete());
+
+        std::mutex mutex;
+        QList<TitleIndexProgress> reports;
+        TitleIndexBuilder builder(st->configDir(), st->protector(), [&](const TitleIndexProgress &progress) {
+            std::lock_guard lock(mutex);
+            reports.append(progress);
+        });
+        builder.setPauses(std::chrono::milliseconds(1), std::chrono::milliseconds(20), std::chrono::milliseconds(50));
+        builder.start();
+        auto writer = st->store();
+        int stored = 0;
+        for (int i = 0; i < 100; ++i)
+            stored += writer->insert(record(i, u"新的政务要闻%1"_s.arg(i))) == InsertResult::Stored ? 1 : 0;
+        QCOMPARE(stored, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                std::lock_guard lock(mutex);
+                return !reports.isEmpty() && reports.last().complete;
+            }(),
+            120000);
+        builder.stop();
+        for (qsizetype i = 1; i < reports.size(); ++i)
+            QVERIFY(reports[i].done >= reports[i - 1].done);
+        if (st->kind() == SqlDialect::Kind::Sqlite) {
+            QVERIFY(reports.size() > 2); // more than one step, so writers had their turns
+            QCOMPARE(reports.last().done, qint64(kOlderRows));
+        }
+        auto searcher = st->store();
+        QVERIFY(searcher->titleIndexComplete());
+        compareWithPlainStatement(*st, *searcher, "after the builder");
+        ArticleRows rows;
+        searcher->searchTitles(u"第19999条"_s, rows);
+        QCOMPARE(urlsOf(rows), QStringList{u"http://old.example.cn/19999"_s});
+        QVERIFY2(searcher->checkTitleIndex().ok, qPrintable(searcher->checkTitleIndex().detail));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTitleSearch)
+#include "tst_titlesearch.moc"
