@@ -1,5 +1,7 @@
 #include "zhengwenframe.h"
 
+#include "besidewindow.h"
+
 #include "articlepage.h"
 #include "articleservice.h"
 #include "gbk.h"
@@ -22,20 +24,6 @@ namespace tarvic {
 namespace {
 
 constexpr qsizetype kCaptionBytes = 6;
-
-// Runs work on a thread of its own, so the window's thread never waits for the extractor, then
-// hands its result to done on the thread of context; nothing is handed to a context that is gone.
-template <typename Work, typename Done>
-void runBesideWindow(QObject *context, Work work, Done done)
-{
-    using Result = std::invoke_result_t<Work &>;
-    auto result = std::make_shared<Result>();
-    QThread *thread = QThread::create([work = std::move(work), result]() mutable { *result = work(); });
-    QObject::connect(thread, &QThread::finished, context,
-                     [done = std::move(done), result]() mutable { done(std::move(*result)); });
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-}
 
 } // namespace
 
