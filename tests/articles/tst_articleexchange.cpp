@@ -1,4 +1,5 @@
 #include "articleexchange.h"
+#include "documentcommands.h"
 #include "articletextextraction.h"
 #include "extractorfixture.h"
 #include "gbk.h"
@@ -49,11 +50,11 @@ private slots:
         const ArticleExchangeFiles files(programDir());
         writeBytes(files.repostFile(), QByteArray(200, 'z'));
         QString error;
-        QVERIFY(writeExchangeFile(files.repostFile(), repostCommand(u"http://a.cn/1"), &error));
+        QVERIFY(writeCommandFile(files.repostFile(), repostCommand(u"http://a.cn/1"), &error));
         QCOMPARE(readBytes(files.repostFile()), QByteArray("{url}http://a.cn/1{pic}xxx"));
 
         QVERIFY(QDir(files.folder()).removeRecursively());
-        QVERIFY(!writeExchangeFile(files.repostFile(), repostCommand(u"http://a.cn/1"), &error));
+        QVERIFY(!writeCommandFile(files.repostFile(), repostCommand(u"http://a.cn/1"), &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(files.folder()));
     }

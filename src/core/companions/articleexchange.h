@@ -32,8 +32,4 @@ inline constexpr QStringView kRepostProgram = u"yjzz";
 // together, in the Chinese code page, without a line break.
 QByteArray repostCommand(QStringView url);
 
-// Writes a command file whole: a companion started next never reads half of it or the tail of an
-// older, longer command. False, with the reason in *error, when it could not be written.
-bool writeExchangeFile(const QString &path, const QByteArray &bytes, QString *error);
-
 } // namespace tarvic

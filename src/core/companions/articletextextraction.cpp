@@ -1,6 +1,7 @@
 #include "articletextextraction.h"
 
 #include "companionslog.h"
+#include "documentcommands.h"
 #include "gbk.h"
 #include "pidfileprocesscontrol.h"
 
@@ -28,7 +29,7 @@ ArticleTextExtraction::ArticleTextExtraction(QString programDir, std::chrono::mi
 ArticleTextResult ArticleTextExtraction::run(const QString &address) const
 {
     QString error;
-    if (!writeExchangeFile(m_files.addressFile(), gbk::encode(address), &error))
+    if (!writeCommandFile(m_files.addressFile(), gbk::encode(address), &error))
         return failed(u"无法写入 temp/nei.txt：%1"_s.arg(error));
     // Without this, an extractor that writes nothing would leave the text of the article read
     // before, shown and stored under this address.

@@ -1,6 +1,7 @@
 #include "onekeyreposter.h"
 
 #include "articleexchange.h"
+#include "documentcommands.h"
 #include "guilog.h"
 #include "processcontrol.h"
 #include "userprompts.h"
@@ -20,7 +21,7 @@ void OneKeyReposter::repost(const QString &url, QWidget *parent)
         return;
     const ArticleExchangeFiles files(m_programDir);
     QString error;
-    if (!writeExchangeFile(files.repostFile(), repostCommand(url), &error)) {
+    if (!writeCommandFile(files.repostFile(), repostCommand(url), &error)) {
         qCWarning(lcGui) << "repost command not written:" << files.repostFile() << error;
         m_prompts.information(parent, u"一键转载失败：无法写入命令文件 temp/one.dat（%1）"_s.arg(error));
         return;
