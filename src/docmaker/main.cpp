@@ -28,7 +28,7 @@ void printHelp(const QString &name)
             + name + u".dat.\n";
     const QString text = u"usage: "_s + name + u" [--dir PATH]"
         + (kProgram == DocumentProgram::Process ? u" [--no-open]"_s : QString()) + u"\n\n" + what
-        + u"\n  --dir PATH   the program directory (default: the folder of this program)\n"
+        + u"\n  --dir PATH   the program directory (default: the working directory)\n"
         + (kProgram == DocumentProgram::Process ? u"  --no-open    do not open the document for editing\n"_s : QString())
         + u"  --help       this text\n\n"
           u"exit codes: 0 document written, 1 bad command line, 2 command file missing or malformed,\n"
@@ -42,7 +42,9 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QString name = documentProgramName(kProgram);
-    QString programDir = QCoreApplication::applicationDirPath();
+    // The station starts its companions in its program directory; a program linked there from
+    // elsewhere (as the package installs them) must not look for temp/ beside its own file.
+    QString programDir = QDir::currentPath();
     bool open = kProgram == DocumentProgram::Process;
     const QStringList arguments = app.arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
