@@ -19,6 +19,24 @@ ArticleTextResult failed(const QString &reason)
     return {false, {}, reason};
 }
 
+// What the delivered extractor's exit codes mean (see its --help); another extractor may use
+// other codes, which are then shown as they are.
+QString exitCodeMeaning(int code)
+{
+    switch (code) {
+    case 2:
+        return u"：读不到 temp/nei.txt"_s;
+    case 3:
+        return u"：网页无法读取"_s;
+    case 4:
+        return u"：网页上没有找到正文"_s;
+    case 5:
+        return u"：无法写出 temp/body.txt"_s;
+    default:
+        return {};
+    }
+}
+
 } // namespace
 
 ArticleTextExtraction::ArticleTextExtraction(QString programDir, std::chrono::milliseconds timeout, QString program)
@@ -59,7 +77,9 @@ ArticleTextResult ArticleTextExtraction::run(const QString &address) const
 
     QFile textFile(m_files.textFile());
     if (!textFile.exists())
-        return failed(u"提取程序 %1 没有写出 temp/body.txt（退出码 %2）"_s.arg(m_program).arg(extractor.exitCode()));
+        return failed(u"提取程序 %1 没有写出 temp/body.txt（退出码 %2%3）"_s.arg(m_program)
+                          .arg(extractor.exitCode())
+                          .arg(exitCodeMeaning(extractor.exitCode())));
     if (!textFile.open(QIODevice::ReadOnly))
         return failed(u"无法读取 temp/body.txt：%1"_s.arg(textFile.errorString()));
     QByteArray bytes = textFile.read(kMaxTextBytes);
