@@ -1,0 +1,304 @@
+// The desktop program from end to end on a station that has collected: a local web site, the
+// headless collector filling the embedded database, then the main window with its real article
+// service, text extractor and document program finding, listing, reading and exporting what was
+// collected. With TARVIC_SCREENSHOT_DIR set the window is saved there at each step (run under a
+// real display for pictures an operator would see).
+
+#include "articleservice.h"
+#include "csearchlistdlg.h"
+#include "cvorndlg.h"
+#include "cxtreectrl.h"
+#include "guifixture.h"
+#include "pidfileprocesscontrol.h"
+#include "resultpanel.h"
+#include "resultrowcommands.h"
+#include "sitepages.h"
+#include "stationfixture.h"
+#include "zhengwenframe.h"
+#include "articlepage.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidgetItemIterator>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+using namespace tarvic::testing;
+
+namespace {
+
+QByteArray readArticle(const QString &name)
+{
+    QFile file(QStringLiteral(TARVIC_ARTICLES_DIR "/") + name);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the article page %s", qPrintable(name));
+    return file.readAll();
+}
+
+// A sentence of each article's body, as its page has it.
+const QString kFirstTitle = u"多地项目连环爆雷 狂奔的龙湖集团暗伤曝露"_s;
+const QString kFirstSentence = u"龙湖集团公布了2019年中期业绩报告"_s;
+const QString kSecondTitle = u"法国再次爆发全国跨行业大罢工 巴黎交通几乎瘫痪"_s;
+const QString kSecondSentence = u"法国9日再次爆发全国跨行业大罢工"_s;
+const QString kGoneTitle = u"这篇文章的网页已经被网站删除了"_s;
+const QString kPageName = u"本地要闻"_s;
+
+} // namespace
+
+class TestDesktopFlow : public QObject {
+    Q_OBJECT
+
+    testing::Station m_station;
+    LocalSite m_site;
+    QTemporaryDir m_home;
+    FakePrompts m_prompts;
+    FakeBrowser m_browser;
+    std::unique_ptr<PidFileProcessControl> m_processes;
+    std::unique_ptr<ArticleService> m_articles;
+    std::unique_ptr<CvornDlg> m_window;
+    int m_shot = 0;
+
+    QString firstUrl() const { return m_site.url(u"/news/2026/a1.html"_s); }
+    QString secondUrl() const { return m_site.url(u"/news/2026/a2.html"_s); }
+    QString goneUrl() const { return m_site.url(u"/news/2026/gone.html"_s); }
+
+    void screenshot(const QString &step)
+    {
+        const QString folder = qEnvironmentVariable("TARVIC_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            return;
+        QCoreApplication::processEvents();
+        const QString file = u"%1/%2-%3.png"_s.arg(folder).arg(++m_shot, 2, 10, QChar(u'0')).arg(step);
+        if (!m_window->grab().save(file))
+            qWarning("cannot save the screenshot %s", qPrintable(file));
+    }
+    static void linkProgram(const QString &name, const QString &programDir)
+    {
+        const QString built = QStringLiteral(TARVIC_PROGRAMS_DIR "/") + name;
+        if (!QFile::link(built, programDir + name))
+            qFatal("cannot link %s into the program directory", qPrintable(name));
+    }
+    CSearchListDlg &searchPage() { return *m_window->searchPage(); }
+    QStringList urlsOnSearchPage()
+    {
+        QStringList urls;
+        for (int row = 0; row < searchPage().model().rowCount(); ++row)
+            urls.append(searchPage().model().row(row).url);
+        return urls;
+    }
+    int rowOf(const QString &url)
+    {
+        const qsizetype row = urlsOnSearchPage().indexOf(url);
+        if (row < 0)
+            qFatal("%s is not on the search page", qPrintable(url));
+        return int(row);
+    }
+    // Runs a command of the row's context menu, the row highlighted alone.
+    void runRowCommand(const QString &url, const QString &id)
+    {
+        searchPage().list()->clearSelection();
+        searchPage().list()->selectRow(rowOf(url));
+        QMenu menu;
+        searchPage().rowCommands()->fillMenu(menu);
+        auto *action = menu.findChild<QAction *>(id);
+        QVERIFY2(action && action->isEnabled(), qPrintable(id));
+        action->trigger();
+    }
+    QTreeWidgetItem *treeItem(const QString &name)
+    {
+        for (QTreeWidgetItemIterator it(m_window->tree()); *it; ++it) {
+            if (const TaskNode *node = CXTreeCtrl::nodeOf(*it); node && node->name == name)
+                return *it;
+        }
+        qFatal("no tree item %s", qPrintable(name));
+    }
+    // Opens the article's text page through the row menu and waits for its text.
+    QString viewText(const QString &url)
+    {
+        zhengwenframe *frame = m_window->textFrame();
+        const int pagesBefore = frame->pageCount();
+        runRowCommand(url, u"32777"_s);
+        if (frame->pageCount() != pagesBefore + 1)
+            return {};
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!frame->isFetchingText(), 60000); }();
+        return frame->currentPage()->shownText();
+    }
+    int storedViewings(const QString &url)
+    {
+        int count = -1;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"viewings"_s);
+            db.setDatabaseName(m_station.databaseFile());
+            if (db.open()) {
+                QSqlQuery query(db);
+                query.prepare(u"SELECT count(*) FROM contents1 WHERE url = ?"_s);
+                query.addBindValue(url);
+                if (query.exec() && query.next())
+                    count = query.value(0).toInt();
+            }
+        }
+        QSqlDatabase::removeDatabase(u"viewings"_s);
+        return count;
+    }
+    void backToResults()
+    {
+        m_window->textFrame()->closeAllPages();
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        // The list page names the two articles and one the site has deleted since.
+        m_site.set(u"/list.html"_s, page(utf8Page({{u"/news/2026/a1.html"_s, kFirstTitle},
+                                                   {u"/news/2026/a2.html"_s, kSecondTitle},
+                                                   {u"/news/2026/gone.html"_s, kGoneTitle}})));
+        m_site.set(u"/news/2026/a1.html"_s, page(readArticle(u"163-1.html"_s)));
+        m_site.set(u"/news/2026/a2.html"_s, page(readArticle(u"xinhuanet-1.html"_s)));
+        m_site.set(u"/news/2026/gone.html"_s, SiteAnswer{404, "text/html", "<html><body>not found</body></html>", {}});
+        m_station.setTaskFile(u"<node0 name=\"要闻\" data=\"no\"><node1 name=\"%1\" data=\"yes\" value=\"%2\" "
+                              u"cycle=\"30\" editor=\"责任编辑：甲\" weight=\"5\" keyword=\"false\" area=\"false\"/></node0>"_s
+                                  .arg(kPageName, m_site.url(u"/list.html"_s)));
+        // As an installation prepares a program directory: its folders and the programs used here.
+        for (const QString &folder : {u"temp"_s, u"documents"_s, u"template"_s, u"backup"_s})
+            QVERIFY(QDir(m_station.path()).mkpath(folder));
+        for (const QString &program : {u"yjzz1"_s, u"out"_s})
+            linkProgram(program, m_station.path());
+
+        QProcess collector;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"HOME"_s, m_home.path());
+        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.path());
+        collector.setProcessEnvironment(environment);
+        collector.start(QStringLiteral(TARVIC_PROGRAMS_DIR "/tarvic-collect"),
+                        QStringList{u"--dir"_s, m_station.path(), u"--once"_s, u"--pause-ms"_s, u"0"_s, u"--quiet"_s});
+        QVERIFY(collector.waitForFinished(120000));
+        QVERIFY2(collector.exitStatus() == QProcess::NormalExit && collector.exitCode() == 0,
+                 collector.readAllStandardError().constData());
+        QCOMPARE(m_station.rows().size(), 3);
+
+        m_processes = std::make_unique<PidFileProcessControl>(m_station.path());
+        m_articles = std::make_unique<ArticleService>(
+            ArticleService::storeBackend(m_station.configDir(), m_station.protector()));
+        StationServices services{m_station.configDir(), m_station.protector(), &m_prompts, m_processes.get(),
+                                 &m_browser, m_articles.get(), {}, u"测试站"_s, {}};
+        m_window = std::make_unique<CvornDlg>(services);
+        QSignalSpy checked(m_window.get(), &CvornDlg::databaseChecked);
+        m_window->initDialog();
+        m_window->resize(1200, 760);
+        m_window->show();
+        QVERIFY(checked.wait(10000));
+        QCOMPARE(checked.first().first().toBool(), true);
+    }
+
+    void cleanupTestCase()
+    {
+        if (m_window) {
+            m_window->hide();
+            m_window->shutdown();
+        }
+        m_window.reset();
+    }
+
+    void aSearchAndAListingShowTheCollectedRows()
+    {
+        auto *mode = m_window->findChild<QComboBox *>(u"1054"_s);
+        mode->setCurrentText(u"按未读"_s);
+        QSignalSpy shown(m_window->resultPanel(), &ResultPanel::searchShown);
+        m_window->findChild<QPushButton *>(u"1052"_s)->click();
+        QVERIFY(shown.wait(10000));
+        const QStringList found = urlsOnSearchPage();
+        QCOMPARE(QSet<QString>(found.cbegin(), found.cend()),
+                 (QSet<QString>{firstUrl(), secondUrl(), goneUrl()}));
+        QCOMPARE(searchPage().model().row(rowOf(firstUrl())).title, kFirstTitle);
+        screenshot(u"search-unread"_s);
+
+        searchPage().clearList();
+        m_window->findChild<QComboBox *>(u"1073"_s)->setCurrentText(u"全部"_s);
+        QSignalSpy listed(m_window->resultPanel(), &ResultPanel::itemListed);
+        emit m_window->tree()->itemDoubleClicked(treeItem(kPageName), 0);
+        QVERIFY(listed.wait(10000));
+        QCOMPARE(searchPage().model().rowCount(), 3);
+        QCOMPARE(m_window->findChild<QLabel *>(u"1055"_s)->text(), u"(3/3)"_s);
+        QCOMPARE(treeItem(kPageName)->text(0), kPageName + u"(3/3)"_s);
+        screenshot(u"listing"_s);
+    }
+
+    void viewingTheTextShowsTheArticleAndStoresEachViewing()
+    {
+        const QString text = viewText(firstUrl());
+        QVERIFY2(text.contains(kFirstSentence), qPrintable(text.left(300)));
+        QVERIFY2(!text.contains(u"<p>"_s) && !text.contains(u"function("_s), qPrintable(text.left(300)));
+        screenshot(u"article-text"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(storedViewings(firstUrl()), 1, 10000);
+        QVERIFY(viewText(firstUrl()).contains(kFirstSentence));
+        QTRY_COMPARE_WITH_TIMEOUT(storedViewings(firstUrl()), 2, 10000);
+        QVERIFY(viewText(secondUrl()).contains(kSecondSentence));
+        backToResults();
+    }
+
+    void anArticleTheExtractorCannotReadShowsTheFailure()
+    {
+        const QString text = viewText(goneUrl());
+        QVERIFY2(text.startsWith(u"正文提取失败："_s) && text.contains(u"网页无法读取"_s), qPrintable(text));
+        screenshot(u"extraction-failed"_s);
+        QCOMPARE(storedViewings(goneUrl()), 0);
+        backToResults();
+    }
+
+    void theNinetyFirstPageIsRefused()
+    {
+        zhengwenframe *frame = m_window->textFrame();
+        for (int opened = 0; opened < 90; ++opened)
+            QVERIFY(!viewText(secondUrl()).isEmpty());
+        QCOMPARE(frame->pageCount(), 90);
+        m_prompts.messages.clear();
+        runRowCommand(secondUrl(), u"32777"_s);
+        QCOMPARE(frame->pageCount(), 90);
+        QCOMPARE(m_prompts.messages, QStringList{u"标签已经超过100个\r\n请清空后再进行操作！"_s});
+        screenshot(u"page-limit"_s);
+        backToResults();
+        QCOMPARE(frame->pageCount(), 0);
+    }
+
+    void exportingAnArticleWritesADocumentWithItsText()
+    {
+        QString number;
+        m_prompts.onDialog = [&number](QDialog &dialog) {
+            number = dialog.findChild<QLineEdit *>(u"1016"_s)->text();
+            dialog.findChild<QPushButton *>(u"1"_s)->click();
+            return dialog.result();
+        };
+        runRowCommand(firstUrl(), u"32789"_s);
+        QVERIFY(!number.isEmpty());
+        const QString document = m_station.path() + u"documents/"_s + number + u".docx"_s;
+        // The document program runs on its own; its file is whole once it is renamed into place.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(document), 60000);
+
+        // A second reader of the format: python-docx.
+        QProcess reader;
+        reader.start(u"/usr/bin/python3"_s,
+                     QStringList{u"-c"_s, u"import sys, docx\n"
+                               u"for p in docx.Document(sys.argv[1]).paragraphs:\n"
+                               u"    print(p.text)\n"_s,
+                      document});
+        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
+        const QString paragraphs = QString::fromUtf8(reader.readAllStandardOutput());
+        QVERIFY2(paragraphs.contains(kFirstSentence), qPrintable(paragraphs.left(500)));
+        QVERIFY2(paragraphs.contains(u"龙湖集团"_s), qPrintable(paragraphs.left(500)));
+    }
+};
+
+QTEST_MAIN(TestDesktopFlow)
+#include "tst_desktopflow.moc"
