@@ -130,6 +130,10 @@ private slots:
             << wrap(u"<ul><li><a href=\"/1\">第一条新闻的标题，足够长的一行链接文字</a></li>"
                     "<li><a href=\"/2\">第二条新闻的标题，同样是一行链接文字而已</a></li></ul>"_s)
             << QStringList{};
+        QTest::newRow("text below 300 unclosed font tags is still read")
+            << wrap(u"<div>"_s + u"<font>"_s.repeated(300)
+                    + u"<p>本市今年新建公园十二座，绿地面积增加三百公顷，居民出门五百米即可见绿。</p></div>"_s)
+            << QStringList{u"本市今年新建公园十二座，绿地面积增加三百公顷，居民出门五百米即可见绿。"_s};
         QTest::newRow("empty page") << QString() << QStringList{};
     }
     void textLayout()

@@ -1,6 +1,7 @@
 #include "textblocks.h"
 
 #include "contenthints.h"
+#include "htmldocument.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
@@ -357,10 +358,6 @@ private:
     QStringList m_images;
 };
 
-struct DocFree {
-    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
-};
-
 } // namespace
 
 bool layOutText(QByteArrayView utf8Html, TextLayout *layout)
@@ -368,11 +365,7 @@ bool layOutText(QByteArrayView utf8Html, TextLayout *layout)
     *layout = TextLayout();
     if (utf8Html.isEmpty())
         return false;
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR
-        | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT;
-    std::unique_ptr<xmlDoc, DocFree> doc(
-        htmlReadMemory(utf8Html.data(), int(std::min<qsizetype>(utf8Html.size(), INT_MAX)),
-                       nullptr, "UTF-8", options));
+    const HtmlDocument doc = parseHtmlDocument(utf8Html);
     if (!doc)
         return false;
     LayoutBuilder(layout).build(doc->children);
