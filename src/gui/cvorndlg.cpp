@@ -96,7 +96,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     setMinimumWidth(kMinimumWidth);
 
     m_documents = std::make_unique<StationDocumentDialogs>(
-        DocumentDialogServices{m_services.configDir, m_services.prompts, m_services.processes});
+        DocumentDialogServices{m_services.configDir, m_services.prompts, m_services.processes, m_services.files});
     // The queue, its lock and the workers exist with the window; the workers start at the end
     // of the start-up sequence.
     m_station = std::make_unique<Station>(Station::Parts{m_services.configDir, m_services.protector, m_observer,

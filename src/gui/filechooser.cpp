@@ -1,6 +1,8 @@
 #include "filechooser.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,6 +14,8 @@ QString runFileDialog(QWidget *parent, const FileRequest &request, QFileDialog::
     QFileDialog dialog(parent);
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptSave ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (!request.startFolder.isEmpty())
+        dialog.setDirectory(request.startFolder);
     if (!request.filter.isEmpty())
         dialog.setNameFilter(request.filter);
     if (!request.defaultSuffix.isEmpty())
@@ -38,9 +42,9 @@ QString WidgetFileChooser::openFileName(QWidget *parent, const FileRequest &requ
     return runFileDialog(parent, request, QFileDialog::AcceptOpen);
 }
 
-QString WidgetFileChooser::chooseFolder(QWidget *parent, const QString &title)
+QString WidgetFileChooser::chooseFolder(QWidget *parent, const QString &title, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(parent, title, startFolder, QFileDialog::ShowDirsOnly);
 }
 
 QString WidgetFileChooser::chooseDatabaseFile(QWidget *parent, const QString &startPath)
@@ -50,6 +54,12 @@ QString WidgetFileChooser::chooseDatabaseFile(QWidget *parent, const QString &st
     return QFileDialog::getSaveFileName(parent, u"选择数据库文件"_s, startPath,
                                         u"数据库文件 (*.db *.sqlite *.sqlite3);;所有文件 (*)"_s, nullptr,
                                         QFileDialog::DontConfirmOverwrite);
+}
+
+QString userDocumentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
 } // namespace tarvic

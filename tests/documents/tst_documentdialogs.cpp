@@ -2,7 +2,7 @@
 #include "cmoban_list_dlg.h"
 #include "documentcommands.h"
 #include "exportdocdialog.h"
-#include "filechoosers.h"
+#include "filechooser.h"
 #include "guifixture.h"
 #include "stationdocumentdialogs.h"
 #include "templatecatalogue.h"
@@ -21,14 +21,14 @@ using namespace tarvic::testing;
 
 namespace {
 
-class FakeChoosers : public FileChoosers {
+class FakeChoosers : public FileChooser {
 public:
     QString chooseFolder(QWidget *, const QString &title, const QString &) override
     {
         titles.append(title);
         return answer;
     }
-    QString chooseOpenFile(QWidget *, const QString &, const QString &) override { return answer; }
+    QString openFileName(QWidget *, const FileRequest &) override { return answer; }
     QString answer;
     QStringList titles;
 };

@@ -34,7 +34,7 @@ inline void typeInto(QWidget &parent, const QString &id, const QString &text)
 // Answers the choosers with a prepared path and remembers what was asked.
 class FakeFileChooser : public FileChooser {
 public:
-    QString chooseFolder(QWidget *, const QString &title) override
+    QString chooseFolder(QWidget *, const QString &title, const QString &) override
     {
         asked.append(title);
         return answer;

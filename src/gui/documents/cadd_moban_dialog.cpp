@@ -1,7 +1,7 @@
 #include "cadd_moban_dialog.h"
 
 #include "caddclassdialog.h"
-#include "filechoosers.h"
+#include "filechooser.h"
 #include "guilog.h"
 #include "templatecatalogue.h"
 #include "userprompts.h"
@@ -91,8 +91,8 @@ CAdd_moban_dialog::CAdd_moban_dialog(DocumentDialogServices services, QWidget *p
 
 void CAdd_moban_dialog::chooseSourceFile()
 {
-    m_source->setText(m_services.choosers->chooseOpenFile(
-        this, u"Word template (*.dotx *.docx *.dot);;All files (*)"_s, userDocumentsFolder()));
+    const FileRequest request{{}, {}, u"Word template (*.dotx *.docx *.dot);;All files (*)"_s, userDocumentsFolder()};
+    m_source->setText(QDir::toNativeSeparators(m_services.files->openFileName(this, request)));
 }
 
 void CAdd_moban_dialog::accept()

@@ -8,7 +8,7 @@
 
 namespace tarvic {
 
-class FileChoosers;
+class FileChooser;
 class ProcessControl;
 class UserPrompts;
 
@@ -17,7 +17,8 @@ struct DocumentDialogServices {
     ConfigDir configDir;
     UserPrompts *prompts = nullptr;
     ProcessControl *processes = nullptr;
-    FileChoosers *choosers = nullptr;
+    // Null: every file and folder chooser counts as cancelled.
+    FileChooser *files = nullptr;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
     QString appendSettingsFile() const { return configDir.configFile(u"zhuijia.xml"); }

@@ -1,7 +1,7 @@
 #include "exportdocdialog.h"
 
 #include "caddclassdialog.h"
-#include "filechoosers.h"
+#include "filechooser.h"
 #include "guilog.h"
 #include "processcontrol.h"
 #include "templatecatalogue.h"
@@ -103,9 +103,9 @@ ExportDocDialog::ExportDocDialog(DocumentProgram program, DocumentDialogServices
 
 void ExportDocDialog::chooseSaveFolder()
 {
-    const QString folder = m_services.choosers->chooseFolder(this, u" 请选择路径:   "_s, userDocumentsFolder());
+    const QString folder = m_services.files->chooseFolder(this, u" 请选择路径:   "_s, userDocumentsFolder());
     if (!folder.isEmpty())
-        m_savePath->setText(folder);
+        m_savePath->setText(QDir::toNativeSeparators(folder));
 }
 
 ExportCommand ExportDocDialog::command() const

@@ -10,10 +10,8 @@ namespace tarvic {
 
 StationDocumentDialogs::StationDocumentDialogs(DocumentDialogServices services) : m_services(std::move(services))
 {
-    if (!m_services.choosers) {
-        m_ownChoosers = std::make_unique<WidgetFileChoosers>();
-        m_services.choosers = m_ownChoosers.get();
-    }
+    if (!m_services.files)
+        m_services.files = &m_cancellingFiles;
 }
 
 bool StationDocumentDialogs::run(Kind kind, const ArticleSelection &selection, QWidget *parent)

@@ -2,7 +2,7 @@
 
 #include "articlecommands.h"
 #include "documentdialogservices.h"
-#include "filechoosers.h"
+#include "filechooser.h"
 
 #include <memory>
 
@@ -21,7 +21,8 @@ public:
     void showTemplateList(QWidget *parent);
 
 private:
-    std::unique_ptr<FileChoosers> m_ownChoosers;
+    // Answers every chooser as cancelled when the window hands no file chooser.
+    FileChooser m_cancellingFiles;
     DocumentDialogServices m_services;
 };
 

@@ -4,11 +4,12 @@
 #include "caddclassdialog.h"
 #include "documentcommands.h"
 #include "exportdocdialog.h"
-#include "filechoosers.h"
+#include "filechooser.h"
 #include "guilog.h"
 
-#include <QDialogButtonBox>
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,8 +65,8 @@ Zhuijia::Zhuijia(DocumentDialogServices services, QString urls, QWidget *parent)
 void Zhuijia::chooseSourceDocument()
 {
     // Cancelling empties the field, as it always has.
-    m_source->setText(m_services.choosers->chooseOpenFile(
-        this, u"Microsoft Word (*.docx *.doc);;All files (*)"_s, userDocumentsFolder()));
+    const FileRequest request{{}, {}, u"Microsoft Word (*.docx *.doc);;All files (*)"_s, userDocumentsFolder()};
+    m_source->setText(QDir::toNativeSeparators(m_services.files->openFileName(this, request)));
 }
 
 void Zhuijia::accept()

@@ -60,7 +60,7 @@ CDingshi_sava_Dlg::CDingshi_sava_Dlg(QString backupSettingsFile, UserPrompts &pr
 
 void CDingshi_sava_Dlg::chooseFolder()
 {
-    const QString folder = m_chooser.chooseFolder(this, u" 请选择路径:   "_s);
+    const QString folder = m_chooser.chooseFolder(this, u" 请选择路径:   "_s, {});
     if (!folder.isEmpty())
         m_path->setText(QDir::toNativeSeparators(folder));
 }

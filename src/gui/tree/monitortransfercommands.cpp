@@ -15,7 +15,7 @@ namespace {
 
 FileRequest branchFileRequest()
 {
-    return {u"data"_s, u"xml"_s, u"XML(*.xml);;*.*"_s};
+    return {u"data"_s, u"xml"_s, u"XML(*.xml);;*.*"_s, {}};
 }
 
 QString shownPath(const QString &path)
