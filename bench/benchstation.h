@@ -10,8 +10,8 @@
 
 namespace tarvic::bench {
 
-// A program directory whose global.xml selects the embedded database file `accserver`.
-inline void writeBenchGlobalXml(const ConfigDir &dir, const PasswordProtector &protector, const QString &accserver)
+// global.xml with the database values of `settings` (the password stored protected).
+inline void writeGlobalXml(const ConfigDir &dir, const PasswordProtector &protector, const DatabaseSettings &settings)
 {
     QDir().mkpath(dir.configFolder());
     QFile file(dir.globalFile());
@@ -21,11 +21,17 @@ inline void writeBenchGlobalXml(const ConfigDir &dir, const PasswordProtector &p
                       "</config>\n") < 0)
         qFatal("cannot write global.xml");
     file.close();
+    if (!writeDatabaseSettings(dir.globalFile(), settings, protector))
+        qFatal("cannot write the database settings");
+}
+
+// A program directory whose global.xml selects the embedded database file `accserver`.
+inline void writeBenchGlobalXml(const ConfigDir &dir, const PasswordProtector &protector, const QString &accserver)
+{
     DatabaseSettings settings;
     settings.selectdb = QStringLiteral("access");
     settings.accserver = accserver;
-    if (!writeDatabaseSettings(dir.globalFile(), settings, protector))
-        qFatal("cannot write the database settings");
+    writeGlobalXml(dir, protector, settings);
 }
 
 // --rows N (default 1,000,000) and --dir DIR (kept for the next run; empty: a temporary folder).

@@ -11,6 +11,7 @@
 #include "configdir.h"
 #include "contentstore.h"
 #include "passwordprotector.h"
+#include "stallmeter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -82,41 +83,6 @@ QList<qint64> unreadIds(const QString &file, int count)
     QSqlDatabase::removeDatabase(u"ids"_s);
     return ids;
 }
-
-// The caller's event loop, ticking every millisecond: the longest gap between ticks while a
-// request is out.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceTick.nsecsElapsed());
-            m_sinceTick.restart();
-        });
-    }
-    // Runs the event loop until `finished` is set, timing it; milliseconds.
-    double run(const std::function<void(std::function<void()> finished)> &start)
-    {
-        QEventLoop loop;
-        QElapsedTimer total;
-        m_longest = 0;
-        m_sinceTick.start();
-        m_timer.start();
-        total.start();
-        start([&loop] { loop.quit(); });
-        loop.exec();
-        const double ms = double(total.nsecsElapsed()) / 1e6;
-        m_timer.stop();
-        return ms;
-    }
-    double longestStallMs() const { return double(m_longest) / 1e6; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
-};
 
 } // namespace
 
