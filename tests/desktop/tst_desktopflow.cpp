@@ -1,8 +1,9 @@
 // The desktop program from end to end on a station that has collected: a local web site, the
-// headless collector filling the embedded database, then the main window with its real article
-// service, text extractor and document program finding, listing, reading and exporting what was
-// collected. With TARVIC_SCREENSHOT_DIR set the window is saved there at each step (run under a
-// real display for pictures an operator would see).
+// headless collector filling the database, then the main window with its real article service,
+// text extractor and document program finding, listing, reading and exporting what was collected.
+// The database is the embedded one, or PostgreSQL with TARVIC_DESKTOP_ENGINE=pgsql (and the test
+// server of TARVIC_TEST_PGSQL). With TARVIC_SCREENSHOT_DIR set the window is saved there at each
+// step (run under a real display for pictures an operator would see).
 
 #include "articleservice.h"
 #include "csearchlistdlg.h"
@@ -13,7 +14,7 @@
 #include "resultpanel.h"
 #include "resultrowcommands.h"
 #include "sitepages.h"
-#include "stationfixture.h"
+#include "storefixture.h"
 #include "zhengwenframe.h"
 #include "articlepage.h"
 
@@ -53,14 +54,29 @@ const QString kSecondSentence = u"法国9日再次爆发全国跨行业大罢工
 const QString kGoneTitle = u"这篇文章的网页已经被网站删除了"_s;
 const QString kPageName = u"本地要闻"_s;
 
+SqlDialect::Kind engineUnderTest()
+{
+    return test::engineKind(qEnvironmentVariable("TARVIC_DESKTOP_ENGINE"));
+}
+
+void writeTaskFile(const ConfigDir &dir, const QString &inner)
+{
+    QFile file(dir.taskFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n") < 0
+        || file.write(gbk::encode(QString(u"<config name=\"所有监控页面\">"_s + inner + u"</config>"_s))) < 0)
+        qFatal("cannot write task.xml");
+}
+
 } // namespace
 
 class TestDesktopFlow : public QObject {
     Q_OBJECT
 
-    testing::Station m_station;
-    LocalSite m_site;
+    QTemporaryDir m_root;
     QTemporaryDir m_home;
+    std::unique_ptr<test::Station> m_station;
+    LocalSite m_site;
     FakePrompts m_prompts;
     FakeBrowser m_browser;
     std::unique_ptr<PidFileProcessControl> m_processes;
@@ -135,21 +151,10 @@ class TestDesktopFlow : public QObject {
     }
     int storedViewings(const QString &url)
     {
-        int count = -1;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"viewings"_s);
-            db.setDatabaseName(m_station.databaseFile());
-            if (db.open()) {
-                QSqlQuery query(db);
-                query.prepare(u"SELECT count(*) FROM contents1 WHERE url = ?"_s);
-                query.addBindValue(url);
-                if (query.exec() && query.next())
-                    count = query.value(0).toInt();
-            }
-        }
-        QSqlDatabase::removeDatabase(u"viewings"_s);
-        return count;
+        const QVariant count = m_station->raw().value(u"SELECT count(*) FROM contents1 WHERE url = ?"_s, {url});
+        return count.isValid() ? count.toInt() : -1;
     }
+    QString programDir() const { return m_station->configDir().programDir(); }
     void backToResults()
     {
         m_window->textFrame()->closeAllPages();
@@ -159,6 +164,9 @@ class TestDesktopFlow : public QObject {
 private slots:
     void initTestCase()
     {
+        if (engineUnderTest() == SqlDialect::Kind::Pgsql && test::pgsqlTestServer().isEmpty())
+            QSKIP(test::kPgsqlSkip);
+        m_station = std::make_unique<test::Station>(m_root.path(), engineUnderTest());
         // The list page names the two articles and one the site has deleted since.
         m_site.set(u"/list.html"_s, page(utf8Page({{u"/news/2026/a1.html"_s, kFirstTitle},
                                                    {u"/news/2026/a2.html"_s, kSecondTitle},
@@ -166,14 +174,19 @@ private slots:
         m_site.set(u"/news/2026/a1.html"_s, page(readArticle(u"163-1.html"_s)));
         m_site.set(u"/news/2026/a2.html"_s, page(readArticle(u"xinhuanet-1.html"_s)));
         m_site.set(u"/news/2026/gone.html"_s, SiteAnswer{404, "text/html", "<html><body>not found</body></html>", {}});
-        m_station.setTaskFile(u"<node0 name=\"要闻\" data=\"no\"><node1 name=\"%1\" data=\"yes\" value=\"%2\" "
+        writeTaskFile(m_station->configDir(), u"<node0 name=\"要闻\" data=\"no\"><node1 name=\"%1\" data=\"yes\" value=\"%2\" "
                               u"cycle=\"30\" editor=\"责任编辑：甲\" weight=\"5\" keyword=\"false\" area=\"false\"/></node0>"_s
                                   .arg(kPageName, m_site.url(u"/list.html"_s)));
         // As an installation prepares a program directory: its folders and the programs used here.
         for (const QString &folder : {u"temp"_s, u"documents"_s, u"template"_s, u"backup"_s})
-            QVERIFY(QDir(m_station.path()).mkpath(folder));
+            QVERIFY(QDir(programDir()).mkpath(folder));
         for (const QString &program : {u"yjzz1"_s, u"out"_s})
-            linkProgram(program, m_station.path());
+            linkProgram(program, programDir());
+        // The collector reads the database password with the key of the user running it.
+        const QString userKey = m_home.path() + u"/tarvic-station/password.key"_s;
+        QVERIFY(QDir().mkpath(QFileInfo(userKey).absolutePath()));
+        QVERIFY(!QFile::exists(m_root.path() + u"/key/user.key"_s)
+                || QFile::copy(m_root.path() + u"/key/user.key"_s, userKey));
 
         QProcess collector;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -181,16 +194,16 @@ private slots:
         environment.insert(u"XDG_CONFIG_HOME"_s, m_home.path());
         collector.setProcessEnvironment(environment);
         collector.start(QStringLiteral(TARVIC_PROGRAMS_DIR "/tarvic-collect"),
-                        QStringList{u"--dir"_s, m_station.path(), u"--once"_s, u"--pause-ms"_s, u"0"_s, u"--quiet"_s});
+                        QStringList{u"--dir"_s, programDir(), u"--once"_s, u"--pause-ms"_s, u"0"_s, u"--quiet"_s});
         QVERIFY(collector.waitForFinished(120000));
         QVERIFY2(collector.exitStatus() == QProcess::NormalExit && collector.exitCode() == 0,
                  collector.readAllStandardError().constData());
-        QCOMPARE(m_station.rows().size(), 3);
+        QCOMPARE(m_station->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 3);
 
-        m_processes = std::make_unique<PidFileProcessControl>(m_station.path());
+        m_processes = std::make_unique<PidFileProcessControl>(programDir());
         m_articles = std::make_unique<ArticleService>(
-            ArticleService::storeBackend(m_station.configDir(), m_station.protector()));
-        StationServices services{m_station.configDir(), m_station.protector(), &m_prompts, m_processes.get(),
+            ArticleService::storeBackend(m_station->configDir(), m_station->protector()));
+        StationServices services{m_station->configDir(), m_station->protector(), &m_prompts, m_processes.get(),
                                  &m_browser, m_articles.get(), {}, u"测试站"_s, {}};
         m_window = std::make_unique<CvornDlg>(services);
         QSignalSpy checked(m_window.get(), &CvornDlg::databaseChecked);
@@ -208,6 +221,7 @@ private slots:
             m_window->shutdown();
         }
         m_window.reset();
+        m_articles.reset();
     }
 
     void aSearchAndAListingShowTheCollectedRows()
@@ -281,7 +295,7 @@ private slots:
         };
         runRowCommand(firstUrl(), u"32789"_s);
         QVERIFY(!number.isEmpty());
-        const QString document = m_station.path() + u"documents/"_s + number + u".docx"_s;
+        const QString document = programDir() + u"documents/"_s + number + u".docx"_s;
         // The document program runs on its own; its file is whole once it is renamed into place.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(document), 60000);
 
