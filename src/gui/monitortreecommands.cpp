@@ -79,17 +79,23 @@ void MonitorTreeCommands::addPage()
     emit m_tree.treeChanged();
 }
 
-void MonitorTreeCommands::modifyItem()
+QTreeWidgetItem *MonitorTreeCommands::selectedBelowRoot(const QString &refusalAtRoot) const
 {
     if (m_deleting)
-        return;
+        return nullptr;
     QTreeWidgetItem *item = selected();
+    if (item && isRoot(item)) {
+        m_services.prompts->information(m_window, refusalAtRoot);
+        return nullptr;
+    }
+    return item;
+}
+
+void MonitorTreeCommands::modifyItem()
+{
+    QTreeWidgetItem *item = selectedBelowRoot(u"不能修改根结点！"_s);
     if (!item)
         return;
-    if (isRoot(item)) {
-        m_services.prompts->information(m_window, u"不能修改根结点！"_s);
-        return;
-    }
     TaskNode *node = CXTreeCtrl::nodeOf(item);
     if (!node)
         return;
@@ -114,15 +120,9 @@ void MonitorTreeCommands::modifyItem()
 
 void MonitorTreeCommands::deleteItem()
 {
-    if (m_deleting)
-        return;
-    QTreeWidgetItem *item = selected();
+    QTreeWidgetItem *item = selectedBelowRoot(u"不能删除根结点，请选择下级类别或监控页！"_s);
     if (!item)
         return;
-    if (isRoot(item)) {
-        m_services.prompts->information(m_window, u"不能删除根结点，请选择下级类别或监控页！"_s);
-        return;
-    }
     const TaskNode *node = CXTreeCtrl::nodeOf(item);
     m_state.currentTaskName = node ? node->name : item->text(0);
     if (!m_services.prompts->question(m_window, u"是否删除\""_s + m_state.currentTaskName + u"\" ?"_s))

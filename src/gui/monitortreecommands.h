@@ -46,6 +46,9 @@ signals:
 private:
     QTreeWidgetItem *selected() const;
     bool isRoot(QTreeWidgetItem *item) const;
+    // The selected item for a command that refuses the root (with that message); null when
+    // there is none, at the root, or while a delete runs.
+    QTreeWidgetItem *selectedBelowRoot(const QString &refusalAtRoot) const;
     void saveTree();
     // Removes the item (none: nothing) and writes the tree back.
     void removeSubtree(QTreeWidgetItem *item);
