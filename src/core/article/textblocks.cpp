@@ -3,12 +3,9 @@
 #include "contenthints.h"
 #include "htmldocument.h"
 
-#include <libxml/HTMLparser.h>
 #include <libxml/tree.h>
 
-#include <climits>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <unordered_map>
 

@@ -2,13 +2,9 @@
 
 #include "htmldocument.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
-#include <climits>
 #include <cstring>
-#include <memory>
 
 namespace tarvic {
 namespace {
