@@ -77,6 +77,18 @@ desktop_program_starts() {
     kill "$launcher"
 }
 
+# A document program linked into the launcher's program directory reads that directory's temp/,
+# not the folder its link points to.
+linked_document_program_reads_its_station() {
+    local dir=$WORK/home/.local/share/tarvic-station output
+    [ -L "$dir/out" ] || return 1
+    rm -f "$dir/temp/out.dat"
+    output=$(cd "$dir" && ./out 2>&1)
+    local status=$?
+    echo "$output" | tail -n 2
+    [ "$status" -eq 2 ] && echo "$output" | grep -qF "$dir/temp/out.dat"
+}
+
 unit_verifies() {
     systemd-analyze verify /usr/lib/systemd/system/tarvic-collect.service
 }
@@ -125,6 +137,7 @@ check "package builds" build_package || true
 if [ "$failed" -eq 0 ]; then
     check "package installs" install_package
     check "desktop program starts from its launcher" desktop_program_starts
+    check "a linked document program reads its station's temp/" linked_document_program_reads_its_station
     check "collector unit verifies" unit_verifies
     check "collector service command collects a local page" service_command_collects
     check "package removes cleanly" removes_cleanly

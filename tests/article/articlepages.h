@@ -2,11 +2,20 @@
 
 // The labelled article pages of these tests (tests/article/pages) and what their text is.
 
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 using namespace Qt::Literals::StringLiterals;
+
+// The shared collection of real Chinese article pages: beside the source tree, else where this
+// workplace keeps it. Tests that need it skip when neither is there.
+inline QString sharedArticlesDir()
+{
+    const QString beside = QStringLiteral(TARVIC_SOURCE_DIR) + u"/../shared/articles-zh"_s;
+    return QDir(beside).exists() ? beside : u"/work/shared/articles-zh"_s;
+}
 
 inline QString articlePagePath(const QString &name)
 {

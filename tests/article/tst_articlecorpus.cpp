@@ -2,6 +2,7 @@
 // ends where a reader's eye says it does, and the lines around it stay out.
 
 #include "articleextraction.h"
+#include "articlepages.h"
 #include "pagecharset.h"
 
 #include <QDir>
@@ -10,16 +11,6 @@
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
-
-namespace {
-
-QString articlesDir()
-{
-    const QString beside = QStringLiteral(TARVIC_SOURCE_DIR) + u"/../shared/articles-zh"_s;
-    return QDir(beside).exists() ? beside : u"/work/shared/articles-zh"_s;
-}
-
-} // namespace
 
 class TestArticleCorpus : public QObject {
     Q_OBJECT
@@ -49,7 +40,7 @@ private slots:
     void pages()
     {
         QFETCH(QString, file);
-        QFile page(QDir(articlesDir()).filePath(file));
+        QFile page(QDir(sharedArticlesDir()).filePath(file));
         if (!page.open(QIODevice::ReadOnly))
             QSKIP("the shared article pages are not beside the source tree");
         const ExtractedArticle article = extractArticle(

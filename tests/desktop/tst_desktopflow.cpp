@@ -5,6 +5,7 @@
 // server of TARVIC_TEST_PGSQL). With TARVIC_SCREENSHOT_DIR set the window is saved there at each
 // step (run under a real display for pictures an operator would see).
 
+#include "articlepages.h"
 #include "articleservice.h"
 #include "csearchlistdlg.h"
 #include "cvorndlg.h"
@@ -40,10 +41,8 @@ namespace {
 
 QByteArray readArticle(const QString &name)
 {
-    QFile file(QStringLiteral(TARVIC_ARTICLES_DIR "/") + name);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read the article page %s", qPrintable(name));
-    return file.readAll();
+    QFile file(sharedArticlesDir() + u'/' + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // A sentence of each article's body, as its page has it.
@@ -171,8 +170,12 @@ private slots:
         m_site.set(u"/list.html"_s, page(utf8Page({{u"/news/2026/a1.html"_s, kFirstTitle},
                                                    {u"/news/2026/a2.html"_s, kSecondTitle},
                                                    {u"/news/2026/gone.html"_s, kGoneTitle}})));
-        m_site.set(u"/news/2026/a1.html"_s, page(readArticle(u"163-1.html"_s)));
-        m_site.set(u"/news/2026/a2.html"_s, page(readArticle(u"xinhuanet-1.html"_s)));
+        const QByteArray first = readArticle(u"163-1.html"_s);
+        const QByteArray second = readArticle(u"xinhuanet-1.html"_s);
+        if (first.isEmpty() || second.isEmpty())
+            QSKIP("the shared article pages are not beside the source tree");
+        m_site.set(u"/news/2026/a1.html"_s, page(first));
+        m_site.set(u"/news/2026/a2.html"_s, page(second));
         m_site.set(u"/news/2026/gone.html"_s, SiteAnswer{404, "text/html", "<html><body>not found</body></html>", {}});
         writeTaskFile(m_station->configDir(), u"<node0 name=\"要闻\" data=\"no\"><node1 name=\"%1\" data=\"yes\" value=\"%2\" "
                               u"cycle=\"30\" editor=\"责任编辑：甲\" weight=\"5\" keyword=\"false\" area=\"false\"/></node0>"_s
