@@ -130,6 +130,28 @@ private slots:
             << wrap(u"<ul><li><a href=\"/1\">第一条新闻的标题，足够长的一行链接文字</a></li>"
                     "<li><a href=\"/2\">第二条新闻的标题，同样是一行链接文字而已</a></li></ul>"_s)
             << QStringList{};
+        const QStringList story = {
+            u"The company said on Thursday that it would cut about 500 jobs as part of a plan to reduce costs after a difficult year."_s,
+            u"The cuts will mostly affect staff in its European offices, the company said in a statement, and will save money."_s,
+            u"Trade unions said they would seek talks with management and urged the company to find alternatives to redundancies."_s};
+        const QString storyHtml = u"<div class=\"article-body\"><p>"_s + story.join(u"</p><p>"_s) + u"</p></div>"_s;
+        QTest::newRow("an author's biography under the story stays out")
+            << wrap(storyHtml + u"<div class=\"author-bio\"><p>Sam Brown is a business reporter based in New York, "
+                                u"covering retail, consumer goods and the labour market.</p></div>"_s)
+            << story;
+        QTest::newRow("a donation appeal under the story stays out")
+            << wrap(u"<article>"_s + storyHtml
+                    + u"<div class=\"contributions__epic\"><h2>Before you move on</h2><p>We have a small favour to ask. "
+                      u"Millions of readers turn to us every day for open, independent journalism, funded by readers.</p>"
+                      u"<p>If you can, please consider supporting us with a contribution today. It only takes a minute, "
+                      u"and every gift makes a real difference.</p></div></article>"_s)
+            << story;
+        QTest::newRow("a heading over links between the paragraphs stays out")
+            << wrap(u"<article><div class=\"text-block\"><p>"_s + story[0] + u"</p></div><div data-component=\"links-block\">"
+                    u"<h2>Related Topics</h2><ul><li><a href=\"/t1\">Transport</a></li></ul></div>"
+                    u"<div class=\"text-block\"><p>"_s + story[1] + u"</p></div><div class=\"text-block\"><p>"_s
+                    + story[2] + u"</p></div><h2>More from the newsroom</h2></article>"_s)
+            << story;
         QTest::newRow("text below 300 unclosed font tags is still read")
             << wrap(u"<div>"_s + u"<font>"_s.repeated(300)
                     + u"<p>本市今年新建公园十二座，绿地面积增加三百公顷，居民出门五百米即可见绿。</p></div>"_s)

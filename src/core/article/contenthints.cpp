@@ -18,6 +18,9 @@ constexpr std::array strongNegative = {
     u"taboola", u"jiathis", u"fenxiang", u"pinglun", u"xiangguan", u"tuijian", u"qrcode",
     u"promo", u"masthead", u"byline", u"author-info", u"authorinfo", u"reply", u"ranking",
     u"hotnews", u"hot-news", u"hot_news", u"login", u"signup", u"cookie", u"widget",
+    // The writer's biography under a story, and the appeals for money after it.
+    u"author-bio", u"author_bio", u"authorbio", u"about-author", u"about-the-author", u"donate",
+    u"donation", u"contribution",
 };
 
 // Short words that mark furniture only as whole words of a class or id ("nav", "ad"): inside other
@@ -25,7 +28,7 @@ constexpr std::array strongNegative = {
 constexpr std::array weakNegative = {
     u"nav", u"ad", u"ads", u"adv", u"foot", u"hot", u"tag", u"tags", u"rank", u"side",
     u"aside", u"banner", u"menu", u"more", u"links", u"ewm", u"xgwz", u"xgxw", u"rmtj",
-    u"tools", u"meta", u"date", u"time", u"source", u"info", u"print",
+    u"tools", u"meta", u"date", u"time", u"source", u"info", u"print", u"bio", u"epic",
 };
 
 // Words that mark the article itself; they save an element from a weak negative word.
@@ -105,7 +108,7 @@ bool isBoilerplateLine(QStringView text)
     // Whole-line markers: short lines that only announce furniture.
     static const QRegularExpression shortMarker(
         uR"(^(?:advertisement|advertising|sponsored|share|share this|share this article|)"
-        uR"(read more|related|related articles|related stories|recommended|more on this story|)"
+        uR"(read more|related(?:\s+\w+){0,2}|recommended|more on this story|more from(?:\s+\S+){1,3}|)"
         uR"(follow us|sign up|subscribe|click here|print|email|comments|top|back to top|)"
         uR"(分享到|分享|相关新闻|相关阅读|相关文章|推荐阅读|热门推荐|延伸阅读|猜你喜欢|)"
         uR"(热点推荐|扫一扫|打印|关闭窗口|关闭|返回顶部|【打印】|【关闭】|\[打印\]|\[关闭\]|特别声明|已收藏!?))"
