@@ -8,6 +8,7 @@
 // labelled pages of the extraction tests.
 
 #include "articleextraction.h"
+#include "htmlbench.h"
 #include "pagecharset.h"
 
 #include <QCoreApplication>
@@ -15,8 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-
-#include <libxml/HTMLparser.h>
 
 #include <cstdio>
 
@@ -33,19 +32,9 @@ struct Page {
     QUrl url;
 };
 
-void bareParse(const QByteArray &utf8)
-{
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR
-        | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT;
-    xmlDoc *doc = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", options);
-    xmlFreeDoc(doc);
-}
-
 void report(const char *what, qint64 pages, qint64 bytes, qint64 nanos)
 {
-    const double seconds = double(nanos) / 1e9;
-    std::printf("%-34s %9.1f pages/s %8.2f MB/s  (%.3f s)\n", what, double(pages) / seconds,
-                double(bytes) / 1e6 / seconds, seconds);
+    bench::reportRate(what, 34, pages, bytes, nanos);
 }
 
 int dump(const QString &path, const QString &address)
@@ -116,7 +105,7 @@ int main(int argc, char **argv)
         timer.start();
         for (int r = 0; r < repetitions; ++r) {
             for (const Page &page : std::as_const(pages))
-                bareParse(page.utf8);
+                bench::bareParse(page.utf8);
         }
         report("bare libxml2 parse", pageCount, byteCount, timer.nsecsElapsed());
 

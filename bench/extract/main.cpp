@@ -8,6 +8,7 @@
 
 #include "addresshelpers.h"
 #include "linkextraction.h"
+#include "htmlbench.h"
 #include "pagecharset.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <libxml/HTMLparser.h>
 
 #include <cstdio>
 
@@ -53,19 +52,9 @@ QString guessPageUrl(const QString &text)
     return u"http://"_s + (best.isEmpty() ? u"localhost"_s : best) + u"/list/index.html"_s;
 }
 
-void bareParse(const QByteArray &utf8)
+void report(const char *what, qint64 pages, qint64 bytes, qint64 nanos)
 {
-    const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR
-        | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT;
-    xmlDoc *doc = htmlReadMemory(utf8.constData(), int(utf8.size()), nullptr, "UTF-8", options);
-    xmlFreeDoc(doc);
-}
-
-void report(const char *what, int pages, qint64 bytes, qint64 nanos)
-{
-    const double seconds = double(nanos) / 1e9;
-    std::printf("%-28s %8.1f pages/s %8.2f MB/s  (%.3f s)\n", what, pages / seconds,
-                double(bytes) / 1e6 / seconds, seconds);
+    bench::reportRate(what, 28, pages, bytes, nanos);
 }
 
 } // namespace
@@ -147,7 +136,7 @@ int main(int argc, char **argv)
             Q_UNUSED(decoded);
 
             timer.start();
-            bareParse(page.utf8);
+            bench::bareParse(page.utf8);
             parseNanos += timer.nsecsElapsed();
 
             QString text = page.text;
