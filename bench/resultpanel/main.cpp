@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QTreeWidgetItemIterator>
 
 #include <cstdio>
 
@@ -93,13 +92,12 @@ void fillDatabase(const ConfigDir &dir, const PasswordProtector &protector, qint
         std::printf("title index built in %.1f s\n", buildTitleIndex(dir, protector));
 }
 
-QTreeWidgetItem *treeItem(CXTreeCtrl &tree, const QString &name)
+QTreeWidgetItem *treeItem(const CXTreeCtrl &tree, const QString &name)
 {
-    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
-        if (const TaskNode *node = CXTreeCtrl::nodeOf(*it); node && node->name == name)
-            return *it;
-    }
-    qFatal("no tree item %s", qPrintable(name));
+    QTreeWidgetItem *item = tree.firstItemNamed(name);
+    if (!item)
+        qFatal("no tree item %s", qPrintable(name));
+    return item;
 }
 
 struct Figures {

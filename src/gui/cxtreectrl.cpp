@@ -238,6 +238,16 @@ void CXTreeCtrl::showLabel(QTreeWidgetItem *item)
                                       : node->name);
 }
 
+QTreeWidgetItem *CXTreeCtrl::firstItemNamed(const QString &name) const
+{
+    for (QTreeWidgetItemIterator it(const_cast<CXTreeCtrl *>(this)); *it; ++it) {
+        const TaskNode *node = nodeOf(*it);
+        if (node && node->name == name)
+            return *it;
+    }
+    return nullptr;
+}
+
 int CXTreeCtrl::countNamed(const QString &name) const
 {
     int count = 0;

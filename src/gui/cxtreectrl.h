@@ -71,6 +71,8 @@ public:
     // item is gone.
     QPersistentModelIndex persistentIndexOf(QTreeWidgetItem *item) const { return indexFromItem(item); }
     QTreeWidgetItem *itemOf(const QPersistentModelIndex &index) const { return itemFromIndex(index); }
+    // The first item in tree order whose stored name (not its label) is name; null when none.
+    QTreeWidgetItem *firstItemNamed(const QString &name) const;
     // A listed item keeps its counts and shows them after its name: "name(unread/total)".
     void setItemCounts(QTreeWidgetItem *item, int unread, int total);
     // Every item of that stored name keeps the counts and shows them: "name(unread/total)".

@@ -31,7 +31,6 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTest>
-#include <QTreeWidgetItemIterator>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -104,16 +103,9 @@ class TestDesktopFlow : public QObject {
             qFatal("cannot link %s into the program directory", qPrintable(name));
     }
     CSearchListDlg &searchPage() { return *m_window->searchPage(); }
-    QStringList urlsOnSearchPage()
-    {
-        QStringList urls;
-        for (int row = 0; row < searchPage().model().rowCount(); ++row)
-            urls.append(searchPage().model().row(row).url);
-        return urls;
-    }
     int rowOf(const QString &url)
     {
-        const qsizetype row = urlsOnSearchPage().indexOf(url);
+        const qsizetype row = urlsOf(searchPage()).indexOf(url);
         if (row < 0)
             qFatal("%s is not on the search page", qPrintable(url));
         return int(row);
@@ -131,11 +123,10 @@ class TestDesktopFlow : public QObject {
     }
     QTreeWidgetItem *treeItem(const QString &name)
     {
-        for (QTreeWidgetItemIterator it(m_window->tree()); *it; ++it) {
-            if (const TaskNode *node = CXTreeCtrl::nodeOf(*it); node && node->name == name)
-                return *it;
-        }
-        qFatal("no tree item %s", qPrintable(name));
+        QTreeWidgetItem *item = m_window->tree()->firstItemNamed(name);
+        if (!item)
+            qFatal("no tree item %s", qPrintable(name));
+        return item;
     }
     // Opens the article's text page through the row menu and waits for its text.
     QString viewText(const QString &url)
@@ -234,7 +225,7 @@ private slots:
         QSignalSpy shown(m_window->resultPanel(), &ResultPanel::searchShown);
         m_window->findChild<QPushButton *>(u"1052"_s)->click();
         QVERIFY(shown.wait(10000));
-        const QStringList found = urlsOnSearchPage();
+        const QStringList found = urlsOf(searchPage());
         QCOMPARE(QSet<QString>(found.cbegin(), found.cend()),
                  (QSet<QString>{firstUrl(), secondUrl(), goneUrl()}));
         QCOMPARE(searchPage().model().row(rowOf(firstUrl())).title, kFirstTitle);

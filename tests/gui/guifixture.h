@@ -4,6 +4,7 @@
 #include "browseropener.h"
 #include "gbk.h"
 #include "processcontrol.h"
+#include "resultlistpage.h"
 #include "stationservices.h"
 #include "userprompts.h"
 
@@ -157,6 +158,15 @@ private:
 inline std::unique_ptr<ArticleService> fakeArticleService(FakeDatabase &database)
 {
     return std::make_unique<ArticleService>([&database] { return std::make_unique<FakeBackend>(database); });
+}
+
+// The addresses a result page shows, top row first.
+inline QStringList urlsOf(ResultListPage &page)
+{
+    QStringList urls;
+    for (int row = 0; row < page.model().rowCount(); ++row)
+        urls.append(page.model().row(row).url);
+    return urls;
 }
 
 // A program directory with a config folder; files are written as the station's are, declared

@@ -88,14 +88,6 @@ class TestResultPanel : public QObject {
             qFatal("no control %s", qPrintable(id));
         return found;
     }
-    static QStringList urlsOf(const ResultListPage &page)
-    {
-        QStringList urls;
-        auto &model = const_cast<ResultListPage &>(page).model();
-        for (int row = 0; row < model.rowCount(); ++row)
-            urls.append(model.row(row).url);
-        return urls;
-    }
     // Runs the search button and waits for the answer on the page.
     static void search(CvornDlg &window)
     {
@@ -105,11 +97,10 @@ class TestResultPanel : public QObject {
     }
     static QTreeWidgetItem *treeItem(CvornDlg &window, const QString &name)
     {
-        for (QTreeWidgetItemIterator it(window.tree()); *it; ++it) {
-            if (const TaskNode *node = CXTreeCtrl::nodeOf(*it); node && node->name == name)
-                return *it;
-        }
-        qFatal("no tree item %s", qPrintable(name));
+        QTreeWidgetItem *item = window.tree()->firstItemNamed(name);
+        if (!item)
+            qFatal("no tree item %s", qPrintable(name));
+        return item;
     }
     static void list(CvornDlg &window, const QString &name)
     {
