@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "configdir.h"
 #include "contentstore.h"
+#include "oledate.h"
 #include "passwordprotector.h"
 #include "settingsfile.h"
 #include "sqldialect.h"
@@ -35,6 +36,29 @@ inline QHash<QString, QString> pgsqlTestServer()
             values.insert(pair.left(equals), pair.mid(equals + 1));
     }
     return values;
+}
+
+// A row as a crawl job stores it; the page name is the last part of topclass.
+inline ContentRecord record(const QString &url, const QString &title, const QString &topclass,
+                            const QString &thetime = oledate::format(oledate::now()))
+{
+    ContentRecord r;
+    r.url = url;
+    r.title = title;
+    r.befrom = u"news.example.cn"_s;
+    r.thetime = thetime;
+    r.taskname = topclass.section(u"{+}"_s, -1);
+    r.topclass = topclass;
+    r.editor = u"值班编辑"_s;
+    return r;
+}
+
+inline QStringList urlsOf(const ArticleRows &rows)
+{
+    QStringList urls;
+    for (const ArticleRow &row : rows)
+        urls.append(row.url);
+    return urls;
 }
 
 inline const char *kPgsqlSkip =

@@ -18,28 +18,6 @@ using namespace tarvic::test;
 
 namespace {
 
-ContentRecord record(const QString &url, const QString &title, const QString &topclass,
-                     const QString &thetime = oledate::format(oledate::now()))
-{
-    ContentRecord r;
-    r.url = url;
-    r.title = title;
-    r.befrom = u"news.example.cn"_s;
-    r.thetime = thetime;
-    r.taskname = topclass.section(u"{+}"_s, -1);
-    r.topclass = topclass;
-    r.editor = u"值班编辑"_s;
-    return r;
-}
-
-QStringList urlsOf(const ArticleRows &rows)
-{
-    QStringList urls;
-    for (const ArticleRow &row : rows)
-        urls.append(row.url);
-    return urls;
-}
-
 QStringList titlesOf(const ArticleRows &rows)
 {
     QStringList titles;

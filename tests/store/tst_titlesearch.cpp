@@ -21,23 +21,7 @@ namespace {
 
 ContentRecord record(int number, const QString &title, const QString &topclass = u"新闻{+}甲"_s)
 {
-    ContentRecord r;
-    r.url = u"http://news.example.cn/"_s + QString::number(number);
-    r.title = title;
-    r.befrom = u"news.example.cn"_s;
-    r.thetime = oledate::format(oledate::now());
-    r.taskname = topclass.section(u"{+}"_s, -1);
-    r.topclass = topclass;
-    r.editor = u"值班编辑"_s;
-    return r;
-}
-
-QStringList urlsOf(const ArticleRows &rows)
-{
-    QStringList urls;
-    for (const ArticleRow &row : rows)
-        urls.append(row.url);
-    return urls;
+    return test::record(u"http://news.example.cn/"_s + QString::number(number), title, topclass);
 }
 
 // Titles that an index of character pairs could get wrong against LIKE.
