@@ -34,6 +34,18 @@ bool signalPending(pid_t pid, int signal)
     return false;
 }
 
+// Whether the process has ended (a zombie not yet reaped, or gone), whatever QProcess has
+// noticed so far.
+bool hasEnded(pid_t pid)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype name = text.lastIndexOf(") ");
+    return name < 0 || text.size() <= name + 2 || text.at(name + 2) == 'Z' || text.at(name + 2) == 'X';
+}
+
 } // namespace
 
 class TestCollector : public QObject {
@@ -179,16 +191,25 @@ private slots:
         m_site->set(u"/held.htm"_s, SiteAnswer{200, "text/html", {}, {}, 0, true});
         m_station->setTaskFile(u"<node0 name=\"慢页\" data=\"yes\" value=\"%1\"/>"_s.arg(m_site->url(u"/held.htm"_s)));
         QProcess process;
-        startCollector(process, {u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"0"_s});
-        QTRY_COMPARE_WITH_TIMEOUT(m_site->requests(u"/held.htm"_s), 1, 30000);
-        const pid_t pid = pid_t(process.processId());
-        QVERIFY(pid > 0);
-        QCOMPARE(::kill(pid, signal), 0);
-        // The second signal goes once the first has been taken, or the kernel would merge them.
-        QTRY_VERIFY_WITH_TIMEOUT(!signalPending(pid, signal), 5000);
-        QVERIFY2(process.state() == QProcess::Running, "the collector ended before the second signal");
-        QCOMPARE(::kill(pid, signal), 0);
-        QVERIFY(process.waitForFinished(30000));
+        // The stop can reach the held fetch, and the collector end, before the second signal is
+        // sent; such a run shows nothing about the second signal and is made again.
+        bool secondSignalSent = false;
+        for (int attempt = 0; attempt < 5 && !secondSignalSent; ++attempt) {
+            const int requestsBefore = m_site->requests(u"/held.htm"_s);
+            startCollector(process, {u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"0"_s});
+            QTRY_COMPARE_WITH_TIMEOUT(m_site->requests(u"/held.htm"_s), requestsBefore + 1, 30000);
+            const pid_t pid = pid_t(process.processId());
+            QVERIFY(pid > 0);
+            QCOMPARE(::kill(pid, signal), 0);
+            // The second signal goes once the first has been taken, or the kernel would merge them.
+            QTRY_VERIFY_WITH_TIMEOUT(!signalPending(pid, signal), 5000);
+            if (!hasEnded(pid)) {
+                QCOMPARE(::kill(pid, signal), 0);
+                secondSignalSent = true;
+            }
+            QVERIFY(process.waitForFinished(30000));
+        }
+        QVERIFY2(secondSignalSent, "the collector ended before the second signal in every attempt");
         const QString output = QString::fromLocal8Bit(process.readAllStandardError());
         QCOMPARE(process.exitStatus() == QProcess::NormalExit, graceful);
         if (graceful) {
