@@ -1,7 +1,6 @@
 #include "backup.h"
 
-#include "configlog.h"
-
+#include "atomicfile.h"
 #include "configdir.h"
 #include "configlog.h"
 #include "leadingnumber.h"
@@ -11,7 +10,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTimeZone>
 
 using namespace Qt::Literals::StringLiterals;
@@ -26,7 +24,7 @@ QDateTime toWholeSecond(const QDateTime &time)
 }
 
 // Copies source over target, replacing a file of that name, through a temporary file that is
-// flushed and renamed: a copy cut short by a crash would look like a good backup.
+// checked and renamed: a copy cut short by a crash or a full disk would look like a good backup.
 bool copyReplacing(const QString &source, const QString &target)
 {
     QFile in(source);
@@ -34,19 +32,14 @@ bool copyReplacing(const QString &source, const QString &target)
         qCWarning(lcConfig) << "backup: cannot read" << source << in.errorString();
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        qCWarning(lcConfig) << "backup: cannot write" << target << out.errorString();
-        return false;
-    }
     const QByteArray bytes = in.readAll();
-    if (in.error() != QFileDevice::NoError || out.write(bytes) != bytes.size()) {
-        qCWarning(lcConfig) << "backup: copy to" << target << "failed" << in.errorString() << out.errorString();
-        out.cancelWriting();
+    if (in.error() != QFileDevice::NoError) {
+        qCWarning(lcConfig) << "backup: cannot read" << source << in.errorString();
         return false;
     }
-    if (!out.commit()) {
-        qCWarning(lcConfig) << "backup: cannot replace" << target << out.errorString();
+    QString error;
+    if (!writeFileAtomically(target, bytes, &error)) {
+        qCWarning(lcConfig).noquote() << "backup:" << error;
         return false;
     }
     return true;

@@ -1,11 +1,11 @@
 #include "passwordprotector.h"
 
+#include "atomicfile.h"
 #include "configlog.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <sodium.h>
@@ -53,12 +53,12 @@ QByteArray PasswordProtector::loadOrCreateKey() const
     QDir().mkpath(QFileInfo(m_keyFile).absolutePath());
     QByteArray key(crypto_secretbox_KEYBYTES, Qt::Uninitialized);
     crypto_secretbox_keygen(reinterpret_cast<unsigned char *>(key.data()));
-    QSaveFile file(m_keyFile);
-    if (!file.open(QIODevice::WriteOnly))
+    // A key that is not on disk whole must not seal anything: the password would be lost with it.
+    QString error;
+    if (!writeFileAtomically(m_keyFile, key, &error, {QFileDevice::ReadOwner | QFileDevice::WriteOwner})) {
+        qCWarning(lcConfig).noquote() << "no password key:" << error;
         return {};
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(key) != key.size() || !file.commit())
-        return {};
+    }
     return key;
 }
 

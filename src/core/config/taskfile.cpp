@@ -1,5 +1,6 @@
 #include "taskfile.h"
 
+#include "atomicfile.h"
 #include "configlog.h"
 #include "gbk.h"
 #include "leadingnumber.h"
@@ -8,7 +9,6 @@
 #include "xmldocument.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <deque>
 #include <functional>
@@ -334,9 +334,9 @@ bool replaceFileWithCopy(const QString &source, const QString &target)
     // Read whole before the target is opened: a file copied onto itself stays intact.
     const QByteArray bytes = in.readAll();
     in.close();
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
-        qCWarning(lcConfig) << "cannot write" << target << out.errorString();
+    QString error;
+    if (!writeFileAtomically(target, bytes, &error)) {
+        qCWarning(lcConfig).noquote() << error;
         return false;
     }
     return true;

@@ -1,11 +1,12 @@
 #include "xmldocument.h"
 
+#include "atomicfile.h"
+
 #include "configlog.h"
 #include "gbk.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -433,19 +434,9 @@ bool XmlDocument::save(const QString &path) const
 {
     if (!m_doc)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCWarning(lcConfig) << "not written:" << path << file.errorString();
-        return false;
-    }
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        qCWarning(lcConfig) << "not written:" << path << file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        qCWarning(lcConfig) << "not written:" << path << file.errorString();
+    QString error;
+    if (!writeFileAtomically(path, toBytes(), &error)) {
+        qCWarning(lcConfig).noquote() << "not written:" << error;
         return false;
     }
     return true;

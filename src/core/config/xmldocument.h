@@ -100,8 +100,9 @@ public:
 
     // The whole document as it is written to disk.
     QByteArray toBytes() const;
-    // Writes to a temporary file beside the target and renames it over the target, so that a
-    // crash never leaves half a file. False when the document is null or the write failed.
+    // Writes to a temporary file beside the target and renames it over the target only when it is
+    // whole, so that neither a crash nor a full disk leaves half a file. False (logged with the
+    // system's reason) when the document is null or the write failed.
     [[nodiscard]] bool save(const QString &path) const;
 
 private:

@@ -1,8 +1,7 @@
 #include "documentcommands.h"
 
+#include "atomicfile.h"
 #include "gbk.h"
-
-#include <QSaveFile>
 
 #include <array>
 
@@ -130,13 +129,7 @@ std::optional<AppendCommand> parseAppendCommand(QByteArrayView bytes)
 
 bool writeCommandFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, bytes, error);
 }
 
 } // namespace tarvic
