@@ -125,6 +125,8 @@ JobResult runDocumentJob(DocumentProgram program, const QString &programDir, con
         pictures = command->pictures;
         summary = command->summary;
         target = command->sourceDocument;
+        if (!target.isEmpty())
+            removeLeftoverParts(target);
         QString error;
         if (target.isEmpty() || !document.load(target, &error))
             return failed(JobStatus::SourceRefused,
@@ -142,6 +144,7 @@ JobResult runDocumentJob(DocumentProgram program, const QString &programDir, con
         if (!QDir().mkpath(command->savePath))
             return failed(JobStatus::NotWritten, u"无法创建保存位置："_s + command->savePath);
         target = QDir(command->savePath).filePath(command->fileNumber + u".docx");
+        removeLeftoverParts(target);
         document = WordPackage::blank();
         if (!command->templatePath.isEmpty()) {
             WordPackage fromTemplate;

@@ -1,15 +1,14 @@
 #include "wordpackage.h"
 
+#include "docmakerlog.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
-
-#include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -438,29 +437,27 @@ bool WordPackage::save(const QString &path, QString *error)
     if (m_xml->styles)
         parts.insert(m_xml->stylesPart, serialise(m_xml->styles.get()));
 
-    // The new package is complete on disk before it takes the name.
-    QString partPath;
-    {
-        QTemporaryFile part(path + u".XXXXXX.part"_s);
-        if (!part.open()) {
-            *error = part.errorString();
-            return false;
-        }
-        part.setAutoRemove(false);
-        partPath = part.fileName();
+    // The new package is complete on disk before it takes the name, and the document keeps its
+    // mode and owner: a shared document must stay as shared as it was.
+    return writeZipParts(path, parts, error);
+}
+
+void removeLeftoverParts(const QString &document)
+{
+    const QFileInfo info(document);
+    // <name>.XXXXXX.part of a run ended midway, and the container library's own temporary file
+    // (<name>.XXXXXX.part.XXXXXX) of the programs before.
+    const QRegularExpression leftover(u"^"_s + QRegularExpression::escape(info.fileName())
+                                      + uR"(\.[A-Za-z0-9]{6}\.part(\.[A-Za-z0-9]{6})?$)"_s);
+    const QDir folder = info.absoluteDir();
+    for (const QString &name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!leftover.match(name).hasMatch())
+            continue;
+        if (QFile::remove(folder.filePath(name)))
+            qCInfo(lcDocmaker) << "removed the leftover of an earlier run:" << folder.filePath(name);
+        else
+            qCWarning(lcDocmaker) << "cannot remove the leftover of an earlier run:" << folder.filePath(name);
     }
-    if (!writeZipParts(partPath, parts, error)) {
-        QFile::remove(partPath);
-        return false;
-    }
-    QFile::setPermissions(partPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                        | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(path).constData()) != 0) {
-        *error = u"无法替换 "_s + path;
-        QFile::remove(partPath);
-        return false;
-    }
-    return true;
 }
 
 } // namespace tarvic::docmaker

@@ -41,7 +41,8 @@ public:
     int pictureCount() const { return m_pictures; }
 
     // Writes the package to a file beside `path` and renames it over `path` only when it is
-    // complete, so an existing file is either kept whole or replaced whole.
+    // complete, so an existing file is either kept whole (a full disk included) or replaced
+    // whole, with its mode and owner.
     bool save(const QString &path, QString *error);
 
 private:
@@ -55,5 +56,9 @@ private:
     int m_pictures = 0;
     int m_nextDrawingId = 1;
 };
+
+// Removes what earlier runs that were ended midway left beside the document (its temporary
+// files named <name>.XXXXXX.part, and <name>.XXXXXX.part.XXXXXX of older programs).
+void removeLeftoverParts(const QString &document);
 
 } // namespace tarvic::docmaker

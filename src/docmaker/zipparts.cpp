@@ -1,5 +1,7 @@
 #include "zipparts.h"
 
+#include "atomicfile.h"
+
 #include <QFile>
 
 #include <zip.h>
@@ -89,22 +91,30 @@ bool readZipParts(const QString &path, PackageParts *parts, QString *error)
     return ok;
 }
 
-bool writeZipParts(const QString &path, const PackageParts &parts, QString *error)
+bool zipContainerBytes(const PackageParts &parts, QByteArray *bytes, QString *error)
 {
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    zip_error_t zipError;
+    zip_error_init(&zipError);
+    zip_source_t *memory = zip_source_buffer_create(nullptr, 0, 0, &zipError);
+    zip_t *archive = memory ? zip_open_from_source(memory, ZIP_TRUNCATE, &zipError) : nullptr;
     if (!archive) {
-        setError(error, zipErrorText(code));
+        setError(error, QString::fromUtf8(zip_error_strerror(&zipError)));
+        zip_error_fini(&zipError);
+        if (memory)
+            zip_source_free(memory);
         return false;
     }
+    zip_error_fini(&zipError);
+    // The container's bytes stay in the source after the archive is closed.
+    zip_source_keep(memory);
     QStringList names = parts.keys();
     const QString contentTypes = u"[Content_Types].xml"_s;
     if (names.removeOne(contentTypes))
         names.prepend(contentTypes);
     for (const QString &name : names) {
-        const QByteArray &bytes = parts[name];
+        const QByteArray &part = parts[name];
         // The parts outlive zip_close, so the source may borrow their bytes.
-        zip_source_t *source = zip_source_buffer(archive, bytes.constData(), zip_uint64_t(bytes.size()), 0);
+        zip_source_t *source = zip_source_buffer(archive, part.constData(), zip_uint64_t(part.size()), 0);
         const zip_int64_t index = source ? zip_file_add(archive, name.toUtf8().constData(), source,
                                                         ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE)
                                          : -1;
@@ -113,6 +123,7 @@ bool writeZipParts(const QString &path, const PackageParts &parts, QString *erro
                 zip_source_free(source);
             setError(error, QString::fromUtf8(zip_strerror(archive)));
             zip_discard(archive);
+            zip_source_free(memory);
             return false;
         }
         zip_set_file_compression(archive, zip_uint64_t(index), isStoredAsIs(name) ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
@@ -120,9 +131,32 @@ bool writeZipParts(const QString &path, const PackageParts &parts, QString *erro
     if (zip_close(archive) != 0) {
         setError(error, QString::fromUtf8(zip_strerror(archive)));
         zip_discard(archive);
+        zip_source_free(memory);
         return false;
     }
-    return true;
+    bool ok = zip_source_open(memory) == 0;
+    if (ok) {
+        ok = zip_source_seek(memory, 0, SEEK_END) == 0;
+        const zip_int64_t size = ok ? zip_source_tell(memory) : -1;
+        ok = size >= 0 && zip_source_seek(memory, 0, SEEK_SET) == 0;
+        if (ok) {
+            bytes->resize(qsizetype(size));
+            ok = zip_source_read(memory, bytes->data(), zip_uint64_t(size)) == size;
+        }
+        if (!ok)
+            setError(error, QString::fromUtf8(zip_error_strerror(zip_source_error(memory))));
+        zip_source_close(memory);
+    } else {
+        setError(error, QString::fromUtf8(zip_error_strerror(zip_source_error(memory))));
+    }
+    zip_source_free(memory);
+    return ok;
+}
+
+bool writeZipParts(const QString &path, const PackageParts &parts, QString *error)
+{
+    QByteArray bytes;
+    return zipContainerBytes(parts, &bytes, error) && writeFileAtomically(path, bytes, error);
 }
 
 } // namespace tarvic::docmaker

@@ -16,8 +16,11 @@ bool looksLikeBinaryWord(const QString &path);
 
 // Reads every part; false with the reason (in *error, when given) when the file is no readable zip container.
 bool readZipParts(const QString &path, PackageParts *parts, QString *error);
-// Writes a new container holding the parts (pictures stored, the rest compressed); the content
-// types part comes first, as readers expect. False with the reason on failure.
+// A new container holding the parts (pictures stored, the rest compressed); the content types
+// part comes first, as readers expect. False with the reason on failure.
+bool zipContainerBytes(const PackageParts &parts, QByteArray *bytes, QString *error);
+// Writes that container over path, which is replaced only by a whole file (see
+// writeFileAtomically); an existing file keeps its mode and owner.
 bool writeZipParts(const QString &path, const PackageParts &parts, QString *error);
 
 } // namespace tarvic::docmaker

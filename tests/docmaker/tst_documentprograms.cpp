@@ -5,12 +5,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <libxml/parser.h>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -239,6 +245,51 @@ private slots:
         QCOMPARE(refused.exitCode, 3);
         QVERIFY2(refused.err.contains(u"未作改动"_s), qPrintable(refused.err));
         QCOMPARE(fileBytes(binary), binaryBytes);
+    }
+
+    // The operator's document stays as shared as it was, what killed runs left beside it goes,
+    // and a disk that fills up leaves it whole.
+    void appendKeepsTheModeClearsLeftoversAndSurvivesAFullDisk()
+    {
+        const QString source = station(u"documents/共享文档.docx"_s);
+        WordPackage original = WordPackage::blank();
+        original.addParagraph(u"原有内容"_s);
+        QString error;
+        QVERIFY(original.save(source, &error));
+        QVERIFY(QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+        const QByteArray originalBytes = fileBytes(source);
+        const QStringList leftovers{source + u".Ab12Cd.part"_s, source + u".Ab12Cd.part.Xy98Zq"_s};
+        for (const QString &leftover : leftovers)
+            putFile(leftover, QByteArray(4096, 'z'));
+        const QString unrelated = source + u".notes"_s;
+        putFile(unrelated, "mine");
+        putFile(documentCommandFilePath(station(), DocumentProgram::Append),
+                appendCommandBytes({url("/water.htm"), source, false, false}));
+
+        QProcess full;
+        full.setChildProcessModifier([] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 64;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        full.start(QStringLiteral(DOCMAKER_BIN_DIR) + u"/zhuijia"_s, {u"--dir"_s, station()});
+        QVERIFY(full.waitForFinished(120000));
+        QCOMPARE(full.exitCode(), 4);
+        QVERIFY2(QString::fromLocal8Bit(full.readAllStandardError()).contains(qt_error_string(EFBIG)),
+                 "the reason is the system's");
+        QCOMPARE(fileBytes(source), originalBytes);
+        QCOMPARE(QDir(station(u"documents"_s)).entryList(QDir::Files).size(), 2);
+
+        const Run run = runProgram(u"zhuijia"_s);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(readDocument(source).paragraphs.value(1), u"城乡供水一体化工作推进会召开"_s);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(source).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        QCOMPARE(QDir(station(u"documents"_s)).entryList(QDir::Files),
+                 (QStringList{QFileInfo(source).fileName(), QFileInfo(unrelated).fileName()}));
     }
 
     void anAppendKilledMidWayLeavesTheOriginalWhole()
