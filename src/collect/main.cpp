@@ -147,8 +147,22 @@ int main(int argc, char *argv[])
         fail(u"the password key %1 may be read by other users and is not used; make it private with: chmod 600 %1"_s.arg(
             QDir::toNativeSeparators(protector.keyFile())));
     }
-    if (sealPlainPassword(configDir.globalFile(), protector) == PasswordSealing::Failed)
+    switch (sealPlainPassword(configDir.globalFile(), protector)) {
+    case PasswordSealing::Failed:
         fail(u"the plain database password in %1 could not be sealed"_s.arg(QDir::toNativeSeparators(configDir.globalFile())));
+        break;
+    case PasswordSealing::NotReadExactly:
+        fail(u"the plain database password in %1 holds bytes that are no GBK characters; it is left unsealed, type it again"_s.arg(
+            QDir::toNativeSeparators(configDir.globalFile())));
+        break;
+    case PasswordSealing::NothingToSeal:
+    case PasswordSealing::Sealed:
+        break;
+    }
+    // The database would only say that no password was supplied.
+    if (const QString problem = sealedPasswordProblem(configDir.globalFile(), protector);
+        !problem.isEmpty() && !protector.keyFileIsExposed())
+        fail(u"the database password in %1 cannot be opened: %2"_s.arg(QDir::toNativeSeparators(configDir.globalFile()), problem));
     {
         ContentStore store(configDir, protector);
         if (!store.open()) {

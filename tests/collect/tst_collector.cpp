@@ -1,4 +1,5 @@
 #include "localsite.h"
+#include "passwordprotector.h"
 #include "sitepages.h"
 #include "stationfixture.h"
 
@@ -10,7 +11,10 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,20 +60,26 @@ private:
     std::unique_ptr<LocalSite> m_site;
     QTemporaryDir m_home;
 
-    void startCollector(QProcess &process, const QStringList &arguments)
+    // home: the user's folder (and configuration folder, where the password key is kept);
+    // childSetup runs in the child before the collector starts.
+    void startCollector(QProcess &process, const QStringList &arguments, const QString &home = {},
+                        const std::function<void()> &childSetup = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(u"HOME"_s, m_home.path());
-        environment.insert(u"XDG_CONFIG_HOME"_s, m_home.path());
+        environment.insert(u"HOME"_s, home.isEmpty() ? m_home.path() : home);
+        environment.insert(u"XDG_CONFIG_HOME"_s, home.isEmpty() ? m_home.path() : home);
         process.setProcessEnvironment(environment);
+        if (childSetup)
+            process.setChildProcessModifier(childSetup);
         process.start(QStringLiteral(TARVIC_COLLECT_PATH), arguments);
         QVERIFY(process.waitForStarted());
     }
     // Runs the collector to its end; the exit code and what it wrote (stderr, then stdout).
-    std::pair<int, QString> collect(const QStringList &arguments)
+    std::pair<int, QString> collect(const QStringList &arguments, const QString &home = {},
+                                    const std::function<void()> &childSetup = {})
     {
         QProcess process;
-        startCollector(process, arguments);
+        startCollector(process, arguments, home, childSetup);
         if (!process.waitForFinished(120000))
             return {-1, u"did not finish"_s};
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
@@ -377,6 +387,51 @@ private slots:
         const QByteArray stored = global.readAll();
         QVERIFY2(stored.contains("password=\"sbx1:"), stored.constData());
         QVERIFY(!stored.contains("typed by hand"));
+    }
+
+    // With no room left on the disk, the start-up sealing keeps global.xml as it was instead of
+    // leaving it empty, and says why.
+    void aFullDiskAtStartUpKeepsTheSettings()
+    {
+        m_station->setTaskFile(pages(1));
+        const QString global = m_station->configDir().globalFile();
+        writeConfigXml(global, u"<config><global show_result=\"false\"/><usekeyword value=\"false\"/>"
+                               "<database server=\"\" dbname=\"\" username=\"\" password=\"x\" selectdb=\"access\" "
+                               "accserver=\"data/station.db\"/></config>"_s);
+        QFile file(global);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+        QTemporaryDir home;
+        const auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--page"_s, u"没有这页"_s}, home.path(), [] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 0;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+        QVERIFY(code != 0);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY2(output.contains(u"could not be sealed"_s) && output.contains(qt_error_string(EFBIG)), qPrintable(output));
+        QVERIFY(!QFile::exists(home.filePath(u"tarvic-station/password.key"_s)));
+    }
+
+    // The database would only say that no password was supplied.
+    void aSealedPasswordWithoutItsKeySaysWhereTheKeyWasLookedFor()
+    {
+        m_station->setTaskFile(pages(1));
+        QTemporaryDir home;
+        const QString key = home.filePath(u"tarvic-station/password.key"_s);
+        const QString sealed = tarvic::PasswordProtector(key).protect(u"secret"_s);
+        QVERIFY(QFile::remove(key));
+        writeConfigXml(m_station->configDir().globalFile(),
+                       u"<config><global show_result=\"false\"/><usekeyword value=\"false\"/>"
+                       "<database server=\"127.0.0.1:1\" dbname=\"d\" username=\"u\" password=\"%1\" selectdb=\"pgsql\"/>"
+                       "</config>"_s.arg(sealed));
+        const auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--page"_s, u"没有这页"_s}, home.path());
+        QCOMPARE(code, 3);
+        QVERIFY2(output.contains(u"cannot be opened: the password key file "_s + key + u" is missing"_s), qPrintable(output));
     }
 
     void anUnreadableSettingsFileIsNamedWithItsLine()

@@ -191,6 +191,66 @@ private slots:
         QCOMPARE(readGeneralSettings(path, protector()).password, QString());
     }
 
+    void aSealedPasswordThatCannotBeOpenedSaysWhy_data()
+    {
+        QTest::addColumn<QString>("keyState");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("key missing") << u"missing"_s << u"is missing"_s;
+        QTest::newRow("another key") << u"other"_s << u"does not open"_s;
+        QTest::newRow("key cut short") << u"short"_s << u"is damaged"_s;
+    }
+    void aSealedPasswordThatCannotBeOpenedSaysWhy()
+    {
+        QFETCH(QString, keyState);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const PasswordProtector own(dir.filePath(u"key/user.key"_s));
+        const QString sealed = own.protect(u"secret"_s);
+        QVERIFY(PasswordProtector::isProtected(sealed));
+        const QString path = globalXml("<global/><database password=\"" + sealed.toLatin1() + "\" selectdb=\"pgsql\"/>");
+        QCOMPARE(sealedPasswordProblem(path, own), QString());
+        QVERIFY(QFile::remove(own.keyFile()));
+        if (keyState == u"other")
+            QVERIFY(PasswordProtector::isProtected(own.protect(u"makes a new key"_s)));
+        else if (keyState == u"short") {
+            testing::writeBytes(own.keyFile(), "0123");
+            QVERIFY(QFile::setPermissions(own.keyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+
+        QString why;
+        QCOMPARE(own.unprotect(sealed, &why), QString());
+        QVERIFY2(why.contains(reason) && why.contains(own.keyFile()), qPrintable(why));
+        QCOMPARE(sealedPasswordProblem(path, own), why);
+        QCOMPARE(own.unprotect(u"plain"_s, &why), u"plain"_s);
+        QCOMPARE(why, QString());
+    }
+
+    // Bytes that are no GBK characters read as U+FFFD: sealing, or keeping the password through a
+    // dialog, would store that text instead of the operator's password.
+    void aPasswordNotReadExactlyIsNeitherSealedNorKept()
+    {
+        const QString path = globalXml("<global/>\n<database server=\"s\" password=\"pa\xFF\xFFss\" selectdb=\"pgsql\"/><getimg/>");
+        const QByteArray before = testing::readBytes(path);
+        QCOMPARE(SettingsFile(path).undecodableLine(), 3);
+        QCOMPARE(int(sealPlainPassword(path, protector())), int(PasswordSealing::NotReadExactly));
+        QCOMPARE(testing::readBytes(path), before);
+
+        GeneralSettings general = readGeneralSettings(path, protector());
+        general.keepStoredPassword = true;
+        QVERIFY(!writeGeneralSettings(path, general, protector()));
+        DatabaseSettings database = readDatabaseSettings(path, protector());
+        database.keepStoredPassword = true;
+        QVERIFY(!writeDatabaseSettings(path, database, protector()));
+        QCOMPARE(testing::readBytes(path), before);
+
+        // A password typed again replaces it.
+        general.keepStoredPassword = false;
+        general.password = u"pass"_s;
+        QVERIFY(writeGeneralSettings(path, general, protector()));
+        QCOMPARE(readGeneralSettings(path, protector()).password, u"pass"_s);
+        QCOMPARE(SettingsFile(path).undecodableLine(), 0);
+    }
+
     void embeddedKindWritesOnlyItsLocation()
     {
         const QString path = globalXml("<global/><database server=\"s\" username=\"u\" password=\"p\" dbname=\"d\" selectdb=\"mssql\" accserver=\"\"/>");

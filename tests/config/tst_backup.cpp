@@ -4,7 +4,10 @@
 #include "settingsfile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <cerrno>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -95,6 +98,8 @@ private slots:
     void missingFolderStillMovesLasttime()
     {
         Station station(u"<save cycle=\"1\" path=\"nowhere/at/all\" lasttime=\"24-05-13 08:00:00\"/>"_s);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^backup: .*nowhere/at/all/240513100000\\.xml.*: "_s
+                                                              + QRegularExpression::escape(qt_error_string(ENOENT)) + u"$"_s));
         QCOMPARE(backupTaskFileIfDue(station.configDir, kMay13), BackupOutcome::CopyFailed);
         QCOMPARE(station.lasttime(), u"24-05-13 10:00:00"_s);
         QVERIFY(!QFile::exists(station.dir.filePath(u"nowhere"_s)));

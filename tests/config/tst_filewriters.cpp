@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
@@ -144,6 +145,8 @@ private slots:
             } else if (writer == u"task file copy") {
                 succeeded = replaceFileWithCopy(station.backupSettingsFile(), station.taskFile());
             } else if (writer == u"timed backup") {
+                QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^backup: .*: "_s
+                                                                      + QRegularExpression::escape(qt_error_string(EFBIG)) + u'$'));
                 succeeded = backupTaskFileIfDue(station, QDateTime(QDate(2024, 5, 13), QTime(10, 0))) != BackupOutcome::CopyFailed;
             } else {
                 QString error;

@@ -29,15 +29,39 @@ std::optional<QString> storedPassword(const PasswordProtector &protector, const 
 // What goes into the `password` attribute of `database`: the protected form of plain, or with
 // keep the value already there, sealed when it stands there in clear. A sealed value stays as it
 // is even when this user's key cannot open it.
-std::optional<QString> passwordToStore(const PasswordProtector &protector, const XmlNode &database,
-                                       const QString &plain, bool keep)
+// A password that holds bytes the file's code page has no character for was not read as the file
+// has it: sealed, the damaged text would replace the operator's password for good.
+bool isDamagedPassword(const SettingsFile &file, const QString &password)
+{
+    return file.undecodableLine() > 0 && password.contains(QChar::ReplacementCharacter);
+}
+
+std::optional<QString> passwordToStore(const PasswordProtector &protector, const SettingsFile &file,
+                                       const XmlNode &database, const QString &plain, bool keep)
 {
     if (!keep)
         return storedPassword(protector, plain);
     const QString current = database.attribute(u"password");
     if (PasswordProtector::isProtected(current))
         return current;
+    if (isDamagedPassword(file, current)) {
+        qCWarning(lcConfig) << "the database password in" << file.path()
+                            << "holds bytes that are no GBK characters and is not rewritten; type it again";
+        return std::nullopt;
+    }
     return storedPassword(protector, current);
+}
+
+// The plain password; a sealed one that cannot be opened is logged with the reason, which the
+// database driver's complaint about an empty password would not tell.
+QString openedPassword(const PasswordProtector &protector, const QString &globalFile, const XmlNode &database)
+{
+    QString reason;
+    QString plain = protector.unprotect(database.attribute(u"password"), &reason);
+    // The embedded database takes no password.
+    if (!reason.isEmpty() && database.attribute(u"selectdb") != u"access")
+        qCWarning(lcConfig).noquote() << "the database password in" << globalFile << "cannot be opened:" << reason;
+    return plain;
 }
 
 // Every writer of this file stores nothing when its file or element is missing: the element's
@@ -80,7 +104,7 @@ DatabaseSettings readDatabaseSettings(const QString &globalFile, const PasswordP
     settings.server = database.attribute(u"server");
     settings.dbname = database.attribute(u"dbname");
     settings.username = database.attribute(u"username");
-    settings.password = protector.unprotect(database.attribute(u"password"));
+    settings.password = openedPassword(protector, globalFile, database);
     settings.selectdb = database.attribute(u"selectdb");
     settings.accserver = database.attribute(u"accserver");
     return settings;
@@ -93,6 +117,12 @@ PasswordSealing sealPlainPassword(const QString &globalFile, const PasswordProte
     const QString stored = database.attribute(u"password");
     if (stored.isEmpty() || PasswordProtector::isProtected(stored))
         return PasswordSealing::NothingToSeal;
+    if (isDamagedPassword(file, stored)) {
+        qCWarning(lcConfig) << "the plain database password in" << globalFile
+                            << "holds bytes that are no GBK characters (line" << file.undecodableLine()
+                            << ") and is left as it is, unsealed";
+        return PasswordSealing::NotReadExactly;
+    }
     const QString sealed = protector.protect(stored);
     if (sealed.isEmpty()) {
         qCWarning(lcConfig) << "the plain database password in" << globalFile << "cannot be sealed: no usable key in"
@@ -107,6 +137,19 @@ PasswordSealing sealPlainPassword(const QString &globalFile, const PasswordProte
     return PasswordSealing::Sealed;
 }
 
+QString sealedPasswordProblem(const QString &globalFile, const PasswordProtector &protector)
+{
+    SettingsFile file(globalFile);
+    const XmlNode database = file.next(u"database");
+    const QString stored = database.attribute(u"password");
+    // The embedded database takes no password: a sealed one left from a server is not missed.
+    if (!PasswordProtector::isProtected(stored) || database.attribute(u"selectdb") == u"access")
+        return {};
+    QString reason;
+    protector.unprotect(stored, &reason);
+    return reason;
+}
+
 bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &settings,
                            const PasswordProtector &protector)
 {
@@ -116,7 +159,7 @@ bool writeDatabaseSettings(const QString &globalFile, const DatabaseSettings &se
         database.setAttribute(u"accserver", settings.accserver);
     } else {
         const std::optional<QString> password =
-            passwordToStore(protector, database, settings.password, settings.keepStoredPassword);
+            passwordToStore(protector, file, database, settings.password, settings.keepStoredPassword);
         if (!password)
             return false;
         database.setAttribute(u"server", settings.server);
@@ -149,7 +192,7 @@ GeneralSettings readGeneralSettings(const QString &globalFile, const PasswordPro
     const XmlNode database = file.next(u"database");
     settings.server = database.attribute(u"server");
     settings.username = database.attribute(u"username");
-    settings.password = protector.unprotect(database.attribute(u"password"));
+    settings.password = openedPassword(protector, globalFile, database);
     settings.getImages = isOn(file.next(u"getimg"), u"get");
     return settings;
 }
@@ -161,7 +204,7 @@ bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &sett
     XmlNode global = file.next(u"global");
     XmlNode database = file.next(u"database");
     const std::optional<QString> password =
-        passwordToStore(protector, database, settings.password, settings.keepStoredPassword);
+        passwordToStore(protector, file, database, settings.password, settings.keepStoredPassword);
     if (!password)
         return false;
     global.setAttribute(u"show_result", switchText(settings.showResult));

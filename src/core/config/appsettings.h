@@ -32,7 +32,8 @@ struct DatabaseSettings {
     QString selectdb; // "mssql", "pgsql" or "access"
     QString accserver;
     // The operator left the password alone: the writer keeps the stored value instead of
-    // `password` (a value stored in clear by hand is sealed on the way).
+    // `password` (a value stored in clear by hand is sealed on the way; one holding bytes that
+    // are no GBK characters is refused, the writer stores nothing).
     bool keepStoredPassword = false;
 };
 DatabaseSettings readDatabaseSettings(const QString &globalFile, const PasswordProtector &protector);
@@ -41,10 +42,17 @@ enum class PasswordSealing {
     NothingToSeal, // no password, or one stored sealed already (or no readable file)
     Sealed,
     Failed, // a plain password stays: no key could be had, or the file could not be written
+    NotReadExactly, // a plain password stays: it holds bytes that are no GBK characters, and
+                    // sealing would store the text read instead of the operator's password
 };
 // A plain password written into global.xml by hand is stored sealed, through the normal writer,
 // so that it does not stay readable in the file. Run at start-up by the programs.
 PasswordSealing sealPlainPassword(const QString &globalFile, const PasswordProtector &protector);
+// Why the sealed password of global.xml cannot be opened (the key file is missing, may be read by
+// others, cannot be read, or does not open it), naming the key file; empty when there is no
+// sealed password, it opens, or the embedded database ("access", which takes none) is selected.
+// Said at start-up, before the database refuses the empty password.
+QString sealedPasswordProblem(const QString &globalFile, const PasswordProtector &protector);
 
 // What the database dialog writes. For a server kind ("mssql", "pgsql"): server, username, the
 // protected password, dbname and selectdb, in this order; for "access" only accserver and selectdb.

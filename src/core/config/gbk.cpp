@@ -93,6 +93,13 @@ QByteArray encodeWith(Converter &conv, QStringView text, Fallback onUnencodable)
 
 QString decode(QByteArrayView bytes)
 {
+    return decode(bytes, nullptr);
+}
+
+QString decode(QByteArrayView bytes, qsizetype *firstInvalid)
+{
+    if (firstInvalid)
+        *firstInvalid = -1;
     QString out;
     Converter &conv = gb18030ToUtf16();
     if (bytes.isEmpty() || !conv.valid())
@@ -111,6 +118,8 @@ QString decode(QByteArrayView bytes)
         if (rc != size_t(-1) || errno == E2BIG)
             continue;
         // An invalid or truncated sequence: mark it and resynchronise on the next byte.
+        if (firstInvalid && *firstInvalid < 0)
+            *firstInvalid = in - bytes.data();
         out.append(QChar::ReplacementCharacter);
         ++in;
         --inLeft;

@@ -13,6 +13,8 @@ namespace tarvic::gbk {
 // Decodes GB2312/GBK/GB18030 bytes. A byte sequence that is not valid becomes U+FFFD and
 // decoding goes on with the next byte, so a damaged page never loses the rest of its text.
 QString decode(QByteArrayView bytes);
+// The same, and the offset of the first byte that was not valid (-1 when every byte was).
+QString decode(QByteArrayView bytes, qsizetype *firstInvalid);
 
 // Encodes as GB18030: GBK bytes for every GBK character, four-byte codes for the rest.
 QByteArray encode(QStringView text);

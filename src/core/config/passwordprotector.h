@@ -22,8 +22,10 @@ public:
     // had (the caller then cannot store the password safely and must not store it in clear).
     QString protect(const QString &plain) const;
     // The plain password: a plain stored value unchanged, a protected one opened. A protected
-    // value that cannot be opened (another user's key, damaged text) gives an empty password.
-    QString unprotect(const QString &stored) const;
+    // value that cannot be opened (the key file missing or refused, another user's key, damaged
+    // text) gives an empty password, and *reason (when given) says why, naming the key file;
+    // it is cleared when nothing went wrong.
+    QString unprotect(const QString &stored, QString *reason = nullptr) const;
     static bool isProtected(const QString &stored) { return stored.startsWith(kMarker); }
 
     const QString &keyFile() const { return m_keyFile; }
@@ -32,7 +34,7 @@ public:
     bool keyFileIsExposed() const;
 
 private:
-    QByteArray loadKey() const;
+    QByteArray loadKey(QString *reason = nullptr) const;
     QByteArray loadOrCreateKey() const;
 
     QString m_keyFile;

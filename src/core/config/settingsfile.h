@@ -25,6 +25,8 @@ public:
     const QString &path() const { return m_path; }
     XmlDocument &document() { return m_document; }
     XmlNode root() const { return m_root; }
+    // See XmlDocument::undecodableLine.
+    int undecodableLine() const { return m_document.undecodableLine(); }
 
     // The next element of that name among the document element's children, searching from the
     // element after the one found last. Null when there is none; later lookups then search from

@@ -367,6 +367,9 @@ XmlDocument XmlDocument::load(const QString &path, XmlReadError *error)
         readError.reason = file.errorString();
     else
         document = parse(file.readAll(), &readError);
+    if (document.m_undecodableLine > 0)
+        qCWarning(lcConfig).noquote() << path << "line" << document.m_undecodableLine
+                                      << "holds bytes that are no GBK characters; they read as U+FFFD";
     if (readError.isError()) {
         readError.file = path;
         qCWarning(lcConfig) << "cannot read" << readError.describe();
@@ -391,9 +394,12 @@ XmlDocument XmlDocument::parse(QByteArrayView bytes, XmlReadError *error)
     // it would stop at the first GBK character.
     QByteArray utf8;
     const QByteArray encoding = declaredEncoding(bytes);
-    if (isChineseCodePage(encoding))
-        utf8 = gbk::decode(bytes).toUtf8();
-    else
+    if (isChineseCodePage(encoding)) {
+        qsizetype invalid = -1;
+        utf8 = gbk::decode(bytes, &invalid).toUtf8();
+        if (invalid >= 0)
+            document.m_undecodableLine = int(bytes.first(invalid).count('\n')) + 1;
+    } else
         utf8 = bytes.toByteArray();
     const int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
     const char *override = (encoding.isEmpty() || isChineseCodePage(encoding) || encoding == "UTF-8") ? "UTF-8" : nullptr;

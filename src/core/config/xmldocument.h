@@ -96,6 +96,10 @@ public:
     static XmlDocument parse(QByteArrayView bytes, XmlReadError *error = nullptr);
 
     bool isNull() const { return !m_doc; }
+    // The line of the first byte of a Chinese-declared file that is no GBK/GB18030 character
+    // (it reads as U+FFFD); 0 when every byte was read exactly. A value holding such a byte is
+    // not what the file says, and must not be written back as if it were.
+    int undecodableLine() const { return m_undecodableLine; }
     XmlNode documentElement() const;
 
     // The whole document as it is written to disk.
@@ -110,6 +114,7 @@ private:
         void operator()(_xmlDoc *doc) const;
     };
     std::unique_ptr<_xmlDoc, Deleter> m_doc;
+    int m_undecodableLine = 0;
 };
 
 // Makes sure libxml2 is initialised; call once on the main thread before any worker starts.
