@@ -46,8 +46,25 @@ void sealPasswordAtStartUp(const ConfigDir &configDir, const PasswordProtector &
         const QString key = QDir::toNativeSeparators(protector.keyFile());
         lines << u"密码密钥文件 %1 可被其他用户读取，已停止使用。请执行：chmod 600 %1"_s.arg(key);
     }
-    if (sealPlainPassword(configDir.globalFile(), protector) == PasswordSealing::Failed)
+    switch (sealPlainPassword(configDir.globalFile(), protector)) {
+    case PasswordSealing::Failed:
         lines << u"global.xml 中的数据库密码无法加密保存。"_s;
+        break;
+    case PasswordSealing::NotReadExactly:
+        lines << u"global.xml 中的数据库密码含有无法识别的字节，未加密保存。请在数据库设置中重新输入密码。"_s;
+        break;
+    case PasswordSealing::NothingToSeal:
+    case PasswordSealing::Sealed:
+        break;
+    }
+    // The database would only say that no password was supplied.
+    const QString problem = sealedPasswordProblem(configDir.globalFile(), protector);
+    if (!problem.isEmpty() && !protector.keyFileIsExposed()) {
+        const QString key = QDir::toNativeSeparators(protector.keyFile());
+        lines << (QFileInfo::exists(protector.keyFile())
+                      ? u"global.xml 中加密保存的数据库密码无法解开："_s + problem
+                      : u"密码密钥文件 %1 不存在，global.xml 中加密保存的数据库密码无法解开。请在数据库设置中重新输入密码。"_s.arg(key));
+    }
     if (lines.isEmpty())
         return;
     qCWarning(lcGui) << "password protection at start-up:" << lines;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -148,6 +149,22 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), broken);
         QCOMPARE(window->tree()->rootItem()->childCount(), 0);
+    }
+
+    // The database would only say that no password was supplied.
+    void aSealedPasswordWhoseKeyIsMissingIsNamedAtStartUp()
+    {
+        const QString key = m_station->programDir() + u"key/user.key"_s;
+        const QString sealed = PasswordProtector(key).protect(u"secret"_s);
+        QVERIFY(PasswordProtector::isProtected(sealed));
+        QVERIFY(QFile::remove(key));
+        m_station->writeConfig(u"global.xml"_s, u"<config><global show_result=\"false\"/><database server=\"db\" "
+                                                u"username=\"u\" password=\"%1\" selectdb=\"pgsql\"/><getimg get=\"false\"/>"
+                                                u"<usekeyword value=\"false\"/></config>"_s.arg(sealed));
+        auto window = makeWindow();
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().contains(u"密码密钥文件 "_s + QDir::toNativeSeparators(key) + u" 不存在"_s),
+                 qPrintable(m_prompts.messages.first()));
     }
 
     void feedbackEntryOpensTheConfiguredPageOrIsNotShown()

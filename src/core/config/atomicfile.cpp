@@ -83,8 +83,12 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *err
     };
     QString target = path;
     const QFileInfo info(path);
-    if (info.isSymLink())
-        target = info.symLinkTarget();
+    if (info.isSymLink()) {
+        // Through every link of a chain; a link to nothing yet makes its target.
+        target = info.canonicalFilePath();
+        if (target.isEmpty())
+            target = info.symLinkTarget();
+    }
     const QByteArray targetName = QFile::encodeName(target);
 
     struct stat existing {};
@@ -94,8 +98,10 @@ bool writeFileAtomically(const QString &path, QByteArrayView bytes, QString *err
 
     QString partName;
     const int fd = createTemporary(target, &partName);
-    if (fd < 0)
-        return fail(reasonFor(u"cannot create a file beside"_s, target, errno));
+    if (fd < 0) {
+        const int code = errno;
+        return fail(reasonFor(u"cannot create a file beside"_s, target, code));
+    }
     const QByteArray part = QFile::encodeName(partName);
     const auto abandon = [&](const QString &what) {
         const int code = errno;
