@@ -2,6 +2,7 @@
 
 #include "articleextraction.h"
 #include "articlelog.h"
+#include "atomicfile.h"
 #include "gbk.h"
 #include "pagecharset.h"
 
@@ -9,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -30,14 +30,10 @@ bool readFile(const QString &path, QByteArray *bytes)
     return true;
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
+bool writeFile(const QString &path, const QByteArray &bytes, QString *error)
 {
-    // Whoever waits for the file sees it whole or not at all.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return file.commit();
+    // Whoever waits for the file sees it whole or not at all, a full disk included.
+    return writeFileAtomically(path, bytes, error);
 }
 
 } // namespace
@@ -70,8 +66,8 @@ int runExchange(const QString &programDir, FILE *errors)
         printLine(errors, error);
         return article.paragraphs.isEmpty() && error == u"页面中没有找到正文"_s ? NoText : FetchFailed;
     }
-    if (!writeFile(bodyPath, gbk::encode(article.paragraphs.join(u"\r\n"_s)))) {
-        printLine(errors, u"cannot write "_s + bodyPath);
+    if (!writeFile(bodyPath, gbk::encode(article.paragraphs.join(u"\r\n"_s)), &error)) {
+        printLine(errors, error);
         return OutputUnwritable;
     }
     return Done;
@@ -128,8 +124,9 @@ int runBatch(const QString &dirPath, FILE *out, FILE *errors)
         if (!text.isEmpty())
             text += u'\n';
         const QString target = dir.filePath(name.left(name.size() - 5) + u".txt"_s);
-        if (!writeFile(target, text.toUtf8())) {
-            printLine(errors, u"cannot write "_s + target);
+        QString error;
+        if (!writeFile(target, text.toUtf8(), &error)) {
+            printLine(errors, error);
             ++unwritable;
         }
     }

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace tarvic;
 
@@ -21,11 +24,21 @@ struct Run {
     QByteArray err;
 };
 
-Run runExtractor(const QStringList &args, const QString &workingDir = {})
+// fileSizeLimit >= 0: every write of the program beyond that size fails as on a full disk.
+Run runExtractor(const QStringList &args, const QString &workingDir = {}, int fileSizeLimit = -1)
 {
     QProcess process;
     if (!workingDir.isEmpty())
         process.setWorkingDirectory(workingDir);
+    if (fileSizeLimit >= 0) {
+        process.setChildProcessModifier([fileSizeLimit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            ::getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        });
+    }
     process.start(QStringLiteral(YJZZ1_PROGRAM), args);
     Run run;
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
@@ -133,17 +146,21 @@ private slots:
         QTest::addColumn<bool>("writeCommand");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<bool>("bodyWritten");
+        QTest::addColumn<bool>("diskFull");
 
-        QTest::newRow("article") << u"/zwdt/t1.html"_s << true << 0 << true;
-        QTest::newRow("no command file") << QString() << false << 2 << false;
-        QTest::newRow("fetch fails") << u"/missing.html"_s << true << 3 << false;
-        QTest::newRow("no text on the page") << u"/list.html"_s << true << 4 << false;
+        QTest::newRow("article") << u"/zwdt/t1.html"_s << true << 0 << true << false;
+        QTest::newRow("no command file") << QString() << false << 2 << false << false;
+        QTest::newRow("fetch fails") << u"/missing.html"_s << true << 3 << false << false;
+        QTest::newRow("no text on the page") << u"/list.html"_s << true << 4 << false << false;
+        // An empty body.txt would pass for an article without text.
+        QTest::newRow("disk full") << u"/zwdt/t1.html"_s << true << 5 << false << true;
     }
     void exchange()
     {
         QFETCH(QString, path);
         QFETCH(bool, writeCommand);
         QFETCH(bool, bodyWritten);
+        QFETCH(bool, diskFull);
 
         LocalHttpServer server({{"/zwdt/t1.html", ok("text/html", gbkNewsPage())},
                                 {"/list.html", ok("text/html", articlePageBytes(u"list-zh.html"_s))}});
@@ -157,11 +174,13 @@ private slots:
         if (writeCommand)
             QVERIFY(writeFile(commandFile, gbk::encode(server.url(path)) + "\r\n"));
 
-        const Run run = runExtractor({}, programDir.path());
+        const Run run = runExtractor({}, programDir.path(), diskFull ? 0 : -1);
         QTEST(run.exitCode, "exitCode");
         if (!bodyWritten) {
             QVERIFY(!QFile::exists(bodyFile));
             QVERIFY(!run.err.isEmpty());
+            if (diskFull)
+                QVERIFY2(QString::fromLocal8Bit(run.err).contains(qt_error_string(EFBIG)), run.err.constData());
             return;
         }
         QCOMPARE(readFile(bodyFile), gbk::encode(newsZhParagraphs().join(u"\r\n"_s)));
