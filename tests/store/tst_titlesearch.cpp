@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -227,6 +228,46 @@ private slots:
         const TitleIndexCheck check = store->checkTitleIndex();
         QVERIFY(!check.ok);
         QVERIFY2(check.detail.contains(u"differs"_s), qPrintable(check.detail));
+    }
+
+    // The integrity command while a writer stores rows and the builder indexes them: each
+    // comparison sees one state of the database, so a sound index is never reported damaged.
+    void checkDuringCollectionAgrees()
+    {
+        Station st(m_stations.uniquePath(u"busy"_s), SqlDialect::Kind::Sqlite);
+        auto store = st.store();
+        for (int i = 0; i < 2000; ++i)
+            QCOMPARE(store->insert(record(i, u"第%1号政务要闻"_s.arg(i))), InsertResult::Stored);
+        QVERIFY(buildToTheEnd(*store).complete);
+
+        TitleIndexBuilder builder(st.configDir(), st.protector(), {});
+        builder.setPauses(std::chrono::milliseconds(1), std::chrono::milliseconds(1), std::chrono::milliseconds(10));
+        builder.start();
+        std::atomic<bool> stop{false};
+        std::atomic<int> stored{0};
+        std::thread writer([&] {
+            ContentStore own(st.configDir(), st.protector());
+            if (!own.open())
+                return;
+            for (int i = 100000; !stop; ++i) {
+                if (own.insert(record(i, u"新的第%1号政务要闻"_s.arg(i))) == InsertResult::Stored)
+                    ++stored;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        QStringList differing;
+        for (int round = 0; round < 40; ++round) {
+            const TitleIndexCheck check = store->checkTitleIndex();
+            if (!check.ok)
+                differing.append(check.detail);
+        }
+        stop = true;
+        writer.join();
+        builder.stop();
+        QVERIFY(stored > 40);
+        QVERIFY2(differing.isEmpty(), qPrintable(u"%1 of 40 checks: "_s.arg(differing.size()) + differing.join(u"; "_s)));
+        // Left alone, the rows and the index agree as well.
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
     }
 
     void builderIndexesBesideTheWriters_data() { addEngines(); }
