@@ -270,6 +270,36 @@ private slots:
         QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
     }
 
+    // The steps of the index build empty a log grown past the limit (on a database of ten
+    // million rows the build alone writes gigabytes through it): here the log the older rows
+    // were written with.
+    void buildingTheIndexKeepsTheLogSmall()
+    {
+        Station st(m_stations.uniquePath(u"log"_s), SqlDialect::Kind::Sqlite);
+        createOlderDatabase(st);
+        auto store = st.store();
+        QVERIFY(st.raw().db().transaction());
+        // Titles of many different character pairs, as real ones are.
+        for (int i = 0; i < 40000; ++i) {
+            QString title;
+            for (int c = 0; c < 60; ++c)
+                title.append(QChar(0x4E00 + (i * 7919 + c * 104729) % 6000));
+            QVERIFY(st.raw().exec(u"INSERT INTO contents (url, title, thetime, topclass) VALUES (?, ?, '2024-05-13 10:00:00', '旧闻{+}丙')"_s,
+                                  {QVariant(u"http://old.example.cn/"_s + QString::number(i)), title}));
+        }
+        QVERIFY(st.raw().db().commit());
+        // The store's connection stays open: nothing else empties the log.
+        const QString log = st.sqliteFile() + u"-wal"_s;
+        QVERIFY2(QFileInfo(log).size() > ContentStore::kLongWriteLogLimit, qPrintable(QString::number(QFileInfo(log).size())));
+        TitleIndexProgress progress;
+        for (int step = 0; step < 1000 && !progress.idle; ++step) {
+            progress = store->buildTitleIndexStep(progress);
+            QVERIFY(!progress.failed);
+            QVERIFY2(QFileInfo(log).size() <= ContentStore::kLongWriteLogLimit, qPrintable(QString::number(QFileInfo(log).size())));
+        }
+        QVERIFY(progress.complete);
+    }
+
     void builderIndexesBesideTheWriters_data() { addEngines(); }
     // The builder runs on its own thread while a writer goes on storing rows: every row lands,
     // the progress only grows and ends complete, and the search then uses the index.
