@@ -10,11 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-
 #include <QDateTime>
 #include <QHash>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 #include <mutex>
@@ -114,13 +113,24 @@ bool runSessionSetup(QSqlDatabase &db, const SqlDialect &dialect, QString &why)
     return true;
 }
 
-// What SQLite's quick_check says of the file: empty when it is sound.
-QString quickCheck(QSqlDatabase &db)
+struct FileCheck {
+    QString damage; // SQLite's findings; empty when the file is sound
+    QString busy;   // why the file could not be checked now (another program holds it locked)
+};
+
+// What SQLite's quick_check says of the file.
+FileCheck quickCheck(QSqlDatabase &db)
 {
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(u"PRAGMA quick_check(5)"_s))
-        return query.lastError().text().isEmpty() ? u"quick_check failed"_s : query.lastError().text();
+    if (!query.exec(u"PRAGMA quick_check(5)"_s)) {
+        const QString reason = query.lastError().text().isEmpty() ? u"quick_check failed"_s : query.lastError().text();
+        // SQLITE_BUSY and SQLITE_LOCKED (with their extended codes) say nothing about the file.
+        const int primaryCode = query.lastError().nativeErrorCode().toInt() & 0xff;
+        if (primaryCode == 5 || primaryCode == 6)
+            return {{}, reason};
+        return {reason, {}};
+    }
     QStringList findings;
     while (query.next())
         findings.append(query.value(0).toString());
@@ -128,7 +138,7 @@ QString quickCheck(QSqlDatabase &db)
         findings.append(query.lastError().text());
     if (findings == QStringList{u"ok"_s})
         return {};
-    return findings.isEmpty() ? u"quick_check gave no answer"_s : findings.join(u"; "_s).replace(u'\n', u"; "_s);
+    return {findings.isEmpty() ? u"quick_check gave no answer"_s : findings.join(u"; "_s).replace(u'\n', u"; "_s), {}};
 }
 
 // An embedded database file is checked when a process first opens it, not by each of the
@@ -136,8 +146,7 @@ QString quickCheck(QSqlDatabase &db)
 // again only once it has changed on disk (a backup put in its place).
 class FileChecks {
 public:
-    // Empty when the file may be used; otherwise SQLite's reason.
-    QString check(const QString &path, QSqlDatabase &db)
+    FileCheck check(const QString &path, QSqlDatabase &db)
     {
         std::lock_guard lock(m_mutex);
         const QFileInfo info(path);
@@ -146,10 +155,11 @@ public:
         const Stamp stamp{info.size(), info.lastModified().toUTC()};
         const auto known = m_results.constFind(path);
         if (known != m_results.cend() && (known->damage.isEmpty() || known->stamp == stamp))
-            return known->damage;
-        const QString damage = quickCheck(db);
-        m_results.insert(path, {stamp, damage});
-        return damage;
+            return {known->damage, {}};
+        const FileCheck result = quickCheck(db);
+        if (result.busy.isEmpty())
+            m_results.insert(path, {stamp, result.damage});
+        return result;
     }
 
 private:
@@ -301,10 +311,12 @@ bool ContentStore::open()
         return d->fail(withoutPassword(d->db->lastError().text()));
     // Before the session set-up: switching the journal mode already writes into the file.
     if (d->dialect->kind() == SqlDialect::Kind::Sqlite) {
-        const QString damage = fileChecks().check(d->db->databaseName(), *d->db);
-        if (!damage.isEmpty()) {
+        const FileCheck check = fileChecks().check(d->db->databaseName(), *d->db);
+        if (!check.busy.isEmpty())
+            return d->fail(u"the database file could not be checked: "_s % check.busy);
+        if (!check.damage.isEmpty()) {
             d->damaged = true;
-            return d->fail(damagedFileReason(d->db->databaseName(), damage));
+            return d->fail(damagedFileReason(d->db->databaseName(), check.damage));
         }
     }
     QString setupError;
