@@ -165,7 +165,11 @@ int main(int argc, char *argv[])
         fail(u"the database password in %1 cannot be opened: %2"_s.arg(QDir::toNativeSeparators(configDir.globalFile()), problem));
     {
         ContentStore store(configDir, protector);
-        if (!store.open()) {
+        if (!store.open() && store.isDamaged()) {
+            fail(store.lastError());
+            return NoDatabase;
+        }
+        if (!store.isOpen()) {
             fail(u"cannot open the database named in %1 (selectdb, accserver or the server settings): %2"_s.arg(
                 QDir::toNativeSeparators(configDir.globalFile()), store.lastError()));
             return NoDatabase;

@@ -374,6 +374,51 @@ private slots:
         QVERIFY2(summary.trimmed().endsWith(u"rows stored: 0, rows failed: 3"_s), qPrintable(summary));
     }
 
+    // A database file with garbage in the middle: refused before anything is written, with the
+    // file's name, SQLite's reason and the ways to recover.
+    void aDamagedDatabaseFileIsNeverWrittenInto()
+    {
+        m_station->setTaskFile(pages(3));
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s}).first, 0);
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"fill"_s);
+            db.setDatabaseName(m_station->databaseFile());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(db.transaction());
+            QVERIFY(query.prepare(u"INSERT INTO contents (url, title, thetime, topclass) VALUES (?, ?, '2024-05-13 10:00:00', '旧{+}页')"_s));
+            for (int i = 0; i < 5000; ++i) {
+                query.addBindValue(QString(u"http://old.example.cn/"_s + QString::number(i)));
+                query.addBindValue(u"第%1号旧的通知"_s.arg(i));
+                QVERIFY(query.exec());
+            }
+            QVERIFY(db.commit());
+            query = QSqlQuery();
+            QVERIFY(QSqlQuery(db).exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(u"fill"_s);
+        QFile file(m_station->databaseFile());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.size() > 256 * 1024);
+        QVERIFY(file.seek(file.size() / 2));
+        QCOMPARE(file.write(QByteArray(64 * 1024, 'Z')), 64 * 1024);
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray damaged = file.readAll();
+        file.close();
+
+        m_station->setTaskFile(pages(4)); // one page with links not stored yet
+        const auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s});
+        QCOMPARE(code, 3);
+        QVERIFY2(output.contains(u"the database file "_s + QDir::toNativeSeparators(m_station->databaseFile()) + u" is damaged ("_s),
+                 qPrintable(output));
+        QVERIFY2(output.contains(u".recover"_s), qPrintable(output));
+        QVERIFY(!output.contains(u"pages crawled"_s));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == damaged);
+    }
+
     void aPlainPasswordIsSealedAtStartUp()
     {
         m_station->setTaskFile(pages(1));

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -269,6 +270,90 @@ private slots:
         QCOMPARE(rows[0].at(u"url"_s), url(u"/scan/a.htm"_s));
         QCOMPARE(rows[0].at(u"befrom"_s), u"http://"_s + host());
         QCOMPARE(m_observer->labels, QStringList{u"扫描页(1/1)"_s});
+    }
+
+    void aShortOutageOfTheServerLosesNoRow_data()
+    {
+        QTest::addColumn<int>("outageMs");
+        QTest::addColumn<bool>("allStored");
+        QTest::newRow("back after 1.5 s") << 1500 << true;
+        QTest::newRow("away for the rest of the page") << 60000 << false;
+    }
+    // The server drops the job's connection and refuses new ones for a while (the limit of the
+    // test's database set to 0, its other sessions ended).
+    void aShortOutageOfTheServerLosesNoRow()
+    {
+        QFETCH(int, outageMs);
+        QFETCH(bool, allStored);
+        QHash<QString, QString> server;
+        for (const QString &pair : qEnvironmentVariable("TARVIC_TEST_PGSQL").split(u' ', Qt::SkipEmptyParts))
+            server.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        if (server.isEmpty())
+            QSKIP("TARVIC_TEST_PGSQL is not set");
+        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin"_s);
+        admin.setHostName(server.value(u"host"_s));
+        admin.setPort(server.value(u"port"_s, u"5432"_s).toInt());
+        admin.setDatabaseName(server.value(u"dbname"_s));
+        admin.setUserName(server.value(u"user"_s));
+        admin.setPassword(server.value(u"password"_s));
+        QVERIFY(admin.open());
+        const auto run = [&admin](const QString &statement) { return QSqlQuery(admin).exec(statement); };
+        const auto count = [&admin] {
+            QSqlQuery query(admin);
+            return query.exec(u"SELECT count(*) FROM contents"_s) && query.next() ? query.value(0).toInt() : -1;
+        };
+        const QString database = u"\""_s + server.value(u"dbname"_s) + u"\""_s;
+        const auto dropTables = [&] {
+            run(u"SET client_min_messages = warning"_s);
+            run(u"DROP VIEW IF EXISTS topclass_counts"_s);
+            run(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts, schema_version CASCADE"_s);
+            run(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
+            run(u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
+        };
+        struct Cleanup {
+            std::function<void()> undo;
+            ~Cleanup() { undo(); }
+        } cleanup{[&] {
+            run(u"ALTER DATABASE "_s + database + u" CONNECTION LIMIT -1"_s);
+            dropTables();
+            admin.close();
+            admin = QSqlDatabase();
+            QSqlDatabase::removeDatabase(u"admin"_s);
+        }};
+        dropTables();
+        writeConfigXml(m_station->configDir().globalFile(),
+                       u"<config><global show_result=\"false\"/><usekeyword value=\"false\"/>"
+                       "<database server=\"%1:%2\" dbname=\"%3\" username=\"%4\" password=\"%5\" selectdb=\"pgsql\"/></config>"_s
+                           .arg(server.value(u"host"_s), server.value(u"port"_s, u"5432"_s), server.value(u"dbname"_s),
+                                server.value(u"user"_s), server.value(u"password"_s)));
+        QList<std::pair<QString, QString>> links;
+        for (int i = 0; i < 30; ++i)
+            links.append({u"n%1.htm"_s.arg(i), u"第%1号关于做好重点工作的通知"_s.arg(i)});
+        m_site->set(u"/p.htm"_s, page(utf8Page(links)));
+
+        auto job = std::async(std::launch::async, [&] { return runCrawlJob(monitored(u"断线"_s, url(u"/p.htm"_s)), context(100ms)); });
+        QTRY_VERIFY_WITH_TIMEOUT(count() >= 5, 20000);
+        QVERIFY(run(u"ALTER DATABASE "_s + database + u" CONNECTION LIMIT 0"_s));
+        QVERIFY(run(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                    u"AND usename = current_user AND pid <> pg_backend_pid()"_s));
+        const int beforeOutage = count();
+        if (job.wait_for(std::chrono::milliseconds(outageMs)) == std::future_status::timeout)
+            QVERIFY(run(u"ALTER DATABASE "_s + database + u" CONNECTION LIMIT -1"_s));
+        QCOMPARE(job.wait_for(60s), std::future_status::ready);
+        const CrawlReport report = job.get();
+        QVERIFY(run(u"ALTER DATABASE "_s + database + u" CONNECTION LIMIT -1"_s));
+        QCOMPARE(report.linksFound, 30);
+        if (allStored) {
+            QCOMPARE(report.rowsFailed, 0);
+            QCOMPARE(report.rowsStored, 30);
+            QCOMPARE(count(), 30);
+        } else {
+            // Given up after the bounded attempts: the rest of the page is counted with the reason.
+            QCOMPARE(report.rowsStored, beforeOutage);
+            QCOMPARE(report.rowsFailed, 30 - beforeOutage);
+            QVERIFY2(!report.databaseError.trimmed().isEmpty(), qPrintable(report.databaseError));
+            QCOMPARE(count(), beforeOutage);
+        }
     }
 
     void withoutADatabaseLinksAreStillPreviewedAndCounted()

@@ -138,6 +138,65 @@ private slots:
         QCOMPARE(reader->countArticles(kScopeAll.toString()), 200);
     }
 
+    void damagedFileIsRefusedAndLeftAsItIs_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("garbage in the middle") << u"garbage"_s;
+        QTest::newRow("cut short") << u"cut"_s;
+        QTest::newRow("header overwritten") << u"header"_s;
+    }
+    // The check runs at the first open of a file in the process: the damaged file is a copy at a
+    // path this process has not opened yet.
+    void damagedFileIsRefusedAndLeftAsItIs()
+    {
+        QFETCH(QString, damage);
+        const auto source = m_stations.next(u"sqlite"_s);
+        {
+            auto store = source->store();
+            QVERIFY(store->isOpen());
+            for (int i = 0; i < 3000; ++i) {
+                QCOMPARE(store->insert(record(u"http://a.cn/%1"_s.arg(i), u"第%1号关于做好重点工作的通知"_s.arg(i), u"新闻{+}甲"_s)),
+                         InsertResult::Stored);
+            }
+            QVERIFY(store->checkpoint());
+        }
+        const auto st = m_stations.next(u"sqlite"_s);
+        QVERIFY(QDir().mkpath(QFileInfo(st->sqliteFile()).absolutePath()));
+        QVERIFY(QFile::copy(source->sqliteFile(), st->sqliteFile()));
+        QByteArray bytes;
+        {
+            QFile file(st->sqliteFile());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const qint64 size = file.size();
+            QVERIFY(size > 256 * 1024);
+            if (damage == u"garbage") {
+                QVERIFY(file.seek(size / 2));
+                file.write(QByteArray(64 * 1024, 'Z'));
+            } else if (damage == u"cut") {
+                QVERIFY(file.resize(size * 6 / 10));
+            } else {
+                file.write(QByteArray(100, 'Z'));
+            }
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+
+        ContentStore store(st->configDir(), st->protector());
+        QVERIFY(!store.open());
+        QVERIFY(store.isDamaged());
+        const QString reason = store.lastError();
+        QVERIFY2(reason.contains(QDir::toNativeSeparators(st->sqliteFile()) + u" is damaged ("_s), qPrintable(reason));
+        QVERIFY2(!reason.contains(u"damaged ()"_s), qPrintable(reason));
+        QVERIFY2(reason.contains(u".recover"_s) && reason.contains(u"backup"_s), qPrintable(reason));
+        QCOMPARE(store.insert(record(u"http://a.cn/new"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Failed);
+        // Asked again in the same process, the file is still refused.
+        QVERIFY(!st->store()->isOpen());
+        QFile file(st->sqliteFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == bytes);
+    }
+
     void insertTellsDuplicatesFromFailures_data() { addEngines(); }
     void insertTellsDuplicatesFromFailures()
     {
@@ -511,6 +570,89 @@ private slots:
         QCOMPARE(store->countArticles(kScopeAll.toString()), 0);
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 0);
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM topclass_counts"_s).toInt(), 0);
+    }
+
+    // Deletes of many rows keep the write-ahead log near its limit instead of holding the whole
+    // delete in it, and still delete exactly their rows.
+    void deletesOfManyRowsKeepTheLogSmall()
+    {
+        const auto st = m_stations.next(u"sqlite"_s);
+        auto store = st->store();
+        auto reader = st->store(); // another open connection, so no close empties the log
+        QVERIFY(reader->isOpen());
+        RawConnection &raw = st->raw();
+        // About 70 MB of rows: two pages, every second row read.
+        QVERIFY(raw.db().transaction());
+        const QString title = u"关于做好重点工作的通知"_s.repeated(30);
+        for (int i = 0; i < 60000; ++i) {
+            QVERIFY(raw.exec(u"INSERT INTO contents (url, title, thetime, topclass, becollect) VALUES (?, ?, '2024-05-13 10:00:00', ?, ?)"_s,
+                             {u"http://a.cn/%1"_s.arg(i), title, i % 3 ? u"新闻{+}甲"_s : u"论坛{+}乙"_s, i % 2}));
+        }
+        QVERIFY(raw.db().commit());
+        QVERIFY(store->checkpoint());
+        const QString log = st->sqliteFile() + u"-wal"_s;
+        const qint64 bound = ContentStore::kLongWriteLogLimit + 8 * 1024 * 1024;
+        QVERIFY2(QFileInfo(st->sqliteFile()).size() > 2 * bound, qPrintable(QString::number(QFileInfo(st->sqliteFile()).size())));
+
+        store->deleteRead();
+        QCOMPARE(reader->countArticles(kScopeAll.toString()), 30000);
+        QCOMPARE(reader->countArticles(kScopeAllUnread.toString()), 30000);
+        QVERIFY2(QFileInfo(log).size() < bound, qPrintable(QString::number(QFileInfo(log).size())));
+        store->deleteByName(u"乙"_s);
+        QCOMPARE(reader->countArticles(kScopeAll.toString()), 20000);
+        QCOMPARE(reader->countArticles(u"乙"_s), 0);
+        QVERIFY(countsMatchRows(raw));
+        QVERIFY2(QFileInfo(log).size() < bound, qPrintable(QString::number(QFileInfo(log).size())));
+        store->deleteAll();
+        QCOMPARE(raw.value(u"SELECT count(*) FROM contents"_s).toInt(), 0);
+        QCOMPARE(raw.value(u"SELECT count(*) FROM topclass_counts"_s).toInt(), 0);
+        QVERIFY2(QFileInfo(log).size() < bound, qPrintable(QString::number(QFileInfo(log).size())));
+    }
+
+    // A failure that every row meets (here a trigger standing in for a full disk) is logged
+    // when it starts, not once per row; a stored row in between makes the next one news again.
+    void aFailureOfEveryRowIsLoggedOnce()
+    {
+        const auto st = m_stations.next(u"sqlite"_s);
+        auto store = st->store();
+        const QString refuse = u"CREATE TRIGGER full BEFORE INSERT ON contents BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"_s;
+        QVERIFY(st->raw().exec(refuse));
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &text) {
+            if (context.category && QByteArray(context.category) == "tarvic.store")
+                logged.append(text);
+        });
+        for (int i = 0; i < 50; ++i) {
+            QCOMPARE(store->insert(record(u"http://a.cn/%1"_s.arg(i), u"t"_s, u"新闻{+}甲"_s)), InsertResult::Failed);
+            QVERIFY(store->lastError().contains(u"database or disk is full"_s));
+        }
+        const qsizetype whileFull = logged.size();
+        QVERIFY(st->raw().exec(u"DROP TRIGGER full"_s));
+        QCOMPARE(store->insert(record(u"http://a.cn/kept"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
+        QVERIFY(st->raw().exec(refuse));
+        QCOMPARE(store->insert(record(u"http://a.cn/again"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Failed);
+        qInstallMessageHandler(previous);
+        QCOMPARE(whileFull, 1);
+        QCOMPARE(logged.size(), 2);
+        QVERIFY2(logged.first().contains(u"database or disk is full"_s), qPrintable(logged.first()));
+    }
+
+    void aDroppedServerConnectionKeepsItsReason()
+    {
+        if (pgsqlTestServer().isEmpty())
+            QSKIP(kPgsqlSkip);
+        Station st(m_stations.uniquePath(u"dropped"_s), SqlDialect::Kind::Pgsql);
+        auto store = st.store();
+        QVERIFY(store->isOpen());
+        QCOMPARE(store->insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
+        QVERIFY(st.raw().exec(u"SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = current_database() "
+                              u"AND usename = current_user AND pid <> pg_backend_pid()"_s));
+        // The driver closes the connection at the first failure; every later row still says why.
+        for (int i = 2; i < 5; ++i) {
+            QCOMPARE(store->insert(record(u"http://a.cn/%1"_s.arg(i), u"t"_s, u"新闻{+}甲"_s)), InsertResult::Failed);
+            QVERIFY2(!store->lastError().trimmed().isEmpty(), "no reason");
+        }
     }
 
     void insertArticleTextStoresEveryViewing_data() { addEngines(); }

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -227,6 +228,76 @@ private slots:
         const TitleIndexCheck check = store->checkTitleIndex();
         QVERIFY(!check.ok);
         QVERIFY2(check.detail.contains(u"differs"_s), qPrintable(check.detail));
+    }
+
+    // The integrity command while a writer stores rows and the builder indexes them: each
+    // comparison sees one state of the database, so a sound index is never reported damaged.
+    void checkDuringCollectionAgrees()
+    {
+        Station st(m_stations.uniquePath(u"busy"_s), SqlDialect::Kind::Sqlite);
+        auto store = st.store();
+        for (int i = 0; i < 2000; ++i)
+            QCOMPARE(store->insert(record(i, u"第%1号政务要闻"_s.arg(i))), InsertResult::Stored);
+        QVERIFY(buildToTheEnd(*store).complete);
+
+        TitleIndexBuilder builder(st.configDir(), st.protector(), {});
+        builder.setPauses(std::chrono::milliseconds(1), std::chrono::milliseconds(1), std::chrono::milliseconds(10));
+        builder.start();
+        std::atomic<bool> stop{false};
+        std::atomic<int> stored{0};
+        std::thread writer([&] {
+            ContentStore own(st.configDir(), st.protector());
+            if (!own.open())
+                return;
+            for (int i = 100000; !stop; ++i) {
+                if (own.insert(record(i, u"新的第%1号政务要闻"_s.arg(i))) == InsertResult::Stored)
+                    ++stored;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        QStringList differing;
+        for (int round = 0; round < 40; ++round) {
+            const TitleIndexCheck check = store->checkTitleIndex();
+            if (!check.ok)
+                differing.append(check.detail);
+        }
+        stop = true;
+        writer.join();
+        builder.stop();
+        QVERIFY(stored > 40);
+        QVERIFY2(differing.isEmpty(), qPrintable(u"%1 of 40 checks: "_s.arg(differing.size()) + differing.join(u"; "_s)));
+        // Left alone, the rows and the index agree as well.
+        QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
+    }
+
+    // The steps of the index build empty a log grown past the limit (on a database of ten
+    // million rows the build alone writes gigabytes through it): here the log the older rows
+    // were written with.
+    void buildingTheIndexKeepsTheLogSmall()
+    {
+        Station st(m_stations.uniquePath(u"log"_s), SqlDialect::Kind::Sqlite);
+        createOlderDatabase(st);
+        auto store = st.store();
+        QVERIFY(st.raw().db().transaction());
+        // Titles of many different character pairs, as real ones are.
+        for (int i = 0; i < 40000; ++i) {
+            QString title;
+            for (int c = 0; c < 60; ++c)
+                title.append(QChar(0x4E00 + (i * 7919 + c * 104729) % 6000));
+            QVERIFY(st.raw().exec(u"INSERT INTO contents (url, title, thetime, topclass) VALUES (?, ?, '2024-05-13 10:00:00', '旧闻{+}丙')"_s,
+                                  {QVariant(u"http://old.example.cn/"_s + QString::number(i)), title}));
+        }
+        QVERIFY(st.raw().db().commit());
+        // The store's connection stays open: nothing else empties the log.
+        const QString log = st.sqliteFile() + u"-wal"_s;
+        QVERIFY2(QFileInfo(log).size() > ContentStore::kLongWriteLogLimit, qPrintable(QString::number(QFileInfo(log).size())));
+        TitleIndexProgress progress;
+        for (int step = 0; step < 1000 && !progress.idle; ++step) {
+            progress = store->buildTitleIndexStep(progress);
+            QVERIFY(!progress.failed);
+            QVERIFY2(QFileInfo(log).size() <= ContentStore::kLongWriteLogLimit, qPrintable(QString::number(QFileInfo(log).size())));
+        }
+        QVERIFY(progress.complete);
     }
 
     void builderIndexesBesideTheWriters_data() { addEngines(); }

@@ -32,4 +32,14 @@ bool CrawlFlags::pauseWhileCollecting(std::chrono::milliseconds length)
     return !mustEnd();
 }
 
+bool CrawlFlags::pauseUnlessStopping(std::chrono::milliseconds length)
+{
+    const auto mustEnd = [this] { return m_stop.load(); };
+    if (length.count() > 0) {
+        std::unique_lock lock(m_sleepMutex);
+        m_sleepers.wait_for(lock, length, mustEnd);
+    }
+    return !mustEnd();
+}
+
 } // namespace tarvic

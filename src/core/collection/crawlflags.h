@@ -30,6 +30,8 @@ public:
     // The pause of a periodic job before a link: true when it ran its full length with collection
     // still on; false as soon as collection is switched off or the engine stops.
     bool pauseWhileCollecting(std::chrono::milliseconds length);
+    // The same pause, ended only by the engine stopping: false then.
+    bool pauseUnlessStopping(std::chrono::milliseconds length);
 
 private:
     void wakeSleepers();

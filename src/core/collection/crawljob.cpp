@@ -11,6 +11,8 @@
 
 #include <QSet>
 
+#include <array>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
@@ -82,6 +84,30 @@ FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
     return page;
 }
 
+// A connection lost in the middle of a page (the server restarted, the network dropped) is opened
+// again after these pauses, and the row is tried again on the new one. Once they are spent
+// without a connection, the page's remaining rows fail at once with the last reason.
+constexpr std::array kReconnectPauses{std::chrono::milliseconds(500), std::chrono::milliseconds(1000),
+                                      std::chrono::milliseconds(2000), std::chrono::milliseconds(4000),
+                                      std::chrono::milliseconds(8000)};
+
+// Opens the store again after each pause until it answers; false when the pauses are spent or
+// the job must end.
+bool reconnect(ContentStore &store, CrawlFlags &flags, JobKind kind)
+{
+    for (const std::chrono::milliseconds pause : kReconnectPauses) {
+        const bool goOn = kind == JobKind::Scan ? flags.pauseUnlessStopping(pause) : flags.pauseWhileCollecting(pause);
+        if (!goOn)
+            return false;
+        if (store.open())
+            return true;
+        // A damaged file does not mend itself.
+        if (store.isDamaged())
+            return false;
+    }
+    return false;
+}
+
 CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobKind kind)
 {
     const bool scan = kind == JobKind::Scan;
@@ -118,6 +144,8 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
     if (!scan)
         connected = store.open();
 
+    // Spent once a reconnection failed: the rest of the page fails at once.
+    bool mayReconnect = true;
     QSet<QString> titles;
     if (scan)
         links.forEach([&](const LinkItem &link) { titles.insert(link.title); });
@@ -139,15 +167,22 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         }
         if (scan && titles.contains(link.url))
             continue;
-        if (!connected) {
-            // A database that could not be opened loses every row of the page: counted, not silent.
-            ++end.report.rowsFailed;
-            end.report.databaseError = store.lastError();
-            continue;
-        }
         const ContentRecord record{link.url, title, site, oledate::format(oledate::now()),
                                    page.name, page.topclass, page.editor};
-        switch (store.insert(record)) {
+        InsertResult result = connected ? store.insert(record) : InsertResult::Failed;
+        // A row refused by a database that still answers is lost for its own reason; one lost
+        // with the connection is tried again on a new connection. A database that could not be
+        // opened for the page at all is tried again by the next page.
+        if (result == InsertResult::Failed && connected && mayReconnect && !store.ping()) {
+            connected = reconnect(store, flags, kind);
+            if (connected)
+                result = store.insert(record);
+            else if (flags.stopping() || (!scan && !flags.periodicRunActive()))
+                return end.report; // ended during the pause: the row is not lost to the database
+            else
+                mayReconnect = false;
+        }
+        switch (result) {
         case InsertResult::Stored:
             ++end.report.rowsStored;
             break;

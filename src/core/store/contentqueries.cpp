@@ -334,21 +334,50 @@ void ContentQueries::purgeEmptyCounts()
         execute(u"DELETE FROM topclass_counts WHERE total <= 0"_s, {});
 }
 
+bool ContentQueries::deleteRows(const QString &condition, const QVariantList &values)
+{
+    const QString where = condition.isEmpty() ? QString() : u" WHERE "_s % condition;
+    // One statement is one transaction, and the embedded database keeps all of it in the log
+    // until it ends: a delete of millions of rows would grow the log to the size of the table.
+    if (m_dialect.kind() != SqlDialect::Kind::Sqlite)
+        return execute(u"DELETE FROM contents"_s % where, values);
+    QSqlQuery last(m_db);
+    if (!run(last, u"SELECT coalesce(max(id), 0) FROM contents"_s, {}) || !last.next())
+        return false;
+    const qint64 upTo = last.value(0).toLongLong();
+    last = QSqlQuery();
+    const QString batch = u"DELETE FROM contents WHERE id IN (SELECT id FROM contents"_s
+        % (condition.isEmpty() ? u" WHERE id <= ?"_s : where % u" AND id <= ?"_s)
+        % u" ORDER BY id LIMIT "_s % QString::number(kDeleteBatch) % u")"_s;
+    QVariantList batchValues = values;
+    batchValues.append(upTo);
+    while (true) {
+        QSqlQuery query(m_db);
+        if (!run(query, batch, batchValues))
+            return false;
+        if (query.numRowsAffected() < kDeleteBatch)
+            return true;
+        query = QSqlQuery();
+        if (m_betweenDeleteBatches)
+            m_betweenDeleteBatches();
+    }
+}
+
 void ContentQueries::deleteUnread()
 {
-    if (execute(u"DELETE FROM contents WHERE becollect = 0"_s, {}))
+    if (deleteRows(u"becollect = 0"_s, {}))
         purgeEmptyCounts();
 }
 
 void ContentQueries::deleteRead()
 {
-    if (execute(u"DELETE FROM contents WHERE becollect = 1"_s, {}))
+    if (deleteRows(u"becollect = 1"_s, {}))
         purgeEmptyCounts();
 }
 
 void ContentQueries::deleteAll()
 {
-    if (execute(u"DELETE FROM contents"_s, {}))
+    if (deleteRows({}, {}))
         purgeEmptyCounts();
 }
 
@@ -356,10 +385,9 @@ void ContentQueries::deleteByName(const QString &name)
 {
     const QString endsWith = m_dialect.like(u"topclass", SqlDialect::Match::EndsWith);
     const bool deleted = m_lookup == ScopeLookup::TopclassCounts
-        ? execute(u"DELETE FROM contents WHERE topclass IN (SELECT topclass FROM topclass_counts WHERE "_s
-                      % endsWith % u")"_s,
-                  {m_dialect.likeValue(name)})
-        : execute(u"DELETE FROM contents WHERE "_s % endsWith, {m_dialect.likeValue(name)});
+        ? deleteRows(u"topclass IN (SELECT topclass FROM topclass_counts WHERE "_s % endsWith % u")"_s,
+                     {m_dialect.likeValue(name)})
+        : deleteRows(endsWith, {m_dialect.likeValue(name)});
     if (deleted)
         purgeEmptyCounts();
 }

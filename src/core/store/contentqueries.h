@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -66,6 +67,11 @@ public:
     void deleteRead();
     void deleteAll();
     void deleteByName(const QString &name);
+    // Embedded database: the deletes run in batches of this many rows, each its own transaction,
+    // with this called between them (the store keeps the write-ahead log small there). The rows
+    // stored while a delete runs are not part of it.
+    static constexpr int kDeleteBatch = 5000;
+    void setBetweenDeleteBatches(std::function<void()> call) { m_betweenDeleteBatches = std::move(call); }
     bool insertArticleText(const QString &url, const QString &title, const QString &text,
                            const QString &time, const QString &editor);
 
@@ -94,6 +100,8 @@ private:
                                     ReadState state, ArticleRows &rows);
     bool readScopeRowsPlain(const QString &scope, ReadState state, ArticleRows &rows);
     void purgeEmptyCounts();
+    // DELETE FROM contents WHERE condition (every row when empty), in batches on the embedded database.
+    bool deleteRows(const QString &condition, const QVariantList &values);
     // Runs `statement` once per batch of values, "(?, ?, ...)" standing for the batch.
     bool executeInBatches(const QString &statement, const QVariantList &values);
 
@@ -105,6 +113,7 @@ private:
     std::unique_ptr<TitleIndex> m_titleIndex;
     // Once complete, an index stays complete: the triggers keep it so.
     bool m_titleIndexComplete = false;
+    std::function<void()> m_betweenDeleteBatches;
 };
 
 } // namespace tarvic

@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -70,28 +73,157 @@ bool configure(QSqlDatabase &db, const SqlDialect &dialect, const DatabaseSettin
     return false;
 }
 
-bool runSessionSetup(QSqlDatabase &db, const SqlDialect &dialect)
+// The failing statement's own reason: QSqlQuery keeps it, the connection does not.
+bool execSetup(QSqlDatabase &db, const QString &statement, QString &why, QSqlQuery *result = nullptr)
+{
+    QSqlQuery query(db);
+    if (query.exec(statement)) {
+        if (result)
+            *result = std::move(query);
+        return true;
+    }
+    why = statement % u": "_s % query.lastError().text();
+    return false;
+}
+
+bool runSessionSetup(QSqlDatabase &db, const SqlDialect &dialect, QString &why)
 {
     if (dialect.kind() == SqlDialect::Kind::Sqlite) {
         // WAL lets readers go on while a crawl job writes; NORMAL keeps every committed row
         // across a crash of the program (only a power cut may lose the last commits).
-        QSqlQuery query(db);
-        if (!query.exec(u"PRAGMA journal_mode=WAL"_s) || !query.next()
-            || query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0)
+        QSqlQuery query;
+        if (!execSetup(db, u"PRAGMA journal_mode=WAL"_s, why, &query))
             return false;
-        return QSqlQuery(db).exec(u"PRAGMA synchronous=NORMAL"_s)
-            && QSqlQuery(db).exec(u"PRAGMA journal_size_limit="_s + QString::number(kSqliteJournalSizeLimit))
+        if (!query.next() || query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0) {
+            why = u"the database cannot keep a write-ahead log (journal mode "_s % query.value(0).toString() % u")"_s;
+            return false;
+        }
+        return execSetup(db, u"PRAGMA synchronous=NORMAL"_s, why)
+            && execSetup(db, u"PRAGMA journal_size_limit="_s + QString::number(kSqliteJournalSizeLimit), why)
             // The automatic checkpoints after commits never reset a log that twenty writers keep
             // busy, and they hold the checkpoint lock that the resetting one needs: the log is
             // emptied by checkpoint() instead, at the end of a job that finds it large and when
             // the workers go idle.
-            && QSqlQuery(db).exec(u"PRAGMA wal_autocheckpoint=0"_s);
+            && execSetup(db, u"PRAGMA wal_autocheckpoint=0"_s, why);
     }
     for (const QString &statement : dialect.sessionSetup()) {
-        if (!QSqlQuery(db).exec(statement))
+        if (!execSetup(db, statement, why))
             return false;
     }
     return true;
+}
+
+struct FileCheck {
+    QString damage; // SQLite's findings; empty when the file is sound
+    QString busy;   // why the file could not be checked now (another program holds it locked)
+};
+
+// What SQLite's quick_check says of the file.
+FileCheck quickCheck(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(u"PRAGMA quick_check(5)"_s)) {
+        const QString reason = query.lastError().text().isEmpty() ? u"quick_check failed"_s : query.lastError().text();
+        // SQLITE_BUSY and SQLITE_LOCKED (with their extended codes) say nothing about the file.
+        const int primaryCode = query.lastError().nativeErrorCode().toInt() & 0xff;
+        if (primaryCode == 5 || primaryCode == 6)
+            return {{}, reason};
+        return {reason, {}};
+    }
+    QStringList findings;
+    while (query.next())
+        findings.append(query.value(0).toString());
+    if (query.lastError().isValid())
+        findings.append(query.lastError().text());
+    if (findings == QStringList{u"ok"_s})
+        return {};
+    return {findings.isEmpty() ? u"quick_check gave no answer"_s : findings.join(u"; "_s).replace(u'\n', u"; "_s), {}};
+}
+
+// An embedded database file is checked when a process first opens it, not by each of the
+// twenty workers' connections: the check reads the whole file. A file found damaged is checked
+// again only once it has changed on disk (a backup put in its place).
+class FileChecks {
+public:
+    FileCheck check(const QString &path, QSqlDatabase &db)
+    {
+        std::lock_guard lock(m_mutex);
+        const QFileInfo info(path);
+        if (!info.exists() || info.size() == 0)
+            return {}; // a new database: nothing to check yet
+        const Stamp stamp{info.size(), info.lastModified().toUTC()};
+        const auto known = m_results.constFind(path);
+        if (known != m_results.cend() && (known->damage.isEmpty() || known->stamp == stamp))
+            return {known->damage, {}};
+        const FileCheck result = quickCheck(db);
+        if (result.busy.isEmpty())
+            m_results.insert(path, {stamp, result.damage});
+        return result;
+    }
+
+private:
+    struct Stamp {
+        qint64 size = 0;
+        QDateTime modified;
+        bool operator==(const Stamp &) const = default;
+    };
+    struct Result {
+        Stamp stamp;
+        QString damage;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Result> m_results;
+};
+
+// A failure that every row of a pass meets (a full disk, a lost server) is logged when it
+// starts, not once per row: the rows are counted and reported by the crawl anyway.
+class RepeatedFailure {
+public:
+    // True when the reason differs from the one logged last, which it then becomes.
+    bool isNew(const QString &reason)
+    {
+        std::lock_guard lock(m_mutex);
+        if (reason == m_last)
+            return false;
+        m_last = reason;
+        return true;
+    }
+    void clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_last.clear();
+    }
+
+private:
+    std::mutex m_mutex;
+    QString m_last;
+};
+
+RepeatedFailure &insertFailures()
+{
+    static RepeatedFailure failures;
+    return failures;
+}
+
+RepeatedFailure &checkpointFailures()
+{
+    static RepeatedFailure failures;
+    return failures;
+}
+
+FileChecks &fileChecks()
+{
+    static FileChecks checks;
+    return checks;
+}
+
+QString damagedFileReason(const QString &path, const QString &damage)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    return u"the database file %1 is damaged (%2); nothing is written into it. Put the last backup of the file in "
+           u"its place, or recover what is readable into a new file with: sqlite3 \"%1\" .recover | sqlite3 \"%1.recovered\" "
+           u"and put that file in its place with the program ended"_s.arg(file, damage);
 }
 
 } // namespace
@@ -104,6 +236,7 @@ struct ContentStore::Private {
     std::optional<QSqlDatabase> db;
     std::optional<ContentQueries> queries;
     bool readOnly = false;
+    bool damaged = false;
     QString lastError;
 
     Private(ConfigDir dir, PasswordProtector passwordProtector)
@@ -158,6 +291,7 @@ bool ContentStore::open()
 {
     d->close();
     d->lastError.clear();
+    d->damaged = false;
     const DatabaseSettings settings = readDatabaseSettings(d->configDir.globalFile(), d->protector);
     d->dialect = SqlDialect::create(SqlDialect::kindOf(settings.selectdb));
     if (!QSqlDatabase::isDriverAvailable(d->dialect->driverName()))
@@ -175,8 +309,19 @@ bool ContentStore::open()
     };
     if (!d->db->open())
         return d->fail(withoutPassword(d->db->lastError().text()));
-    if (!runSessionSetup(*d->db, *d->dialect))
-        return d->fail(u"session set-up: "_s % withoutPassword(d->db->lastError().text()));
+    // Before the session set-up: switching the journal mode already writes into the file.
+    if (d->dialect->kind() == SqlDialect::Kind::Sqlite) {
+        const FileCheck check = fileChecks().check(d->db->databaseName(), *d->db);
+        if (!check.busy.isEmpty())
+            return d->fail(u"the database file could not be checked: "_s % check.busy);
+        if (!check.damage.isEmpty()) {
+            d->damaged = true;
+            return d->fail(damagedFileReason(d->db->databaseName(), check.damage));
+        }
+    }
+    QString setupError;
+    if (!runSessionSetup(*d->db, *d->dialect, setupError))
+        return d->fail(u"session set-up: "_s % withoutPassword(setupError));
     const SchemaState schema = ensureSchema(*d->db, *d->dialect);
     if (schema == SchemaState::Missing)
         return d->fail(u"the table contents is missing and cannot be created"_s);
@@ -203,6 +348,7 @@ bool ContentStore::open()
                        schema == SchemaState::Complete ? ContentQueries::ScopeLookup::TopclassCounts
                                                        : ContentQueries::ScopeLookup::PlainScan,
                        titleIndex ? ContentQueries::TitleLookup::TitleIndex : ContentQueries::TitleLookup::PlainScan);
+    d->queries->setBetweenDeleteBatches([this] { checkpoint(kLongWriteLogLimit); });
     return true;
 }
 
@@ -212,6 +358,11 @@ bool ContentStore::ping()
         return false;
     QSqlQuery probe(*d->db);
     return probe.exec(d->dialect->selectLimited(u"id"_s, u"contents ORDER BY id DESC"_s, 1));
+}
+
+bool ContentStore::isDamaged() const
+{
+    return d->damaged;
 }
 
 bool ContentStore::isReadOnly() const
@@ -240,8 +391,13 @@ InsertResult ContentStore::insert(const ContentRecord &record)
     QString why;
     const InsertResult result = d->queries->insert(record, why);
     if (result == InsertResult::Failed) {
+        if (why.trimmed().isEmpty())
+            why = d->db->isOpen() ? u"the database gave no reason"_s : u"the connection to the database is closed"_s;
         d->lastError = why;
-        qCWarning(lcStore) << "insert of" << record.url << "failed:" << why;
+        if (insertFailures().isNew(why))
+            qCWarning(lcStore) << "insert of" << record.url << "failed:" << why << "(further rows failing alike are not logged)";
+    } else if (result == InsertResult::Stored) {
+        insertFailures().clear();
     }
     return result;
 }
@@ -255,9 +411,13 @@ bool ContentStore::checkpoint(qint64 whenLogExceeds)
     QSqlQuery query(*d->db);
     // TRUNCATE waits (within the busy time-out) for writers of other programs, then empties the log.
     if (!query.exec(u"PRAGMA wal_checkpoint(TRUNCATE)"_s) || !query.next() || query.value(0).toInt() != 0) {
-        qCWarning(lcStore) << "the write-ahead log could not be emptied:" << query.lastError().text();
+        const QString why = query.lastError().isValid() ? query.lastError().text()
+                                                        : u"other connections kept it busy"_s;
+        if (checkpointFailures().isNew(why))
+            qCWarning(lcStore) << "the write-ahead log could not be emptied:" << why;
         return false;
     }
+    checkpointFailures().clear();
     return true;
 }
 
@@ -348,8 +508,12 @@ bool ContentStore::insertArticleText(const QString &url, const QString &title, c
 
 TitleIndexProgress ContentStore::buildTitleIndexStep(const TitleIndexProgress &previous)
 {
-    if (d->queries)
-        return d->queries->buildTitleIndexStep(previous);
+    if (d->queries) {
+        const TitleIndexProgress progress = d->queries->buildTitleIndexStep(previous);
+        if (!progress.failed)
+            checkpoint(kLongWriteLogLimit);
+        return progress;
+    }
     TitleIndexProgress progress = previous;
     progress.failed = true;
     return progress;

@@ -47,12 +47,16 @@ public:
     ContentStore &operator=(const ContentStore &) = delete;
 
     // Reads global.xml now and connects (time-out 5 s); creates the tables when they are missing
-    // and the login may (always on a new embedded database). True when connected and `contents`
+    // and the login may (always on a new embedded database). An embedded database file is
+    // checked for damage at its first open in the process and never written into when it fails. True when connected and `contents`
     // can be read. Opening again first drops the connection held.
     bool open();
     bool isOpen() const;
     // Opened from a database of a newer program: lists and counts only, every write refused.
     bool isReadOnly() const;
+    // The last open() refused an embedded database file that fails SQLite's check; lastError()
+    // names the file, gives SQLite's reason and says how to recover.
+    bool isDamaged() const;
     // The connection still answers a read of `contents`.
     bool ping();
 
@@ -65,6 +69,9 @@ public:
 
     // The log size above which a crawl job empties the log at its end.
     static constexpr qint64 kWriteAheadLogLimit = qint64(64) * 1024 * 1024;
+    // The log size above which a long write empties it between its steps (the title index's
+    // steps, the batches of a delete): without that the log grows by all the write.
+    static constexpr qint64 kLongWriteLogLimit = qint64(16) * 1024 * 1024;
 
     // The 500 newest rows of the scope (all / unread / read) when rows is given; the result is
     // the scope's unread count in every case.

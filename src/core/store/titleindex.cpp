@@ -36,13 +36,28 @@ bool prepared(QSqlQuery &query, const QString &statement, const QVariantList &va
     return query.exec();
 }
 
-// The first column of the first row, or an invalid value when the statement failed or gave none.
-QVariant firstValue(QSqlDatabase &db, const QString &statement, const QVariantList &values = {})
+// The first column of the first row, or an invalid value when the statement failed or gave none
+// (then `why`, when given, holds the reason).
+QVariant firstValue(QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
+                    QString *why = nullptr)
 {
     QSqlQuery query(db);
-    if (!prepared(query, statement, values) || !query.next())
+    if (!prepared(query, statement, values) || !query.next()) {
+        if (why)
+            *why = query.lastError().isValid() ? query.lastError().text() : u"no row from: "_s + statement;
         return {};
+    }
     return query.value(0);
+}
+
+// A statement without rows; false with its reason.
+bool execute(QSqlDatabase &db, const QString &statement, QString &why)
+{
+    QSqlQuery query(db);
+    if (query.exec(statement))
+        return true;
+    why = query.lastError().text();
+    return false;
 }
 
 // Embedded database: a contentless FTS5 table of character-pair tokens kept by triggers, and a
@@ -105,27 +120,30 @@ public:
     {
         TitleIndexProgress progress = previous;
         progress.failed = false;
+        QString why;
         if (progress.total == 0 && progress.done == 0 && !progress.complete) {
             const QVariant waiting = firstValue(
-                db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s);
+                db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s, {}, &why);
             if (!waiting.isValid())
-                return failed(progress);
+                return failed(progress, why);
             progress.total = waiting.toLongLong();
         }
         // One short write transaction per batch: the crawl's writers wait for one batch at most.
-        if (!QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s))
-            return failed(progress);
+        if (!execute(db, u"BEGIN IMMEDIATE"_s, why))
+            return failed(progress, why);
         const QVariant queuedUpTo = firstValue(
             db, u"SELECT coalesce(max(id), 0) FROM (SELECT id FROM title_index_pending ORDER BY id LIMIT "_s
-                    % QString::number(kBatchRows) % u")"_s);
-        const QVariant from = firstValue(db, u"SELECT indexed_from FROM title_index_state"_s);
-        const QVariant lowest = firstValue(
-            db, u"SELECT coalesce(min(id), 0) FROM (SELECT id FROM contents WHERE id < ? ORDER BY id DESC LIMIT "_s
-                    % QString::number(kBatchRows) % u")"_s,
-            {from});
+                    % QString::number(kBatchRows) % u")"_s, {}, &why);
+        const QVariant from = queuedUpTo.isValid() ? firstValue(db, u"SELECT indexed_from FROM title_index_state"_s, {}, &why)
+                                                   : QVariant();
+        const QVariant lowest = from.isValid()
+            ? firstValue(db, u"SELECT coalesce(min(id), 0) FROM (SELECT id FROM contents WHERE id < ? ORDER BY id DESC LIMIT "_s
+                                 % QString::number(kBatchRows) % u")"_s,
+                         {from}, &why)
+            : QVariant();
         if (!queuedUpTo.isValid() || !from.isValid() || !lowest.isValid()) {
             QSqlQuery(db).exec(u"ROLLBACK"_s);
-            return failed(progress);
+            return failed(progress, why);
         }
         // Row ids start at 1: 0 says there is none.
         const bool queued = queuedUpTo.toLongLong() > 0;
@@ -145,7 +163,7 @@ public:
                 && prepared(forget, u"DELETE FROM title_index_pending WHERE id <= ?"_s, {queuedUpTo});
         } else if (older) {
             const QVariant rows = firstValue(db, u"SELECT count(*) FROM contents WHERE id >= ? AND id < ?"_s,
-                                             {lowest, from});
+                                             {lowest, from}, &why);
             backfilled = rows.toLongLong();
             done = rows.isValid()
                 && prepared(fill,
@@ -154,10 +172,16 @@ public:
                             {lowest, from})
                 && prepared(forget, u"UPDATE title_index_state SET indexed_from = ?"_s, {lowest});
         }
-        if (!done || !QSqlQuery(db).exec(u"COMMIT"_s)) {
-            qCWarning(lcStore) << "title index step failed:" << fill.lastError().text() << forget.lastError().text();
+        if (done && !execute(db, u"COMMIT"_s, why))
+            done = false;
+        if (!done) {
+            // The statement that failed is the last one run; the earlier ones succeeded.
+            for (const QSqlQuery *query : {&forget, &fill}) {
+                if (why.isEmpty() && query->lastError().isValid())
+                    why = query->lastError().text();
+            }
             QSqlQuery(db).exec(u"ROLLBACK"_s);
-            return failed(progress);
+            return failed(progress, why);
         }
         progress.done += backfilled;
         progress.total = std::max(progress.total, progress.done);
@@ -171,43 +195,23 @@ public:
     {
         if (!isInstalled(db))
             return {false, u"the title index is not installed"_s};
+        // The index's own structure; a statement of its own, since it takes the write lock.
         if (!QSqlQuery(db).exec(u"INSERT INTO title_index (title_index) VALUES ('integrity-check')"_s))
             return {false, u"the title index is damaged (integrity-check failed)"_s};
         dropCheckTables(db);
         if (!QSqlQuery(db).exec(u"CREATE VIRTUAL TABLE temp.title_index_terms USING fts5vocab(main, title_index, row)"_s))
             return {false, u"the title index's terms cannot be read"_s};
-        // Every pair with the number of rows holding it, from the rows and from the index: a row
-        // missing from the index, left in it after its deletion or indexed with the wrong title
-        // shows as a difference.
-        if (!QSqlQuery(db).exec(
-                u"CREATE TEMP TABLE title_index_expected AS SELECT "_s % gramToken(u"lower(c.title)"_s)
-                % u" AS term, count(DISTINCT c.id) AS doc FROM contents AS c, title_gram_positions "
-                  u"WHERE n < length(c.title) AND length(c.title) >= 2 "
-                  u"AND c.id >= (SELECT indexed_from FROM title_index_state) "
-                  u"AND c.id NOT IN (SELECT id FROM title_index_pending) GROUP BY term"_s)) {
+        // The comparison reads one snapshot: the crawl's rows and the builder's steps that land
+        // meanwhile would otherwise be in one side and not the other. It holds no write lock
+        // (the tables it makes are in the temporary database), so collection goes on.
+        if (!QSqlQuery(db).exec(u"BEGIN"_s)) {
             dropCheckTables(db);
             return {false, u"the title index could not be compared with the rows"_s};
         }
-        const QVariant differences = firstValue(
-            db, u"SELECT (SELECT count(*) FROM (SELECT term, doc FROM temp.title_index_terms "
-                u"EXCEPT SELECT term, doc FROM temp.title_index_expected)) + "
-                u"(SELECT count(*) FROM (SELECT term, doc FROM temp.title_index_expected "
-                u"EXCEPT SELECT term, doc FROM temp.title_index_terms))"_s);
-        const QVariant waiting = firstValue(
-            db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s);
-        const QVariant orphans = firstValue(
-            db, u"SELECT count(*) FROM title_index_pending WHERE id NOT IN (SELECT id FROM contents)"_s);
+        const TitleIndexCheck result = compare(db);
+        QSqlQuery(db).exec(u"COMMIT"_s);
         dropCheckTables(db);
-        if (orphans.toLongLong() != 0)
-            return {false, u"the title index queue holds %1 rows that are gone"_s.arg(orphans.toLongLong())};
-        if (!differences.isValid() || !waiting.isValid())
-            return {false, u"the title index could not be compared with the rows"_s};
-        if (differences.toLongLong() != 0)
-            return {false, u"the title index differs from the rows in %1 character pairs"_s.arg(differences.toLongLong())};
-        if (waiting.toLongLong() != 0)
-            return {true, u"the title index agrees with the rows; %1 older rows are still to be indexed"_s.arg(
-                              waiting.toLongLong())};
-        return {true, u"the title index agrees with the rows"_s};
+        return result;
     }
 
 private:
@@ -227,14 +231,49 @@ private:
                % u", n + 1, 1)))"_s;
     }
 
+    // The index against the rows, inside the caller's read transaction.
+    static TitleIndexCheck compare(QSqlDatabase &db)
+    {
+        // Every pair with the number of rows holding it, from the rows and from the index: a row
+        // missing from the index, left in it after its deletion or indexed with the wrong title
+        // shows as a difference.
+        if (!QSqlQuery(db).exec(
+                u"CREATE TEMP TABLE title_index_expected AS SELECT "_s % gramToken(u"lower(c.title)"_s)
+                % u" AS term, count(DISTINCT c.id) AS doc FROM contents AS c, title_gram_positions "
+                  u"WHERE n < length(c.title) AND length(c.title) >= 2 "
+                  u"AND c.id >= (SELECT indexed_from FROM title_index_state) "
+                  u"AND c.id NOT IN (SELECT id FROM title_index_pending) GROUP BY term"_s))
+            return {false, u"the title index could not be compared with the rows"_s};
+        const QVariant differences = firstValue(
+            db, u"SELECT (SELECT count(*) FROM (SELECT term, doc FROM temp.title_index_terms "
+                u"EXCEPT SELECT term, doc FROM temp.title_index_expected)) + "
+                u"(SELECT count(*) FROM (SELECT term, doc FROM temp.title_index_expected "
+                u"EXCEPT SELECT term, doc FROM temp.title_index_terms))"_s);
+        const QVariant waiting = firstValue(
+            db, u"SELECT count(*) FROM contents WHERE id < (SELECT indexed_from FROM title_index_state)"_s);
+        const QVariant orphans = firstValue(
+            db, u"SELECT count(*) FROM title_index_pending WHERE id NOT IN (SELECT id FROM contents)"_s);
+        if (orphans.toLongLong() != 0)
+            return {false, u"the title index queue holds %1 rows that are gone"_s.arg(orphans.toLongLong())};
+        if (!differences.isValid() || !waiting.isValid())
+            return {false, u"the title index could not be compared with the rows"_s};
+        if (differences.toLongLong() != 0)
+            return {false, u"the title index differs from the rows in %1 character pairs"_s.arg(differences.toLongLong())};
+        if (waiting.toLongLong() != 0)
+            return {true, u"the title index agrees with the rows; %1 older rows are still to be indexed"_s.arg(
+                              waiting.toLongLong())};
+        return {true, u"the title index agrees with the rows"_s};
+    }
+
     static void dropCheckTables(QSqlDatabase &db)
     {
         QSqlQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_terms"_s);
         QSqlQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_expected"_s);
     }
 
-    static TitleIndexProgress failed(TitleIndexProgress progress)
+    static TitleIndexProgress failed(TitleIndexProgress progress, const QString &why)
     {
+        qCWarning(lcStore) << "title index step failed:" << (why.isEmpty() ? u"no reason given"_s : why);
         progress.failed = true;
         return progress;
     }
