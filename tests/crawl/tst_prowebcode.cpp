@@ -80,6 +80,8 @@ private slots:
         routes["/%D0%C2%CE%C5.htm?q=%D5%FE%CE%F1"] = ok("gbk address");
         routes["/trickle"] = QByteArray(LocalHttpServer::TrickleMarker)
             + "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nab\ncd\n" + QByteArray(900, 'x');
+        routes["/to-file"] = redirect(302, "file:///etc/passwd");
+        routes["/to-smb"] = redirect(302, "smb://server/share?x=1");
         m_server = std::make_unique<LocalHttpServer>(routes);
         QVERIFY(m_server->start());
     }
@@ -266,16 +268,25 @@ private slots:
         QTest::newRow("ftp") << u"ftp://127.0.0.1/x"_s << u"非法的URL"_s;
         QTest::newRow("no scheme") << u"127.0.0.1/x"_s << u"非法的URL"_s;
         QTest::newRow("empty") << QString() << u"非法的URL"_s;
+        // A redirect elsewhere than the web is refused, not pasted behind the page's address.
+        QTest::newRow("redirect to file") << u"LOCAL/to-file"_s << u"非法的URL"_s;
+        QTest::newRow("redirect to smb") << u"LOCAL/to-smb"_s << u"非法的URL"_s;
     }
     void unusableAddresses()
     {
         QFETCH(QString, address);
         QFETCH(QString, error);
+        const bool redirected = address.startsWith(u"LOCAL"_s);
+        const int before = m_server->requestCount();
         CProWebCode fetcher(quickOptions());
         QByteArray body;
-        QVERIFY(!fetcher.fetchPage(address, body));
+        QVERIFY(!fetcher.fetchPage(redirected ? url(address.mid(5)) : address, body));
         QCOMPARE(fetcher.errorText(), error);
-        QCOMPARE(fetcher.statusCode(), CProWebCode::NoStatus);
+        QVERIFY(body.isEmpty());
+        if (redirected)
+            QCOMPARE(m_server->requestCount() - before, 1); // nothing asked of the host after the redirect
+        else
+            QCOMPARE(fetcher.statusCode(), CProWebCode::NoStatus);
     }
 
     void refusedConnection()

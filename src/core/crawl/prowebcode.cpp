@@ -238,7 +238,8 @@ bool CProWebCode::fetchPage(const QString &url, QByteArray &body)
             m_strError = TooManyRedirects;
             return false;
         }
-        current = isAbsoluteAddress(location) ? location : resolveUrl(current, location);
+        // A Location of another scheme is taken as it is and refused by the next fetch.
+        current = hasScheme(location) ? location : resolveUrl(current, location);
     }
 }
 
