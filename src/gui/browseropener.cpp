@@ -1,5 +1,7 @@
 #include "browseropener.h"
 
+#include "guilog.h"
+
 #include <QDesktopServices>
 #include <QUrl>
 
@@ -8,7 +10,17 @@ namespace tarvic {
 bool DesktopBrowserOpener::open(const QString &address)
 {
     const QUrl url = QUrl::fromUserInput(address);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != u"http" && scheme != u"https")) {
+        qCWarning(lcGui) << "not a web address, not opened:" << address;
+        return false;
+    }
+    return QDesktopServices::openUrl(url);
+}
+
+bool DesktopBrowserOpener::openLocalFile(const QString &path)
+{
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 } // namespace tarvic

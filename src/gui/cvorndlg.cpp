@@ -748,7 +748,7 @@ void CvornDlg::runAutoStart()
 
 void CvornDlg::openHelp()
 {
-    m_services.browser->open(QUrl::fromLocalFile(m_services.configDir.programDir() + u"help.html"_s).toString());
+    m_services.browser->openLocalFile(m_services.configDir.programDir() + u"help.html"_s);
 }
 
 void CvornDlg::startCompanion(const QString &name)

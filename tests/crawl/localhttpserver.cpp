@@ -91,9 +91,10 @@ void LocalHttpServer::run()
                 QByteArray reply = m_routes.value(path, "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
                 if (reply.isEmpty())
                     return; // accept and keep silent
-                if (reply.startsWith(TrickleMarker)) {
-                    reply.remove(0, qsizetype(sizeof TrickleMarker) - 1);
-                    const qsizetype bodyStart = reply.indexOf("\r\n\r\n") + 4;
+                const bool trickleHead = reply.startsWith(TrickleHeadMarker);
+                if (trickleHead || reply.startsWith(TrickleMarker)) {
+                    reply.remove(0, qsizetype(trickleHead ? sizeof TrickleHeadMarker : sizeof TrickleMarker) - 1);
+                    const qsizetype bodyStart = trickleHead ? reply.indexOf("\r\n") + 2 : reply.indexOf("\r\n\r\n") + 4;
                     socket->write(reply.left(bodyStart));
                     auto rest = std::make_shared<QByteArray>(reply.mid(bodyStart));
                     auto *timer = new QTimer(socket);

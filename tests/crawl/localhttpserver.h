@@ -20,6 +20,9 @@ public:
     // A reply that starts with this has its head written at once and its body one byte every
     // 100 ms (a transfer that always makes a little progress); the connection then stays open.
     static constexpr char TrickleMarker[] = "TRICKLE:";
+    // The same from the end of the status line on: the rest of the head arrives one byte every
+    // 100 ms too.
+    static constexpr char TrickleHeadMarker[] = "TRICKLEHEAD:";
 
     using Routes = QHash<QByteArray, QByteArray>;
 

@@ -25,8 +25,14 @@ private slots:
         QTest::newRow("https bare host") << u"https://host"_s << u"z.htm"_s << u"https://host/z.htm"_s;
         QTest::newRow("scheme-relative takes the page's scheme") << u"https://a.cn/x/y.htm"_s << u"//b.cn/z.htm"_s << u"https://b.cn/z.htm"_s;
         QTest::newRow("scheme-relative on http") << u"http://a.cn/"_s << u"//b.cn/../z.htm"_s << u"http://b.cn/../z.htm"_s;
-        // Textual only: "./" is not a dot segment here.
-        QTest::newRow("dot segment kept") << u"http://host/a/"_s << u"./z.htm"_s << u"http://host/a/./z.htm"_s;
+        // "./" segments go, so one article is not stored under two spellings.
+        QTest::newRow("leading ./") << u"http://host/c1/"_s << u"./hlj/201706/t1.html"_s << u"http://host/c1/hlj/201706/t1.html"_s;
+        QTest::newRow("./ inside and repeated") << u"http://host/c1/"_s << u"a/././b/./z.htm"_s << u"http://host/c1/a/b/z.htm"_s;
+        QTest::newRow("./ after ../") << u"http://host/a/b/"_s << u".././z.htm"_s << u"http://host/a/z.htm"_s;
+        QTest::newRow("./ at the root") << u"http://host/x.htm"_s << u"/./z.htm"_s << u"http://host/z.htm"_s;
+        QTest::newRow("./ in the query stays") << u"http://host/a/"_s << u"s.asp?p=/./x"_s << u"http://host/a/s.asp?p=/./x"_s;
+        QTest::newRow("trailing bare # goes") << u"http://host/a/"_s << u"z.htm#"_s << u"http://host/a/z.htm"_s;
+        QTest::newRow("fragment stays") << u"http://host/a/"_s << u"z.htm#top"_s << u"http://host/a/z.htm#top"_s;
     }
     void resolveUrl()
     {
@@ -92,12 +98,33 @@ private slots:
         QCOMPARE(percentEncodeInCodePage(url), expected);
     }
 
-    void absoluteAddresses()
+    void schemes_data()
     {
-        QVERIFY(isAbsoluteAddress(u"http://host/a"));
-        QVERIFY(isAbsoluteAddress(u"https://host/a"));
-        QVERIFY(!isAbsoluteAddress(u"/a/b.htm"));
-        QVERIFY(!isAbsoluteAddress(u"//host/a"));
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("scheme");
+        QTest::addColumn<bool>("absolute");
+        QTest::newRow("http") << u"http://host/a"_s << true << true;
+        QTest::newRow("https") << u"https://host/a"_s << true << true;
+        QTest::newRow("upper case") << u"HTTP://HOST/a"_s << true << true;
+        QTest::newRow("root-relative") << u"/a/b.htm"_s << false << false;
+        QTest::newRow("scheme-relative") << u"//host/a"_s << false << false;
+        QTest::newRow("empty") << QString() << false << false;
+        // "http://" further on makes no address absolute.
+        QTest::newRow("file with http in the fragment") << u"file:///etc/passwd#http://x"_s << true << false;
+        QTest::newRow("smb with http in the query") << u"smb://server/share?http://x"_s << true << false;
+        QTest::newRow("relative with http in the query") << u"go.asp?to=http://x/"_s << false << false;
+        QTest::newRow("ssh") << u"ssh://root@host"_s << true << false;
+        QTest::newRow("data") << u"data:text/html,x"_s << true << false;
+        QTest::newRow("colon after a slash") << u"a/b:c.htm"_s << false << false;
+        QTest::newRow("digit first") << u"1:2.htm"_s << false << false;
+    }
+    void schemes()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, scheme);
+        QFETCH(bool, absolute);
+        QCOMPARE(hasScheme(address), scheme);
+        QCOMPARE(isAbsoluteAddress(address), absolute);
     }
 };
 

@@ -209,6 +209,15 @@ private slots:
         QTest::newRow("blank and quote") << u"my news'.htm"_s << u"http://host/a/my%20news.htm"_s;
         QTest::newRow("about prefix") << u"about:blanknews/1.htm"_s << u"http://host/a/news/1.htm"_s;
         QTest::newRow("entity") << u"list.asp?a=1&amp;b=2"_s << u"http://host/a/list.asp?a=1&b=2"_s;
+        // A link without path is the page itself, not its folder.
+        QTest::newRow("empty") << QString() << Page;
+        QTest::newRow("bare #") << u"#"_s << Page;
+        QTest::newRow("fragment only") << u"#comments"_s << Page;
+        QTest::newRow("./ segment") << u"./hlj/201706/t1.html"_s << u"http://host/a/hlj/201706/t1.html"_s;
+        QTest::newRow("trailing bare #") << u"news/1.htm#"_s << u"http://host/a/news/1.htm"_s;
+        QTest::newRow("absolute with ./ and #") << u"http://host/b/./2.htm#"_s << u"http://host/b/2.htm"_s;
+        QTest::newRow("upper case scheme") << u"HTTP://host/b/2.htm"_s << u"HTTP://host/b/2.htm"_s;
+        QTest::newRow("http in the query") << u"go.asp?to=http://host/x"_s << u"http://host/a/go.asp?to=http://host/x"_s;
     }
     void documentAddresses()
     {
@@ -216,6 +225,26 @@ private slots:
         QFETCH(QString, expected);
         const LinkList links = extract(Page, htmlPage(anchor(href, T1)));
         QCOMPARE(links.url(T1), expected);
+    }
+
+    void onlyWebAddressesAreKept_data()
+    {
+        QTest::addColumn<QString>("pageUrl");
+        QTest::addColumn<QString>("href");
+        // Links that the filter would otherwise keep: they name the site or come from an open site.
+        QTest::newRow("file, open site") << OpenPage << u"file:///etc/passwd#http://opensite.cn/"_s;
+        QTest::newRow("smb, open site") << OpenPage << u"smb://server/share?http://x"_s;
+        QTest::newRow("ssh, open site") << OpenPage << u"ssh://root@opensite.cn"_s;
+        QTest::newRow("file, own site") << Page << u"file:///etc/passwd"_s;
+        QTest::newRow("ftp, own site") << Page << u"ftp://host/pub/x.htm"_s;
+        QTest::newRow("data, own site") << Page << u"data:text/html,host"_s;
+    }
+    void onlyWebAddressesAreKept()
+    {
+        QFETCH(QString, pageUrl);
+        QFETCH(QString, href);
+        const LinkList links = extract(pageUrl, htmlPage(anchor(href, T1) + anchor(u"x.htm"_s, T2)));
+        QCOMPARE(titles(links), QStringList{T2});
     }
 
     void relativeLinksFollowTheFetchedAddress()
@@ -365,13 +394,18 @@ private slots:
             u"<div><a href=\"http://scan.example.cn/n/1.htm\" target=_blank>&quot;新闻&quot; 标题 内容&nbsp;</a>\n"
             "<a href='http://scan.example.cn/n/2.htm'>第二条&#149;新闻&gt;标题</a>\n"
             "<a href=/n/3.htm>第三条<em>新闻</em>标题内容</a>\n"
-            "<a href=\"http://scan.example.cn/n/4.htm\">&quot;新闻&quot; 标题 内容</a></div>"_s;
+            "<a href=\"http://scan.example.cn/n/4.htm\">&quot;新闻&quot; 标题 内容</a>\n"
+            "<a href='#'>回到本页的链接标题内容</a>\n"
+            "<a href=./n/5.htm>第五条新闻标题内容</a>\n"
+            "<a href=\"file:///scan.example.cn/6.htm\">第六条新闻标题内容</a></div>"_s;
         const LinkList links = extract(page, html);
         // Only the part after the ampersand is replaced; blanks go.
         QCOMPARE(links.url(u"&“新闻&“标题内容"_s), u"http://scan.example.cn/n/1.htm"_s);
         QCOMPARE(links.url(u"第二条&?新闻标题"_s), u"http://scan.example.cn/n/2.htm"_s);
         QCOMPARE(links.url(u"第三条新闻标题内容"_s), u"http://scan.example.cn/n/3.htm"_s);
-        QCOMPARE(links.size(), 3); // the fourth repeats the first title
+        QCOMPARE(links.url(u"回到本页的链接标题内容"_s), page);
+        QCOMPARE(links.url(u"第五条新闻标题内容"_s), u"http://scan.example.cn/n/5.htm"_s);
+        QCOMPARE(links.size(), 5); // the fourth repeats the first title; the file link goes
     }
 
     void textScanKeepsScriptsOnRawPages()
@@ -400,6 +434,10 @@ private slots:
         QTest::newRow("delayed") << u"http://host/"_s << u"<META HTTP-EQUIV=\"REFRESH\" CONTENT=\"5; URL=x.htm\">"_s << QString();
         QTest::newRow("no end") << u"http://host/"_s << marker + u"x.htm"_s << QString();
         QTest::newRow("empty target") << u"http://host/a/b.htm"_s << marker + u"\">"_s << QString();
+        QTest::newRow("fragment only") << u"http://host/a/b.htm"_s << marker + u"#top\">"_s << QString();
+        QTest::newRow("./ segment") << u"http://host/a/b.htm"_s << marker + u"./c/list.htm\">"_s << u"http://host/a/c/list.htm"_s;
+        QTest::newRow("file") << u"http://host/a/b.htm"_s << marker + u"file:///etc/passwd\">"_s << QString();
+        QTest::newRow("smb with http inside") << u"http://host/a/b.htm"_s << marker + u"smb://s/x?http://host/\">"_s << QString();
     }
     void metaRefresh()
     {

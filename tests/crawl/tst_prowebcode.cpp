@@ -80,6 +80,14 @@ private slots:
         routes["/%D0%C2%CE%C5.htm?q=%D5%FE%CE%F1"] = ok("gbk address");
         routes["/trickle"] = QByteArray(LocalHttpServer::TrickleMarker)
             + "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nab\ncd\n" + QByteArray(900, 'x');
+        routes["/trickle-stub"] = QByteArray(LocalHttpServer::TrickleMarker)
+            + "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nstub\n" + QByteArray(900, 'x');
+        routes["/slow-head"] = QByteArray(LocalHttpServer::TrickleHeadMarker) + "HTTP/1.1 200 OK\r\n"
+            + QByteArray("X-A: 1\r\n").repeated(40) + "Content-Length: 2\r\n\r\nok";
+        routes["/slow-head-line"] = QByteArray(LocalHttpServer::TrickleHeadMarker) + "HTTP/1.1 200 OK\r\n"
+            + "X-Padding: " + QByteArray(300, 'p') + "\r\nContent-Length: 2\r\n\r\nok";
+        routes["/to-file"] = redirect(302, "file:///etc/passwd");
+        routes["/to-smb"] = redirect(302, "smb://server/share?x=1");
         m_server = std::make_unique<LocalHttpServer>(routes);
         QVERIFY(m_server->start());
     }
@@ -232,6 +240,54 @@ private slots:
         QCOMPARE(FetchOptions().transferDeadline, std::chrono::milliseconds(120000));
     }
 
+    void oneDeadlineForTheWholePage()
+    {
+        // A refresh stub and its target are fetched by one object: together they get one
+        // deadline, not one each.
+        FetchOptions options = quickOptions();
+        options.transferDeadline = std::chrono::milliseconds(2000);
+        CProWebCode fetcher(options);
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray stub;
+        QVERIFY(!fetcher.fetchPage(url(u"/trickle-stub"_s), stub));
+        QCOMPARE(stub, QByteArray("stub\r\n"));
+        const int before = m_server->requestCount();
+        QByteArray target;
+        QVERIFY(!fetcher.fetchPage(url(u"/trickle"_s), target));
+        QVERIFY2(clock.elapsed() < 3500, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(target.isEmpty());
+        QCOMPARE(fetcher.errorText(), u"接收数据超时 [Transfer Too Slow]"_s);
+        QCOMPARE(m_server->requestCount(), before); // past the deadline nothing more is asked
+    }
+
+    void slowHeadersSayTheyTimedOut_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("minimumMs");
+        // A header line every 0.8 s is progress: the page's deadline ends it, not the stall rule.
+        QTest::newRow("lines trickle") << u"/slow-head"_s << 2800;
+        // One header line of 30 s: the stall rule ends it.
+        QTest::newRow("one long line") << u"/slow-head-line"_s << 1400;
+    }
+    void slowHeadersSayTheyTimedOut()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, minimumMs);
+        FetchOptions options;
+        options.noProgressTimeout = std::chrono::milliseconds(1500);
+        options.transferDeadline = std::chrono::milliseconds(3000);
+        CProWebCode fetcher(options);
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray body;
+        QVERIFY(!fetcher.fetchPage(url(path), body));
+        QVERIFY2(clock.elapsed() >= minimumMs, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(body.isEmpty());
+        QCOMPARE(fetcher.statusCode(), 200u);
+        QCOMPARE(fetcher.errorText(), u"接收数据超时 [Transfer Too Slow]"_s);
+    }
+
     void bodyOverTheCapFails()
     {
         FetchOptions options = quickOptions();
@@ -266,16 +322,25 @@ private slots:
         QTest::newRow("ftp") << u"ftp://127.0.0.1/x"_s << u"非法的URL"_s;
         QTest::newRow("no scheme") << u"127.0.0.1/x"_s << u"非法的URL"_s;
         QTest::newRow("empty") << QString() << u"非法的URL"_s;
+        // A redirect elsewhere than the web is refused, not pasted behind the page's address.
+        QTest::newRow("redirect to file") << u"LOCAL/to-file"_s << u"非法的URL"_s;
+        QTest::newRow("redirect to smb") << u"LOCAL/to-smb"_s << u"非法的URL"_s;
     }
     void unusableAddresses()
     {
         QFETCH(QString, address);
         QFETCH(QString, error);
+        const bool redirected = address.startsWith(u"LOCAL"_s);
+        const int before = m_server->requestCount();
         CProWebCode fetcher(quickOptions());
         QByteArray body;
-        QVERIFY(!fetcher.fetchPage(address, body));
+        QVERIFY(!fetcher.fetchPage(redirected ? url(address.mid(5)) : address, body));
         QCOMPARE(fetcher.errorText(), error);
-        QCOMPARE(fetcher.statusCode(), CProWebCode::NoStatus);
+        QVERIFY(body.isEmpty());
+        if (redirected)
+            QCOMPARE(m_server->requestCount() - before, 1); // nothing asked of the host after the redirect
+        else
+            QCOMPARE(fetcher.statusCode(), CProWebCode::NoStatus);
     }
 
     void refusedConnection()

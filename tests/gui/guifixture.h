@@ -65,6 +65,11 @@ public:
         opened.append(address);
         return true;
     }
+    bool openLocalFile(const QString &path) override
+    {
+        opened.append(path);
+        return true;
+    }
     QStringList opened;
 };
 

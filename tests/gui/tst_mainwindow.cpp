@@ -115,7 +115,7 @@ private slots:
 
         QCOMPARE(text(*window, "1008"), databaseOpens ? u"连接正常"_s : u"连接失败"_s);
         QCOMPARE(window->state().databaseReady, databaseOpens);
-        QCOMPARE(text(*window, "1030"), u"3"_s);
+        QTRY_COMPARE(text(*window, "1030"), u"3"_s); // counted beside the window
         QCOMPARE(text(*window, "1029"), u"是"_s);
         QCOMPARE(text(*window, "1028"), u"初始化运行.."_s);
         QCOMPARE(control<QProgressBar>(*window, "1009")->maximum(), 100);
@@ -458,7 +458,7 @@ private slots:
         window->engine().startPeriodicRun(); // as if started elsewhere: the tick puts the buttons right
         window->statusTick();
         QCOMPARE(text(*window, "1029"), u"否"_s);
-        QCOMPARE(text(*window, "1030"), u"1"_s);
+        QTRY_COMPARE(text(*window, "1030"), u"1"_s);
         QVERIFY(!enabled(*window, "1003") && !enabled(*window, "1035"));
         QVERIFY(enabled(*window, "1001") && enabled(*window, "1036"));
 

@@ -41,11 +41,54 @@ qsizetype schemeLength(QStringView url)
     return best < 0 ? 0 : length;
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
 } // namespace
+
+bool hasScheme(QStringView address)
+{
+    // A scheme is a letter, then letters, digits, "+", "-" or ".", then ":" (RFC 3986).
+    if (address.isEmpty() || !isAsciiLetter(address.front()))
+        return false;
+    for (qsizetype i = 1; i < address.size(); ++i) {
+        const QChar c = address[i];
+        if (c == u':')
+            return true;
+        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
+            return false;
+    }
+    return false;
+}
 
 bool isAbsoluteAddress(QStringView address)
 {
-    return address.contains(u"http://") || address.contains(u"https://");
+    return address.startsWith(u"http://", Qt::CaseInsensitive) || address.startsWith(u"https://", Qt::CaseInsensitive);
+}
+
+QString tidyAddress(QString address)
+{
+    if (!address.isEmpty() && address.indexOf(u'#') == address.size() - 1)
+        address.chop(1);
+    const qsizetype schemeEnd = address.indexOf(u"://");
+    const qsizetype pathStart = schemeEnd < 0 ? 0 : address.indexOf(u'/', schemeEnd + 3);
+    if (pathStart < 0)
+        return address;
+    qsizetype pathEnd = address.size();
+    for (const QChar stop : {u'?', u'#'}) {
+        const qsizetype at = address.indexOf(stop, pathStart);
+        if (at >= 0)
+            pathEnd = std::min(pathEnd, at);
+    }
+    // "/./" becomes "/"; the search goes on from the same slash, so "/././" goes too.
+    for (qsizetype at = address.indexOf(u"/./", pathStart); at >= 0 && at + 3 <= pathEnd;
+         at = address.indexOf(u"/./", at)) {
+        address.remove(at + 1, 2);
+        pathEnd -= 2;
+    }
+    return address;
 }
 
 QString resolveUrl(QString base, QString relative)
@@ -58,7 +101,7 @@ QString resolveUrl(QString base, QString relative)
     // store an address that leads nowhere. It takes the scheme of the page.
     if (relative.startsWith(u"//")) {
         const qsizetype schemeEnd = base.indexOf(u"://");
-        return (schemeEnd > 0 ? base.left(schemeEnd + 1) : u"http:"_s) + relative;
+        return tidyAddress((schemeEnd > 0 ? base.left(schemeEnd + 1) : u"http:"_s) + relative);
     }
 
     if (relative.contains(u"../") && !relative.startsWith(u'/')) {
@@ -71,18 +114,18 @@ QString resolveUrl(QString base, QString relative)
             base.truncate(cut + 1);
         if (!base.endsWith(u'/'))
             base += u'/';
-        return base + relative;
+        return tidyAddress(base + relative);
     }
     if (relative.startsWith(u'/')) {
         const qsizetype cut = nthIndexOf(base, u'/', 3);
         if (cut >= 0)
             base.truncate(cut);
-        return base + relative;
+        return tidyAddress(base + relative);
     }
     const qsizetype lastSlash = base.lastIndexOf(u'/');
     if (lastSlash >= 1)
         base.truncate(lastSlash + 1);
-    return base + relative;
+    return tidyAddress(base + relative);
 }
 
 QString siteHost(const QString &url)

@@ -87,15 +87,30 @@ FilterInput makeFilter(bool useKeyword, bool pageUseKeyword, const QStringList &
     return in;
 }
 
-// A link's address made absolute. An address written with backslashes (\news\1.htm) is read
-// the way browsers read it, with forward slashes.
-QString resolveCandidate(const QString &base, QString address)
+// Where a page's relative links lead: its directory, and the page itself for a link without
+// path ("" or "#top"), as a browser reads them.
+struct LinkBase {
+    QString page;
+    QString directory;
+
+    explicit LinkBase(const QString &pageUrl) : page(pageUrl), directory(baseDirectory(pageUrl)) {}
+};
+
+// A link's address made absolute; empty for an address of another scheme than http and https
+// (file:, ftp:, data:, ...), which the station neither stores nor follows. An address written
+// with backslashes (\news\1.htm) is read the way browsers read it, with forward slashes.
+QString resolveCandidate(const LinkBase &base, QString address)
 {
+    address.remove(u'\'');
     if (isAbsoluteAddress(address))
-        return address;
+        return tidyAddress(address);
+    if (hasScheme(address))
+        return {};
+    if (address.isEmpty() || address.startsWith(u'#'))
+        return tidyAddress(base.page);
     if (address.startsWith(u'\\'))
         address.replace(u'\\', u'/');
-    return resolveUrl(base, address);
+    return resolveUrl(base.directory, address);
 }
 
 // Finds the next occurrence of a fixed needle at or after a position that only ever grows,
@@ -151,7 +166,7 @@ QString anchorTextUntil(QStringView text, qsizetype start, qsizetype end)
     return result;
 }
 
-void scanText(const QString &text, const QString &base, const FilterInput &filter, LinkList &links)
+void scanText(const QString &text, const LinkBase &base, const FilterInput &filter, LinkList &links)
 {
     ForwardFinder closeAnchor(text, u"</a>");
     ForwardFinder tagEnd(text, u">");
@@ -181,13 +196,13 @@ void scanText(const QString &text, const QString &base, const FilterInput &filte
         title.remove(u"&gt;"_s);
         title.remove(u' ');
 
-        if (wanted(filter, title, address))
+        if (!address.isEmpty() && wanted(filter, title, address))
             links.insert(title, address);
         at = text.indexOf(u"href=", valueStart);
     }
 }
 
-void scanDocument(const QString &text, const QString &base, const FilterInput &filter,
+void scanDocument(const QString &text, const LinkBase &base, const FilterInput &filter,
                   const SiteRules &rules, LinkList &links)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -199,6 +214,8 @@ void scanDocument(const QString &text, const QString &base, const FilterInput &f
         address.remove(u"about:"_s);
         address.remove(u"gongao100812.htm"_s);
         address = resolveCandidate(base, address);
+        if (address.isEmpty())
+            return;
         address.remove(u'\'');
         address.replace(u' ', u"%20"_s);
 
@@ -330,10 +347,12 @@ QString metaRefreshTarget(const QString &pageUrl, QStringView text)
     if (end < 0)
         return {};
     const QString target = text.sliced(start, end - start).toString();
-    // An empty target would send the job to the page's directory, which is no refresh.
-    if (target.trimmed().isEmpty())
+    // An empty or fragment-only target names the page itself, which is no refresh; one of another
+    // scheme is not followed (it resolves to nothing).
+    const QString trimmed = target.trimmed();
+    if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
         return {};
-    return resolveCandidate(baseDirectory(pageUrl), target);
+    return resolveCandidate(LinkBase(pageUrl), target);
 }
 
 void extractLinks(const QString &pageUrl, QString &text, bool pageUseKeyword,
@@ -353,7 +372,7 @@ void extractLinks(const QString &pageUrl, QString &text, bool pageUseKeyword,
         text = stripScripts(text);
     }
 
-    const QString base = baseDirectory(fetchedUrl.isEmpty() ? pageUrl : fetchedUrl);
+    const LinkBase base(fetchedUrl.isEmpty() ? pageUrl : fetchedUrl);
     // Read at every extraction so that an edit of the list counts from the next page on.
     const QStringList keywords = context.keywordFile.isEmpty() ? QStringList() : readKeywordNames(context.keywordFile);
     const FilterInput filter = makeFilter(context.useKeyword, pageUseKeyword, keywords, siteHost(pageUrl), rules);

@@ -72,13 +72,15 @@ QString anchorText(QStringView text, qsizetype start);
 
 // The address of a zero-delay meta refresh (exact marker
 // META HTTP-EQUIV="REFRESH" CONTENT="0; URL=), resolved against the page's directory; empty when
-// the page has none.
+// the page has none, or when its target is the page itself ("" or "#...") or not an http or
+// https address.
 QString metaRefreshTarget(const QString &pageUrl, QStringView text);
 
 // Extracts the wanted links of a page into links. text is replaced by the pre-processed text
 // (scripts stripped unless a site rule says otherwise). pageUrl decides the site rules and the
 // own site; relative links resolve against the directory of fetchedUrl, the address finally
-// fetched after redirects (pageUrl when empty).
+// fetched after redirects (pageUrl when empty), and a link without path ("" or "#...") to that
+// address itself. Links of other schemes than http and https are left out.
 void extractLinks(const QString &pageUrl, QString &text, bool pageUseKeyword,
                   const ExtractionContext &context, LinkList &links,
                   const QString &fetchedUrl = {});

@@ -64,6 +64,8 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
 {
     auto &t = *static_cast<Transfer *>(user);
     const size_t length = size * count;
+    // libcurl counts only body bytes as received: a head that arrives slowly is no stall.
+    t.lastProgress = Clock::now();
     const QByteArrayView line(data, qsizetype(length));
     if (line.startsWith("HTTP/")) {
         // A new response (an interim 1xx may come first): forget the previous one's headers.
@@ -219,11 +221,18 @@ QString CProWebCode::statusText(std::uint32_t status)
 bool CProWebCode::fetchPage(const QString &url, QByteArray &body)
 {
     m_dwStatusCode = NoStatus;
-    const Clock::time_point deadline = Clock::now() + m_options.transferDeadline;
+    if (!m_deadline)
+        m_deadline = Clock::now() + m_options.transferDeadline;
+    const Clock::time_point deadline = *m_deadline;
     QString current = url;
     for (int redirects = 0;; ++redirects) {
         m_finalUrl = current;
         m_contentCharset.clear();
+        if (Clock::now() >= deadline) {
+            body.clear();
+            m_strError = TransferTooSlow;
+            return false;
+        }
         QString location;
         switch (fetchOnce(current, body, location, deadline)) {
         case Outcome::Body:
@@ -238,7 +247,8 @@ bool CProWebCode::fetchPage(const QString &url, QByteArray &body)
             m_strError = TooManyRedirects;
             return false;
         }
-        current = isAbsoluteAddress(location) ? location : resolveUrl(current, location);
+        // A Location of another scheme is taken as it is and refused by the next fetch.
+        current = hasScheme(location) ? location : resolveUrl(current, location);
     }
 }
 
@@ -348,7 +358,9 @@ CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body
         return Outcome::Failed;
     }
     body.clear();
-    if (t.tooSlow)
+    // A head that began and then ran out of time (the deadline, or no line for the stall time)
+    // says so; a server that never answered at all keeps the text of a failed send.
+    if (t.tooSlow || (t.stalled && t.status != 0))
         m_strError = TransferTooSlow;
     else if (rc == CURLE_URL_MALFORMAT || rc == CURLE_UNSUPPORTED_PROTOCOL)
         m_strError = InvalidUrl;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace tarvic {
 
@@ -17,8 +18,9 @@ struct FetchOptions {
     std::chrono::milliseconds connectTimeout{5000};
     // A transfer that receives nothing for this long ends.
     std::chrono::milliseconds noProgressTimeout{60000};
-    // A fetch (redirects included) that has not ended after this long ends: a page that trickles
-    // a byte now and then would otherwise hold its worker as long as the server likes.
+    // A page that has not arrived this long after its fetcher's first request ends: a page that
+    // trickles a byte now and then would otherwise hold its worker as long as the server likes.
+    // Redirects and a refresh target fetched by the same object count against the same deadline.
     std::chrono::milliseconds transferDeadline{120000};
     qint64 maxBodyBytes = qint64(32) * 1024 * 1024;
     int maxRedirects = 10;
@@ -29,9 +31,10 @@ struct FetchOptions {
     QString caBundle;
 };
 
-// Fetches one page over HTTP or HTTPS and hands back its bytes. One object serves one crawl job
-// on one thread; every fetch uses its own connection. Failures never raise: fetchPage returns
-// false and errorText() says why.
+// Fetches one page over HTTP or HTTPS and hands back its bytes. One object serves one page (a
+// crawl job's page and its refresh target) on one thread; every fetch uses its own connection,
+// and all of them share the deadline that the first one starts. Failures never raise: fetchPage
+// returns false and errorText() says why.
 //
 // The body is delivered line by line as the station has always read it: every line, without its
 // line feed, is followed by "\r\n", so a CR LF page comes out with CR CR LF. Redirects (300 to
@@ -72,6 +75,7 @@ private:
                       std::chrono::steady_clock::time_point deadline);
 
     FetchOptions m_options;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline; // set by the first fetch
     QString m_strError;
     std::uint32_t m_dwStatusCode = NoStatus;
     QString m_finalUrl;

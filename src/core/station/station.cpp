@@ -8,6 +8,7 @@
 #include "taskfile.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 
 namespace tarvic {
 namespace {
@@ -23,6 +24,7 @@ Station::Station(Parts parts, QObject *parent)
                                                   m_parts.engineOptions);
     m_statusTimer.setInterval(kStatusTickMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &Station::statusTick);
+    m_countPool.setMaxThreadCount(1);
 }
 
 Station::~Station()
@@ -38,11 +40,11 @@ void Station::startStatusTick()
 void Station::statusTick()
 {
     const BackupOutcome backup = m_engine->statusTick(oledate::now());
-    emit switchesChanged(m_engine->switches());
-    refreshPageCount();
+    tellSwitches(m_engine->switches());
+    countPagesIfChanged();
     if (backup == BackupOutcome::CopyFailed)
         qCWarning(lcStation) << "timed backup of the task file failed; tried again at the next interval";
-    emit runStateChanged(m_engine->isPeriodicRunActive());
+    tellRunState(m_engine->isPeriodicRunActive());
     // Never connected: nothing to check again until a program asks.
     if (m_databaseReady)
         checkDatabase();
@@ -51,13 +53,79 @@ void Station::statusTick()
 
 void Station::refreshSwitchesAndPageCount()
 {
-    emit switchesChanged(m_engine->refreshSwitches());
+    const CrawlSwitches switches = m_engine->refreshSwitches();
+    m_toldSwitches = switches;
+    emit switchesChanged(switches);
     refreshPageCount();
 }
 
 void Station::refreshPageCount()
 {
-    emit pageCountChanged(countPages(m_parts.configDir.taskFile()));
+    startPageCount();
+}
+
+void Station::tellSwitches(const CrawlSwitches &switches)
+{
+    if (m_toldSwitches && m_toldSwitches->showResult == switches.showResult
+        && m_toldSwitches->useKeyword == switches.useKeyword)
+        return;
+    m_toldSwitches = switches;
+    emit switchesChanged(switches);
+}
+
+void Station::tellRunState(bool running)
+{
+    if (m_toldRunState == running)
+        return;
+    m_toldRunState = running;
+    emit runStateChanged(running);
+}
+
+Station::FileStamp Station::taskFileStamp() const
+{
+    const QFileInfo info(m_parts.configDir.taskFile());
+    if (!info.exists())
+        return {};
+    return {true, info.size(), info.lastModified(), info.fileTime(QFileDevice::FileMetadataChangeTime)};
+}
+
+void Station::countPagesIfChanged()
+{
+    // Counting means parsing the whole file; an unchanged file has the count told last.
+    if (m_counting || m_countedStamp == taskFileStamp())
+        return;
+    startPageCount();
+}
+
+void Station::startPageCount()
+{
+    if (m_counting) {
+        m_countAgain = true;
+        return;
+    }
+    m_counting = true;
+    // Taken before the read: a file that changes while it is read is counted again at the next
+    // tick.
+    const FileStamp stamp = taskFileStamp();
+    const QString file = m_parts.configDir.taskFile();
+    m_countPool.start([this, file, stamp] {
+        const int pages = tarvic::countPages(file);
+        QMetaObject::invokeMethod(this, [this, pages, stamp] { pagesCounted(pages, stamp); }, Qt::QueuedConnection);
+    });
+}
+
+void Station::pagesCounted(int pages, const FileStamp &stamp)
+{
+    m_counting = false;
+    m_countedStamp = stamp;
+    if (m_toldPageCount != pages) {
+        m_toldPageCount = pages;
+        emit pageCountChanged(pages);
+    }
+    if (m_countAgain) {
+        m_countAgain = false;
+        startPageCount();
+    }
 }
 
 void Station::startPeriodicRun()
@@ -69,12 +137,14 @@ void Station::startPeriodicRun()
             qCWarning(lcStation) << "the watchdog" << kWatchdogProgram << "did not start";
     }
     m_engine->startPeriodicRun();
+    m_toldRunState = true;
     emit runStateChanged(true);
 }
 
 void Station::stopPeriodicRun()
 {
     m_engine->stopPeriodicRun();
+    m_toldRunState = false;
     emit runStateChanged(false);
     endWatchdog();
 }

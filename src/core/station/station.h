@@ -5,10 +5,13 @@
 #include "crawlflags.h"
 #include "passwordprotector.h"
 
+#include <QDateTime>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace tarvic {
 
@@ -20,7 +23,8 @@ inline constexpr QStringView kWatchdogProgram = u"vorncontrol";
 
 // What both programs of the station run: the collection engine, the 5-second status tick with
 // the timed backup, the periodic-run switch and the watchdog policy. Its state is told by
-// signals, emitted on its own (the main) thread; a program only connects to them.
+// signals, emitted on its own (the main) thread; a program only connects to them. The tick tells
+// a value only when it differs from the one told last.
 class Station : public QObject {
     Q_OBJECT
 
@@ -59,7 +63,8 @@ public:
     void checkDatabase();
     bool isDatabaseReady() const { return m_databaseReady; }
 
-    // The switches of global.xml and the page count of the task file, told now.
+    // The switches of global.xml, told now, and the page count of the task file, counted afresh
+    // beside the caller and told when it differs from the count told last.
     void refreshSwitchesAndPageCount();
     void refreshPageCount();
 
@@ -74,6 +79,21 @@ signals:
     void statusTicked();
 
 private:
+    // What tells a changed task file from an unchanged one without reading it.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        QDateTime modified;
+        QDateTime metadataChanged;
+        bool operator==(const FileStamp &) const = default;
+    };
+    FileStamp taskFileStamp() const;
+    void countPagesIfChanged();
+    void startPageCount();
+    void pagesCounted(int pages, const FileStamp &stamp);
+    void tellRunState(bool running);
+    void tellSwitches(const CrawlSwitches &switches);
+
     void databaseCheckDone(const DatabaseStatus &status);
 
     Parts m_parts;
@@ -82,6 +102,17 @@ private:
     bool m_checkPending = false;
     bool m_databaseReady = false;
     bool m_shutDown = false;
+
+    std::optional<bool> m_toldRunState;
+    std::optional<CrawlSwitches> m_toldSwitches;
+    std::optional<int> m_toldPageCount;
+    std::optional<FileStamp> m_countedStamp; // of the file as the last finished count found it
+    bool m_counting = false;
+    bool m_countAgain = false;
+    // Reads the task file, which may hold hundreds of thousands of pages, off the caller's thread.
+    // Declared last so that it waits for a running count while the rest of the station still
+    // stands.
+    QThreadPool m_countPool;
 };
 
 } // namespace tarvic
