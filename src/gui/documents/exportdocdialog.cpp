@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,7 +124,16 @@ ExportCommand ExportDocDialog::command() const
 
 void ExportDocDialog::accept()
 {
-    if (handOverToDocumentProgram(m_services, m_program, exportCommandBytes(command()), this))
+    const ExportCommand command = this->command();
+    // out and jiagong write {filepath}/{fileno}.docx and replace a document of that name; a file
+    // number used again must not cost the operator an earlier document unasked.
+    const QString target =
+        QDir(QDir::fromNativeSeparators(command.savePath)).filePath(command.fileNumber + u".docx");
+    if (QFileInfo::exists(target)
+        && !m_services.prompts->question(
+            this, u"文件 %1 已经存在，是否覆盖？"_s.arg(QDir::toNativeSeparators(target))))
+        return;
+    if (handOverToDocumentProgram(m_services, m_program, exportCommandBytes(command), this))
         QDialog::accept();
 }
 
