@@ -297,7 +297,7 @@ private slots:
         QTest::addColumn<QList<bool>>("readAfter");
         QTest::newRow("two preview rows arrive")
             << u"arrive"_s << QList<bool>{false, false, false, false, true, false, false, true};
-        QTest::newRow("preview cleared") << u"clear"_s << QList<bool>{};
+        QTest::newRow("preview cleared, six rows arrive") << u"clear"_s << QList<bool>(6, false);
         QTest::newRow("search answer lands") << u"answer"_s << QList<bool>{false, true, false, true};
     }
     void batchMarksTheArticlesTheDialogGot()
@@ -327,6 +327,8 @@ private slots:
                 page.model().insertAtTop(article(0, u"n2"_s));
             } else if (meanwhile == u"clear") {
                 page.clearList();
+                for (int n = 0; n < 6; ++n)
+                    page.model().insertAtTop(article(0, u"n"_s + QString::number(n)));
             } else {
                 page.model().setRows({article(300, u"x"_s), article(idB, u"B"_s), article(301, u"y"_s),
                                       article(idA, u"A"_s)});
