@@ -325,6 +325,31 @@ private slots:
         QVERIFY(m_prompts.questions.isEmpty());
     }
 
+    // A template of the catalogue that the programs cannot read (a binary .dot registered by an
+    // older station) is named before OK instead of a blank document; nothing is handed over.
+    void exportRefusesATemplateTheProgramsCannotRead()
+    {
+        const QString binary = m_station->programDir() + u"旧.dot"_s;
+        writeBytes(binary, kOleStart + QByteArray(504, '\0'));
+        m_station->writeConfig(u"moban.xml"_s, u"<config><template name=\"旧\" path=\""_s + binary + u"\"/></config>"_s);
+        bool stayedOpen = false;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            control<QComboBox>(dialog, u"1014"_s)->setCurrentText(u"旧"_s);
+            click(dialog, u"1"_s);
+            stayedOpen = dialog.result() == QDialog::Rejected;
+            dialog.reject();
+            return dialog.result();
+        };
+        StationDocumentDialogs dialogs(services());
+        QVERIFY(!dialogs.run(DocumentDialogs::Kind::Export, {u"u"_s, {}, {}}, nullptr));
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().contains(u"二进制 .dot"_s) && m_prompts.messages.first().contains(binary),
+                 qPrintable(m_prompts.messages.first()));
+        QVERIFY(!QFile::exists(exchangeFile(u"out.dat"_s)));
+        QVERIFY(m_processes.calls.isEmpty());
+    }
+
     void templateListShowsTheLastTemplateOnTopAndDeletesByName()
     {
         m_station->writeConfig(u"moban.xml"_s,

@@ -6,6 +6,7 @@
 #include "processcontrol.h"
 #include "templatecatalogue.h"
 #include "userprompts.h"
+#include "wordfiles.h"
 
 #include <QDialogButtonBox>
 #include <QCheckBox>
@@ -125,6 +126,12 @@ ExportCommand ExportDocDialog::command() const
 void ExportDocDialog::accept()
 {
     const ExportCommand command = this->command();
+    // A template registered before such files were refused (a binary .dot of an older station)
+    // would be passed over for a blank document: the operator hears of it here instead.
+    if (const QString refusal = templateSourceRefusal(command.templatePath); !refusal.isEmpty()) {
+        m_services.prompts->information(this, refusal + u"\n请另选模板，或将其转换后重新添加。"_s);
+        return;
+    }
     // out and jiagong write {filepath}/{fileno}.docx and replace a document of that name; a file
     // number used again must not cost the operator an earlier document unasked.
     const QString target =

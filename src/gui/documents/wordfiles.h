@@ -21,7 +21,8 @@ WordFileKind wordFileKind(const QString &path);
 QString appendSourceRefusal(const QString &path);
 
 // Why a template file cannot serve the document programs, in the operator's words; empty when it
-// can, and also when the file cannot be read (the copy then fails as it always has).
+// can, and also when there is no such file or it cannot be read (what happens then is as before:
+// the copy of a new template fails, out and jiagong note the template as unreadable).
 QString templateSourceRefusal(const QString &path);
 
 } // namespace tarvic
