@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSet>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -189,14 +190,32 @@ ArticleSelection ResultListPage::articleAt(int row) const
     return ArticleSelection{article.url, article.title, article.editor};
 }
 
-QList<int> ResultListPage::tickedRows() const
+ArticleRows ResultListPage::tickedArticles() const
 {
-    QList<int> rows;
+    ArticleRows articles;
     for (int row = 0; row < m_model.rowCount(); ++row) {
         if (m_model.isTicked(row))
-            rows.append(row);
+            articles.append(m_model.row(row));
     }
-    return rows;
+    return articles;
+}
+
+void ResultListPage::markArticlesRead(const ArticleRows &articles)
+{
+    ArticleKeys keys;
+    for (const ArticleRow &article : articles)
+        keys.add(article);
+    if (keys.isEmpty())
+        return;
+    // A row is the same article by the key the database is asked with: its id, else its address.
+    const QSet<qint64> ids(keys.ids.cbegin(), keys.ids.cend());
+    const QSet<QString> urls(keys.urls.cbegin(), keys.urls.cend());
+    for (int row = 0; row < m_model.rowCount(); ++row) {
+        const ArticleRow &shown = m_model.row(row);
+        if (shown.id > 0 ? ids.contains(shown.id) : urls.contains(shown.url))
+            m_model.setRead(row);
+    }
+    m_articles.markRead(keys);
 }
 
 void ResultListPage::markAllRead()

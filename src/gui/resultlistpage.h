@@ -61,10 +61,13 @@ public:
     void markAllRead();
     // The address, title and editor of a row; empty for no row (-1).
     ArticleSelection articleAt(int row) const;
-    // The ticked rows from the top.
-    QList<int> tickedRows() const;
     // Marks these rows read, in the list and in the database (one request).
     void markRowsRead(const QList<int> &rows);
+    // The articles of the ticked rows, from the top.
+    ArticleRows tickedArticles() const;
+    // Marks these articles read in the database (one request), and every row of the list that
+    // shows one of them, wherever it stands now; an article no longer listed is marked all the same.
+    void markArticlesRead(const ArticleRows &articles);
     // The commands of the context menu beside select all, invert and clear; the page does not own them.
     void setRowCommands(ResultRowCommands *commands) { m_rowCommands = commands; }
     ResultRowCommands *rowCommands() const { return m_rowCommands; }

@@ -33,6 +33,18 @@ public:
     QStringList titles;
 };
 
+// How the document programs' files begin: an Office Open XML package is a zip container, a
+// binary Word file an OLE compound file.
+const QByteArray kZipStart("PK\x03\x04\x14\x00\x06\x00", 8);
+const QByteArray kOleStart("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the fixture %s", qPrintable(path));
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -215,24 +227,127 @@ private slots:
             control<QLineEdit>(dialog, u"1036"_s)->setText(u"x"_s);
             click(dialog, u"1001"_s);
             [&] { QCOMPARE(control<QLineEdit>(dialog, u"1036"_s)->text(), QString()); }();
-            m_choosers.answer = u"/d/周报.docx"_s;
+            m_choosers.answer = m_station->programDir() + u"周报.docx"_s;
             click(dialog, u"1001"_s);
             control<QCheckBox>(dialog, u"1011"_s)->setChecked(true);
             control<QCheckBox>(dialog, u"1012"_s)->setChecked(true);
             click(dialog, u"1"_s);
             return dialog.result();
         };
+        const QString source = m_station->programDir() + u"周报.docx"_s;
+        writeBytes(source, kZipStart);
         StationDocumentDialogs dialogs(services());
         QVERIFY(dialogs.run(DocumentDialogs::Kind::Append, {u"http://a.cn/1[.]http://b.cn/2"_s, {}, {}}, nullptr));
         QCOMPARE(fileBytes(exchangeFile(u"zhuijia.dat"_s)),
-                 "{url}http://a.cn/1[.]http://b.cn/2{template}/d/" + gbk::encode(u"周报")
-                     + ".docx{pic}true{summary}true{end}");
+                 "{url}http://a.cn/1[.]http://b.cn/2{template}" + gbk::encode(source)
+                     + "{pic}true{summary}true{end}");
         QCOMPARE(m_processes.calls, QStringList{u"start zhuijia"_s});
 
         // Reopened, it shows what was confirmed.
         Zhuijia again(services(), u"u"_s);
-        QCOMPARE(control<QLineEdit>(again, u"1036"_s)->text(), u"/d/周报.docx"_s);
+        QCOMPARE(control<QLineEdit>(again, u"1036"_s)->text(), source);
         QVERIFY(control<QCheckBox>(again, u"1012"_s)->isChecked());
+    }
+
+    // A source the append program cannot extend is refused in the dialog, with the reason: nothing
+    // is handed over or remembered, and the dialog does not end with OK (which marks a batch read).
+    void appendRefusesWhatTheAppendProgramCannotExtend_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes"); // empty: no such file
+        QTest::addColumn<QString>("message");
+        QTest::newRow("binary .doc") << u"旧.doc"_s << kOleStart + QByteArray(504, '\0') << u"不能追加到 .doc 文档"_s;
+        QTest::newRow("binary named .docx") << u"改名.docx"_s << kOleStart << u"不能追加到 .doc 文档"_s;
+        QTest::newRow("text named .docx") << u"文本.docx"_s << QByteArray("plain text") << u"不是 .docx 文档"_s;
+        QTest::newRow("missing") << u"无.docx"_s << QByteArray() << u"源文档不存在"_s;
+    }
+    void appendRefusesWhatTheAppendProgramCannotExtend()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString source = m_station->programDir() + name;
+        if (!bytes.isEmpty())
+            writeBytes(source, bytes);
+        const QString settingsBefore = m_station->readConfig(u"zhuijia.xml"_s);
+        bool stayedOpen = false;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            control<QLineEdit>(dialog, u"1036"_s)->setText(source);
+            click(dialog, u"1"_s);
+            stayedOpen = dialog.result() == QDialog::Rejected;
+            dialog.reject();
+            return dialog.result();
+        };
+        StationDocumentDialogs dialogs(services());
+        QVERIFY(!dialogs.run(DocumentDialogs::Kind::Append, {u"http://a.cn/1"_s, {}, {}}, nullptr));
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().contains(message), qPrintable(m_prompts.messages.first()));
+        QVERIFY2(m_prompts.messages.first().contains(u"只能追加到"_s), qPrintable(m_prompts.messages.first()));
+        QVERIFY2(m_prompts.messages.first().contains(source), qPrintable(m_prompts.messages.first()));
+        QVERIFY(!QFile::exists(exchangeFile(u"zhuijia.dat"_s)));
+        QVERIFY(m_processes.calls.isEmpty());
+        QCOMPARE(m_station->readConfig(u"zhuijia.xml"_s), settingsBefore);
+    }
+
+    // A file number used again would replace the earlier document: the dialog asks first; No keeps
+    // it open with nothing handed over, Yes hands the export over.
+    void exportAsksBeforeReplacingAnEarlierDocument()
+    {
+        const QString folder = m_station->programDir() + u"documents"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString earlier = folder + u"/240513103005.docx"_s;
+        writeBytes(earlier, kZipStart + "earlier");
+        m_prompts.answers = {false, true};
+        bool stayedOpen = false;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            click(dialog, u"1"_s);
+            stayedOpen = dialog.result() == QDialog::Rejected && !QFile::exists(exchangeFile(u"out.dat"_s));
+            click(dialog, u"1"_s);
+            return dialog.result();
+        };
+        StationDocumentDialogs dialogs(services());
+        QVERIFY(dialogs.run(DocumentDialogs::Kind::Export, {u"u"_s, {}, {}}, nullptr));
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_prompts.questions,
+                 (QStringList(2, u"文件 "_s + QDir::toNativeSeparators(earlier) + u" 已经存在，是否覆盖？"_s)));
+        QCOMPARE(m_processes.calls, QStringList{u"start out"_s});
+        QCOMPARE(fileBytes(earlier), kZipStart + "earlier");
+
+        // Another number is not asked about.
+        m_prompts.questions.clear();
+        m_now = m_now.addSecs(1);
+        m_prompts.onDialog = [](QDialog &dialog) {
+            click(dialog, u"1"_s);
+            return dialog.result();
+        };
+        QVERIFY(dialogs.run(DocumentDialogs::Kind::Process, {u"u"_s, {}, {}}, nullptr));
+        QVERIFY(m_prompts.questions.isEmpty());
+    }
+
+    // A template of the catalogue that the programs cannot read (a binary .dot registered by an
+    // older station) is named before OK instead of a blank document; nothing is handed over.
+    void exportRefusesATemplateTheProgramsCannotRead()
+    {
+        const QString binary = m_station->programDir() + u"旧.dot"_s;
+        writeBytes(binary, kOleStart + QByteArray(504, '\0'));
+        m_station->writeConfig(u"moban.xml"_s, u"<config><template name=\"旧\" path=\""_s + binary + u"\"/></config>"_s);
+        bool stayedOpen = false;
+        m_prompts.onDialog = [&](QDialog &dialog) {
+            control<QComboBox>(dialog, u"1014"_s)->setCurrentText(u"旧"_s);
+            click(dialog, u"1"_s);
+            stayedOpen = dialog.result() == QDialog::Rejected;
+            dialog.reject();
+            return dialog.result();
+        };
+        StationDocumentDialogs dialogs(services());
+        QVERIFY(!dialogs.run(DocumentDialogs::Kind::Export, {u"u"_s, {}, {}}, nullptr));
+        QVERIFY(stayedOpen);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().contains(u"二进制 .dot"_s) && m_prompts.messages.first().contains(binary),
+                 qPrintable(m_prompts.messages.first()));
+        QVERIFY(!QFile::exists(exchangeFile(u"out.dat"_s)));
+        QVERIFY(m_processes.calls.isEmpty());
     }
 
     void templateListShowsTheLastTemplateOnTopAndDeletesByName()
@@ -267,9 +382,11 @@ private slots:
         QCOMPARE(rows(), QStringList{u"U|/2"_s});
 
         // 添加 opens the add dialog and leaves the list as it was until 刷新.
-        m_prompts.onDialog = [this](QDialog &added) {
+        const QString source = m_station->programDir() + u"source.dotx"_s;
+        writeBytes(source, kZipStart);
+        m_prompts.onDialog = [&](QDialog &added) {
             control<QLineEdit>(added, u"1005"_s)->setText(u"新"_s);
-            control<QLineEdit>(added, u"1020"_s)->setText(m_station->configFile(u"moban.xml"_s));
+            control<QLineEdit>(added, u"1020"_s)->setText(source);
             click(added, u"1"_s);
             return added.result();
         };
@@ -295,10 +412,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         const QString source = m_station->programDir() + u"source.dotx";
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("template bytes");
-        file.close();
+        writeBytes(source, kZipStart + "template bytes");
 
         CAdd_moban_dialog dialog(services());
         QCOMPARE(dialog.windowTitle(), u"添加模板"_s);
@@ -322,9 +436,41 @@ private slots:
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(m_prompts.messages, QStringList{u"增加模板成功！"_s});
         const QString copied = m_station->programDir() + u"template/每日 简报.dot";
-        QCOMPARE(fileBytes(copied), QByteArray("template bytes"));
+        QCOMPARE(fileBytes(copied), kZipStart + "template bytes");
         const TemplateCatalogue catalogue(m_station->configFile(u"moban.xml"_s), m_station->programDir());
         QCOMPARE(catalogue.pathOf(u"每日 简报"_s), copied);
+    }
+
+    // A template the document programs cannot read is refused when it is added, saying which
+    // formats they read; the catalogue and the template folder stay as they were.
+    void addingATemplateTheProgramsCannotReadIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("binary .dot") << u"旧.dot"_s << kOleStart + QByteArray(504, '\0') << u"二进制 .dot"_s;
+        QTest::newRow("binary named .dotx") << u"改名.dotx"_s << kOleStart << u"二进制 .dot"_s;
+        QTest::newRow("text") << u"说明.txt"_s << QByteArray("text") << u"不是 .dotx 或 .docx 格式"_s;
+    }
+    void addingATemplateTheProgramsCannotReadIsRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        const QString source = m_station->programDir() + name;
+        writeBytes(source, bytes);
+        const QString before = catalogueText();
+        CAdd_moban_dialog dialog(services());
+        control<QLineEdit>(dialog, u"1005"_s)->setText(u"新"_s);
+        control<QLineEdit>(dialog, u"1020"_s)->setText(source);
+        click(dialog, u"1"_s);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().contains(message), qPrintable(m_prompts.messages.first()));
+        QVERIFY2(m_prompts.messages.first().contains(u"只能读取 .dotx 或 .docx 格式的模板"_s),
+                 qPrintable(m_prompts.messages.first()));
+        QCOMPARE(catalogueText(), before);
+        QVERIFY(!QFile::exists(m_station->programDir() + u"template/新.dot"_s));
     }
 
     void aFailedCopyKeepsTheEntryAndTheDialogOpen()

@@ -39,11 +39,18 @@ ArticleRow article(qint64 id, const QString &url, bool read = false)
 class FakeArticleFeatures : public ArticleViewer, public ArticleReposter, public DocumentDialogs {
 public:
     bool isFetchingText() const override { return fetching; }
-    void openArticle(const ArticleSelection &selection) override { opened.append(selection); }
+    void openArticle(const ArticleSelection &selection) override
+    {
+        opened.append(selection);
+        if (meanwhile)
+            meanwhile();
+    }
     void repost(const QString &url, QWidget *) override { reposted.append(url); }
     bool run(Kind kind, const ArticleSelection &selection, QWidget *) override
     {
         dialogs.append({kind, selection.urls});
+        if (meanwhile)
+            meanwhile();
         return confirm;
     }
     ArticleCommands commands() { return {this, this, this}; }
@@ -53,6 +60,8 @@ public:
     QList<ArticleSelection> opened;
     QStringList reposted;
     QList<std::pair<Kind, QString>> dialogs;
+    // What happens to the lists while a dialog or message of the command is up.
+    std::function<void()> meanwhile;
 };
 
 } // namespace
@@ -277,6 +286,89 @@ private slots:
         else
             QCOMPARE(m_database->markReadCalls, 0);
         QVERIFY(page.model().isTicked(2) && page.model().isTicked(5));
+    }
+
+    // While the batch dialog is open, preview rows arrive, the preview is cleared or a search
+    // answer replaces the list: the confirmed dialog marks the articles it was given, in the list
+    // wherever their rows stand by then and in the database, and no other.
+    void batchMarksTheArticlesTheDialogGot_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QList<bool>>("readAfter");
+        QTest::newRow("two preview rows arrive")
+            << u"arrive"_s << QList<bool>{false, false, false, false, true, false, false, true};
+        QTest::newRow("preview cleared, six rows arrive") << u"clear"_s << QList<bool>(6, false);
+        QTest::newRow("search answer lands") << u"answer"_s << QList<bool>{false, true, false, true};
+    }
+    void batchMarksTheArticlesTheDialogGot()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QList<bool>, readAfter);
+        auto window = makeWindow();
+        // Preview rows have no id yet and are marked by address; listed rows by their id.
+        const bool preview = meanwhile != u"answer";
+        ResultListPage &page = preview ? static_cast<ResultListPage &>(*window->previewPage()) : *window->searchPage();
+        const QStringList urls{u"u0"_s, u"u1"_s, u"A"_s, u"u3"_s, u"u4"_s, u"B"_s};
+        if (preview) {
+            ArticleRows idless;
+            for (const QString &url : urls)
+                idless.append(article(0, url));
+            page.model().setRows(idless);
+        } else {
+            fill(page, urls);
+        }
+        const qint64 idA = page.model().row(2).id;
+        const qint64 idB = page.model().row(5).id;
+        page.model().setTicked(2, true);
+        page.model().setTicked(5, true);
+        m_features.meanwhile = [&] {
+            if (meanwhile == u"arrive") {
+                page.model().insertAtTop(article(0, u"n1"_s));
+                page.model().insertAtTop(article(0, u"n2"_s));
+            } else if (meanwhile == u"clear") {
+                page.clearList();
+                for (int n = 0; n < 6; ++n)
+                    page.model().insertAtTop(article(0, u"n"_s + QString::number(n)));
+            } else {
+                page.model().setRows({article(300, u"x"_s), article(idB, u"B"_s), article(301, u"y"_s),
+                                      article(idA, u"A"_s)});
+            }
+        };
+        m_features.confirm = true;
+        ResultRowCommands commands(page, m_features.commands(), m_prompts, u"32865"_s);
+        commands.runBatchDialog(DocumentDialogs::Kind::Append);
+
+        QCOMPARE(m_features.dialogs.value(0).second, u"A[.]B"_s);
+        QCOMPARE(readStates(page), readAfter);
+        QTRY_COMPARE(m_database->markReadCalls, 1);
+        if (preview) {
+            QCOMPARE(m_database->markedRead, (QStringList{u"A"_s, u"B"_s}));
+            QVERIFY(m_database->markedReadIds.isEmpty());
+        } else {
+            QCOMPARE(m_database->markedReadIds, (QList<qint64>{idA, idB}));
+            QVERIFY(m_database->markedRead.isEmpty());
+        }
+    }
+
+    // Two rows arriving while the article is opened (the page-limit message may be up) leave the
+    // viewed article's row, not the one now at its old place, marked read.
+    void viewTextMarksTheViewedArticle()
+    {
+        auto window = makeWindow();
+        ResultListPage &page = *window->previewPage();
+        page.model().insertAtTop(article(0, u"http://p/2"_s));
+        page.model().insertAtTop(article(0, u"http://p/1"_s));
+        highlight(page, 1);
+        m_features.meanwhile = [&] {
+            page.model().insertAtTop(article(0, u"http://p/3"_s));
+            page.model().insertAtTop(article(0, u"http://p/4"_s));
+        };
+        ResultRowCommands commands(page, m_features.commands(), m_prompts, u"32865"_s);
+        commands.viewText();
+        QCOMPARE(m_features.opened.value(0).urls, u"http://p/2"_s);
+        QCOMPARE(urlsOf(page), (QStringList{u"http://p/4"_s, u"http://p/3"_s, u"http://p/1"_s, u"http://p/2"_s}));
+        QCOMPARE(readStates(page), (QList<bool>{false, false, false, true}));
+        QTRY_COMPARE(m_database->markedRead, QStringList{u"http://p/2"_s});
     }
 
     // Every single-row command does nothing without a highlighted row or without an address.

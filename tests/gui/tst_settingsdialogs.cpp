@@ -121,7 +121,7 @@ private slots:
             u"<database server=\"db.example\" dbname=\"n\" username=\"王\" password=\"pw;1\" selectdb=\"mssql\" accserver=\"\"/>"
             u"<getimg get=\"true\"/><usekeyword value=\"true\"/></config>"_s);
         m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\" other=\"keep\"/></config>"_s);
-        GlobalSetting dialog(ConfigDir(m_station->programDir()), protector());
+        GlobalSetting dialog(ConfigDir(m_station->programDir()), protector(), m_prompts);
         QCOMPARE(dialog.windowTitle(), u"设置"_s);
         QVERIFY(control<QCheckBox>(dialog, u"1010"_s)->isChecked());
         QVERIFY(!control<QCheckBox>(dialog, u"1011"_s)->isChecked());
@@ -185,7 +185,7 @@ private slots:
         m_station->writeConfig(u"global.xml"_s,
             u"<config><global/><database server=\"s\" password=\"old\"/><getimg/></config>"_s);
         m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"no\"/></config>"_s);
-        GlobalSetting dialog(ConfigDir(m_station->programDir()), protector());
+        GlobalSetting dialog(ConfigDir(m_station->programDir()), protector(), m_prompts);
         if (typed != u"-") {
             // Typed over, or typed and rubbed out again: either way the box was edited.
             typeInto(dialog, u"1007"_s, u"x"_s + typed);
@@ -198,6 +198,60 @@ private slots:
         dialog.accept();
         QCOMPARE(readDatabaseSettings(file(u"global.xml"_s), protector()).password, storedPassword);
         QCOMPARE(attribute(file(u"skinmini.xml"_s), u"skin"_s, u"auto"_s), miniAuto);
+    }
+
+    // Without a usable key the password cannot be sealed: the other values are stored all the
+    // same, the password attribute stays as it was, and the operator is told why.
+    void globalSettingStoresTheRestWhenThePasswordCannotBeSealed_data()
+    {
+        QTest::addColumn<QString>("key"); // "blocked": the key's folder cannot be made; "exposed": others may read it
+        QTest::addColumn<QString>("typed"); // "-": the password box is left alone
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no key, new password") << u"blocked"_s << u"新密码"_s << u"无法读取或创建密码密钥文件"_s;
+        QTest::newRow("no key, plain password untouched") << u"blocked"_s << u"-"_s << u"无法读取或创建密码密钥文件"_s;
+        QTest::newRow("exposed key, new password") << u"exposed"_s << u"新密码"_s << u"chmod 600"_s;
+    }
+    void globalSettingStoresTheRestWhenThePasswordCannotBeSealed()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, typed);
+        QFETCH(QString, reason);
+        m_station->writeConfig(u"global.xml"_s,
+            u"<config><global show_result=\"false\" savehtml=\"false\"/>"
+            u"<database server=\"s\" username=\"u\" password=\"old\" selectdb=\"mssql\"/><getimg get=\"false\"/></config>"_s);
+        m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"no\"/></config>"_s);
+        QString keyFile;
+        if (key == u"blocked") {
+            QFile blocker(m_station->programDir() + u"blocked"_s);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            keyFile = blocker.fileName() + u"/user.key"_s;
+        } else {
+            keyFile = m_station->programDir() + u"key/user.key"_s;
+            QVERIFY(!PasswordProtector(keyFile).protect(u"x"_s).isEmpty());
+            QVERIFY(QFile::setPermissions(keyFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                       | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
+        GlobalSetting dialog(ConfigDir(m_station->programDir()), PasswordProtector(keyFile), m_prompts);
+        control<QCheckBox>(dialog, u"1010"_s)->setChecked(true);
+        typeInto(dialog, u"1005"_s, u"新服务器"_s);
+        control<QRadioButton>(dialog, u"1012"_s)->setChecked(true);
+        if (typed != u"-")
+            typeInto(dialog, u"1007"_s, typed);
+        control<QCheckBox>(dialog, u"1118"_s)->setChecked(true);
+        control<QCheckBox>(dialog, u"1119"_s)->setChecked(false);
+        dialog.accept();
+
+        const QString global = file(u"global.xml"_s);
+        QCOMPARE(attribute(global, u"global"_s, u"show_result"_s), u"true"_s);
+        QCOMPARE(attribute(global, u"getimg"_s, u"get"_s), u"true"_s);
+        QCOMPARE(attribute(global, u"database"_s, u"server"_s), u"新服务器"_s);
+        QCOMPARE(attribute(global, u"database"_s, u"password"_s), u"old"_s);
+        QCOMPARE(attribute(file(u"skinmini.xml"_s), u"skin"_s, u"auto"_s), u"yes"_s);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        const QString message = m_prompts.messages.first();
+        QVERIFY2(message.contains(u"数据库密码未保存"_s), qPrintable(message));
+        QVERIFY2(message.contains(reason) && message.contains(keyFile), qPrintable(message));
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
     }
 
     // ---- timed backup -------------------------------------------------------------------------

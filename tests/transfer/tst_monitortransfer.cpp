@@ -88,6 +88,11 @@ class TestMonitorTransfer : public QObject {
         return found.isEmpty() ? nullptr : found.first();
     }
     void select(const QString &label) { m_tree->setCurrentItem(item(label)); }
+    static QByteArray readBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     void writeFile(const QString &path, const QString &body)
     {
         QFile file(path);
@@ -292,7 +297,84 @@ private slots:
         m_transfer->importTaskFile();
         QCOMPARE(outline(m_tree->rootItem()), u"财经"_s);
         QCOMPARE(outline(loadTaskTree(taskFile())), u"财经"_s);
-        QVERIFY(m_prompts.messages.isEmpty());
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().startsWith(u"导入监控文件成功！共导入 0 个监控页。"_s),
+                 qPrintable(m_prompts.messages.first()));
+    }
+
+    // Each import keeps the file it replaces in backup/, a second one of the same second beside
+    // the first, and says how many pages came in (those the scheduler reads, to node3).
+    void taskFileImportKeepsTheReplacedFileAndCountsThePages()
+    {
+        const QByteArray original = readBytes(taskFile());
+        const QString other = outFile(u"other.xml"_s);
+        writeFile(other, u"<config name=\"所有监控页面\"><node0 name=\"财经\" data=\"no\">"
+                         u"<node1 name=\"股市\" data=\"yes\" value=\"http://s.example/\"/>"
+                         u"<node1 name=\"银行\" data=\"yes\" value=\"http://b.example/\"/></node0></config>"_s);
+        const QByteArray imported = readBytes(other);
+        m_files.answers = {other, other};
+        m_transfer->importTaskFile();
+        m_transfer->importTaskFile();
+        QCOMPARE(outline(m_tree->rootItem()), u"财经[股市,银行]"_s);
+
+        const QDir backup(m_station->programDir() + u"backup"_s);
+        const QStringList kept = backup.entryList({u"task-*.xml"_s}, QDir::Files, QDir::Name);
+        QCOMPARE(kept.size(), 2);
+        // Within one second the second copy gets "-2", which sorts before the first: told by content.
+        const bool originalFirst = readBytes(backup.filePath(kept[0])) == original;
+        const QStringList inOrder = originalFirst ? kept : QStringList{kept[1], kept[0]};
+        QCOMPARE(readBytes(backup.filePath(inOrder[0])), original);
+        QCOMPARE(readBytes(backup.filePath(inOrder[1])), imported);
+        QCOMPARE(m_prompts.messages.size(), 2);
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(m_prompts.messages[i], u"导入监控文件成功！共导入 2 个监控页。\n原监控文件已备份为："_s
+                                                + QDir::toNativeSeparators(backup.filePath(inOrder[i])));
+        }
+    }
+
+    // What is not a task file is refused with the reason, before anything is replaced; so is an
+    // import whose replaced file cannot be kept. The task file and the tree stay as they were.
+    void taskFileImportRefusesWhatIsNotATaskFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes"); // empty: the chosen file does not exist
+        QTest::addColumn<bool>("backupBlocked");
+        QTest::addColumn<QString>("reason");
+        const QByteArray declaration("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n");
+        QTest::newRow("another settings file")
+            << declaration + "<config><global show_result=\"true\"/><database server=\"s\"/></config>" << false
+            << u"没有监控页或分类"_s;
+        QTest::newRow("another document element")
+            << declaration + "<root><node0 name=\"a\" data=\"no\"/></root>" << false << u"根元素是 <root>"_s;
+        QTest::newRow("cut short") << declaration + "<config><node0 name=\"a\" data=\"no\">" << false
+                                   << u"文件无法读取"_s;
+        QTest::newRow("not XML") << QByteArray("name,url\n") << false << u"文件无法读取"_s;
+        QTest::newRow("missing") << QByteArray() << false << u"文件不存在"_s;
+        QTest::newRow("no backup possible")
+            << declaration + "<config><node0 name=\"a\" data=\"no\"/></config>" << true << u"无法把原监控文件备份"_s;
+    }
+    void taskFileImportRefusesWhatIsNotATaskFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, backupBlocked);
+        QFETCH(QString, reason);
+        const QByteArray original = readBytes(taskFile());
+        const QString chosen = outFile(u"chosen.xml"_s);
+        if (!bytes.isEmpty()) {
+            QFile file(chosen);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+        if (backupBlocked) {
+            QFile blocker(m_station->programDir() + u"backup"_s);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        m_files.answers = {chosen};
+        m_transfer->importTaskFile();
+        QCOMPARE(readBytes(taskFile()), original);
+        QCOMPARE(outline(m_tree->rootItem()), kWholeOutline);
+        QCOMPARE(m_prompts.messages.size(), 1);
+        QVERIFY2(m_prompts.messages.first().contains(reason), qPrintable(m_prompts.messages.first()));
+        QVERIFY2(m_prompts.messages.first().contains(u"未导入"_s), qPrintable(m_prompts.messages.first()));
     }
 
     void taskFileImportRebuildsAlsoWhenCancelled()
@@ -308,7 +390,8 @@ private slots:
             QCOMPARE(outline(m_tree->rootItem()), kWholeOutline);
             m_tree->setPageCounts(u"国内"_s, 3, 5);
         }
-        QVERIFY(m_prompts.messages.isEmpty());
+        // Only the file that is not there is reported.
+        QCOMPARE(m_prompts.messages.size(), 1);
     }
 
     void contextMenuOffersTheBranchCommands()

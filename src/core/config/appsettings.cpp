@@ -203,15 +203,18 @@ bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &sett
     SettingsFile file(globalFile);
     XmlNode global = file.next(u"global");
     XmlNode database = file.next(u"database");
-    const std::optional<QString> password =
-        passwordToStore(protector, file, database, settings.password, settings.keepStoredPassword);
-    if (!password)
-        return false;
+    std::optional<QString> password;
+    if (!settings.leavePassword) {
+        password = passwordToStore(protector, file, database, settings.password, settings.keepStoredPassword);
+        if (!password)
+            return false;
+    }
     global.setAttribute(u"show_result", switchText(settings.showResult));
     global.setAttribute(u"savehtml", switchText(settings.saveHtml));
     database.setAttribute(u"server", settings.server);
     database.setAttribute(u"username", settings.username);
-    database.setAttribute(u"password", *password);
+    if (password)
+        database.setAttribute(u"password", *password);
     file.next(u"getimg").setAttribute(u"get", switchText(settings.getImages));
     return file.save();
 }

@@ -72,6 +72,9 @@ struct GeneralSettings {
     QString password; // plain
     bool getImages = false;
     bool keepStoredPassword = false; // as in DatabaseSettings
+    // The `password` attribute is left exactly as it stands and no key is needed: for the other
+    // values when the password cannot be sealed.
+    bool leavePassword = false;
 };
 GeneralSettings readGeneralSettings(const QString &globalFile, const PasswordProtector &protector);
 [[nodiscard]] bool writeGeneralSettings(const QString &globalFile, const GeneralSettings &settings,

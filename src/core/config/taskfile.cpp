@@ -8,7 +8,9 @@
 #include "unreadablefiles.h"
 #include "xmldocument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <deque>
 #include <functional>
@@ -322,6 +324,50 @@ std::optional<TaskTree> loadBranchFile(const QString &file)
     TaskTree tree;
     readElements(document.documentElement(), tree);
     return tree;
+}
+
+TaskFileCheck checkTaskFile(const QString &file)
+{
+    TaskFileCheck check;
+    XmlReadError error;
+    const XmlDocument document = XmlDocument::load(file, &error);
+    if (document.isNull()) {
+        check.reason = error.isError() ? u"文件无法读取："_s + error.describe() : u"文件不存在或无法打开"_s;
+        return check;
+    }
+    const XmlNode root = document.documentElement();
+    if (root.name() != u"config") {
+        check.reason = u"根元素是 <%1>，监控文件的根元素是 <config>"_s.arg(root.name());
+        return check;
+    }
+    bool holdsItems = false;
+    for (XmlNode child = root.firstChildElement(); !child.isNull() && !holdsItems; child = child.nextSiblingElement()) {
+        const QString data = child.attribute(u"data");
+        holdsItems = data == u"yes" || data == u"no";
+    }
+    if (!holdsItems) {
+        check.reason = u"文件中没有监控页或分类（data 为 yes 或 no 的元素）"_s;
+        return check;
+    }
+    walkScannedLevels(document, [&check](const ScannedElement &scanned) {
+        if (isPageElement(scanned.element))
+            ++check.pages;
+        return true;
+    });
+    return check;
+}
+
+QString keepTaskFileCopy(const QString &taskFile, const QString &backupFolder, const QDateTime &now)
+{
+    if (!QDir().mkpath(backupFolder)) {
+        qCWarning(lcConfig) << "cannot make the backup folder" << backupFolder;
+        return {};
+    }
+    const QString stem = QDir(backupFolder).filePath(u"task-"_s + now.toString(u"yyMMddHHmmss"_s));
+    QString target = stem + u".xml";
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = stem + u'-' + QString::number(n) + u".xml";
+    return replaceFileWithCopy(taskFile, target) ? target : QString();
 }
 
 bool replaceFileWithCopy(const QString &source, const QString &target)

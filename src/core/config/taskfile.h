@@ -3,6 +3,7 @@
 #include "xmldocument.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <map>
@@ -114,6 +115,24 @@ bool findPageByName(const QString &taskFile, const QString &name, MonitorPage &p
 // element, whatever its name or kind, with every element it holds (comments and text are not
 // items). Nothing when the file is missing or not well-formed.
 std::optional<TaskTree> loadBranchFile(const QString &file);
+
+// A file chosen to replace the task file, as read before anything is replaced.
+struct TaskFileCheck {
+    QString reason; // why it is not a task file; empty when it is one
+    int pages = 0; // page elements of depths 0 to 3, as CountPages counts them
+
+    bool isTaskFile() const { return reason.isEmpty(); }
+};
+
+// A task file is readable XML whose document element is `config` and holds at least one
+// category or page (an element whose `data` is "no" or "yes"); the other settings files of the
+// station, a branch of another program or a cut-short file are not.
+TaskFileCheck checkTaskFile(const QString &file);
+
+// Copies the task file to <backupFolder>/task-<yyMMddHHmmss>.xml (then "-2", "-3"… within one
+// second: a copy already there is never replaced), making the folder. The copy's path; empty
+// (logged) when no copy could be made.
+QString keepTaskFileCopy(const QString &taskFile, const QString &backupFolder, const QDateTime &now);
 
 // Replaces `target` with a byte copy of `source`, atomically: a failed copy leaves the target as
 // it was. False (logged) when the source cannot be read or the target written.

@@ -5,6 +5,7 @@
 #include "guilog.h"
 #include "templatecatalogue.h"
 #include "userprompts.h"
+#include "wordfiles.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -91,13 +92,19 @@ CAdd_moban_dialog::CAdd_moban_dialog(DocumentDialogServices services, QWidget *p
 
 void CAdd_moban_dialog::chooseSourceFile()
 {
-    const FileRequest request{{}, {}, u"Word template (*.dotx *.docx *.dot);;All files (*)"_s, userDocumentsFolder()};
+    const FileRequest request{{}, {}, u"Word template (*.dotx *.docx);;All files (*)"_s, userDocumentsFolder()};
     m_source->setText(QDir::toNativeSeparators(m_services.files->openFileName(this, request)));
 }
 
 void CAdd_moban_dialog::accept()
 {
     const QString name = m_name->text();
+    // The document programs would pass over a template they cannot read and make a blank
+    // document instead: such a file is refused before the catalogue names it.
+    if (const QString refusal = templateSourceRefusal(m_source->text()); !refusal.isEmpty()) {
+        m_services.prompts->information(this, refusal);
+        return;
+    }
     const TemplateCatalogue catalogue(m_services.configDir.templateFile(), m_services.configDir.programDir());
     switch (catalogue.add(name)) {
     case TemplateCatalogue::AddResult::NameTaken:

@@ -6,11 +6,13 @@
 #include "processcontrol.h"
 #include "templatecatalogue.h"
 #include "userprompts.h"
+#include "wordfiles.h"
 
 #include <QDialogButtonBox>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -123,7 +125,22 @@ ExportCommand ExportDocDialog::command() const
 
 void ExportDocDialog::accept()
 {
-    if (handOverToDocumentProgram(m_services, m_program, exportCommandBytes(command()), this))
+    const ExportCommand command = this->command();
+    // A template registered before such files were refused (a binary .dot of an older station)
+    // would be passed over for a blank document: the operator hears of it here instead.
+    if (const QString refusal = templateSourceRefusal(command.templatePath); !refusal.isEmpty()) {
+        m_services.prompts->information(this, refusal + u"\n请另选模板，或将其转换后重新添加。"_s);
+        return;
+    }
+    // out and jiagong write {filepath}/{fileno}.docx and replace a document of that name; a file
+    // number used again must not cost the operator an earlier document unasked.
+    const QString target =
+        QDir(QDir::fromNativeSeparators(command.savePath)).filePath(command.fileNumber + u".docx");
+    if (QFileInfo::exists(target)
+        && !m_services.prompts->question(
+            this, u"文件 %1 已经存在，是否覆盖？"_s.arg(QDir::toNativeSeparators(target))))
+        return;
+    if (handOverToDocumentProgram(m_services, m_program, exportCommandBytes(command), this))
         QDialog::accept();
 }
 

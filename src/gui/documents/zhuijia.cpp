@@ -6,6 +6,8 @@
 #include "exportdocdialog.h"
 #include "filechooser.h"
 #include "guilog.h"
+#include "userprompts.h"
+#include "wordfiles.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -65,7 +67,7 @@ Zhuijia::Zhuijia(DocumentDialogServices services, QString urls, QWidget *parent)
 void Zhuijia::chooseSourceDocument()
 {
     // Cancelling empties the field, as it always has.
-    const FileRequest request{{}, {}, u"Microsoft Word (*.docx *.doc);;All files (*)"_s, userDocumentsFolder()};
+    const FileRequest request{{}, {}, u"Microsoft Word (*.docx);;All files (*)"_s, userDocumentsFolder()};
     m_source->setText(QDir::toNativeSeparators(m_services.files->openFileName(this, request)));
 }
 
@@ -74,6 +76,12 @@ void Zhuijia::accept()
     const QString source = m_source->text();
     if (source.isEmpty())
         return;
+    // The append program refuses what it cannot extend, long after this dialog said OK and the
+    // batch was marked read: such a source is refused here, before anything is handed over.
+    if (const QString refusal = appendSourceRefusal(source); !refusal.isEmpty()) {
+        m_services.prompts->information(this, refusal);
+        return;
+    }
     const AppendCommand command{m_urls, source, m_pictures->isChecked(), m_summary->isChecked()};
     if (!handOverToDocumentProgram(m_services, DocumentProgram::Append, appendCommandBytes(command), this))
         return;

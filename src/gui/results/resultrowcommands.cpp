@@ -57,8 +57,11 @@ void ResultRowCommands::viewText()
     const ArticleSelection article = m_page.articleAt(row);
     if (article.urls.isEmpty())
         return;
+    // Opening may show the frame's page-limit message, and rows arrive or go meanwhile: the
+    // article is marked as what it is, not by the row it stood in.
+    const ArticleRow viewed = m_page.model().row(row);
     m_commands.viewer->openArticle(article);
-    m_page.markRowsRead({row});
+    m_page.markArticlesRead({viewed});
     emit articleOpened();
 }
 
@@ -76,17 +79,19 @@ void ResultRowCommands::runBatchDialog(DocumentDialogs::Kind kind)
 {
     if (!m_commands.documents)
         return;
-    const QList<int> rows = m_page.tickedRows();
+    const ArticleRows ticked = m_page.tickedArticles();
     ArticleSelection articles;
     QStringList urls;
-    for (int row : rows)
-        urls.append(m_page.articleAt(row).urls);
+    for (const ArticleRow &article : ticked)
+        urls.append(article.url);
     articles.urls = urls.join(ArticleSelection::urlSeparator());
     if (articles.urls.isEmpty())
         return;
-    // Only a confirmed dialog marks the batch read; ticks stay as they are.
+    // Only a confirmed dialog marks the batch read; ticks stay as they are. While the dialog is
+    // open, preview rows arrive, the preview is cleared or a search answer replaces the list, so
+    // the articles the dialog was given are marked, wherever their rows stand by then.
     if (m_commands.documents->run(kind, articles, &m_page))
-        m_page.markRowsRead(rows);
+        m_page.markArticlesRead(ticked);
 }
 
 void ResultRowCommands::repost()

@@ -3,9 +3,11 @@
 #include "appsettings.h"
 #include "caddclassdialog.h"
 #include "guilog.h"
+#include "userprompts.h"
 
 #include <QDialogButtonBox>
 #include <QCheckBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -35,6 +37,15 @@ bool keepsStoredPassword(const QLineEdit *edit)
     return edit->property("passwordStored").toBool() && !edit->isModified();
 }
 
+QString passwordNotStoredText(const PasswordProtector &protector)
+{
+    const QString key = QDir::toNativeSeparators(protector.keyFile());
+    const QString reason = protector.keyFileIsExposed()
+        ? u"密码密钥文件 %1 可被其他用户读取，已停止使用。请执行：chmod 600 %1"_s.arg(key)
+        : u"无法读取或创建密码密钥文件 %1，密码无法加密，不能保存。"_s.arg(key);
+    return u"数据库密码未保存，global.xml 中的密码保持原样；其他设置已保存。\n"_s + reason;
+}
+
 template <typename Button>
 Button *GlobalSetting::numbered(const QString &text, const QString &id)
 {
@@ -55,8 +66,9 @@ QGroupBox *GlobalSetting::boxOf(const QString &title, Qt::Orientation orientatio
     return group;
 }
 
-GlobalSetting::GlobalSetting(ConfigDir configDir, PasswordProtector protector, QWidget *parent)
-    : QDialog(parent), m_configDir(std::move(configDir)), m_protector(std::move(protector))
+GlobalSetting::GlobalSetting(ConfigDir configDir, PasswordProtector protector, UserPrompts &prompts,
+                             QWidget *parent)
+    : QDialog(parent), m_configDir(std::move(configDir)), m_protector(std::move(protector)), m_prompts(prompts)
 {
     setObjectName(u"GlobalSetting"_s);
     setWindowTitle(u"设置"_s);
@@ -115,9 +127,18 @@ void GlobalSetting::accept()
     settings.password = m_password->text();
     settings.keepStoredPassword = keepsStoredPassword(m_password);
     settings.getImages = m_getImages->isChecked();
-    if (!writeGeneralSettings(m_configDir.globalFile(), settings, m_protector))
-        qCWarning(lcGui) << "global settings not stored: global.xml could not be written or the password not protected"
-                         << m_configDir.globalFile();
+    if (!writeGeneralSettings(m_configDir.globalFile(), settings, m_protector)) {
+        // The password is never stored in clear, and sealing it needs the user's key: without one
+        // the other values are stored all the same, and the operator learns why the password was not.
+        GeneralSettings others = settings;
+        others.leavePassword = true;
+        if (writeGeneralSettings(m_configDir.globalFile(), others, m_protector)) {
+            qCWarning(lcGui) << "database password not stored: it cannot be sealed with" << m_protector.keyFile();
+            m_prompts.information(this, passwordNotStoredText(m_protector));
+        } else {
+            qCWarning(lcGui) << "global settings not stored: global.xml could not be written" << m_configDir.globalFile();
+        }
+    }
     if (!writeMiniPageAutoStart(m_configDir.miniSkinFile(), !m_miniOff->isChecked()))
         qCWarning(lcGui) << "mini page start-up switch not stored" << m_configDir.miniSkinFile();
     QDialog::accept();

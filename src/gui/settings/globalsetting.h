@@ -14,13 +14,16 @@ class QRadioButton;
 
 namespace tarvic {
 
+class UserPrompts;
+
 // "设置": the switches and database address of global.xml and whether the mini news page
-// starts with the station (skinmini.xml). Reports nothing: its effect is the files it writes.
+// starts with the station (skinmini.xml). Its effect is the files it writes; it speaks only when
+// a typed password could not be stored.
 class GlobalSetting : public QDialog {
     Q_OBJECT
 
 public:
-    GlobalSetting(ConfigDir configDir, PasswordProtector protector, QWidget *parent = nullptr);
+    GlobalSetting(ConfigDir configDir, PasswordProtector protector, UserPrompts &prompts, QWidget *parent = nullptr);
     void accept() override;
 
 private:
@@ -30,6 +33,7 @@ private:
 
     ConfigDir m_configDir;
     PasswordProtector m_protector;
+    UserPrompts &m_prompts;
     QCheckBox *m_showResult = nullptr; // 1010
     QCheckBox *m_saveHtml = nullptr; // 1011
     QLineEdit *m_server = nullptr; // 1005
@@ -46,5 +50,8 @@ private:
 // stored password.
 QLineEdit *makeStoredPasswordEdit(QWidget *parent, const QString &id, bool passwordStored);
 bool keepsStoredPassword(const QLineEdit *edit);
+
+// What the operator is told when the password could not be sealed: that it was not stored, and why.
+QString passwordNotStoredText(const PasswordProtector &protector);
 
 } // namespace tarvic

@@ -37,7 +37,7 @@ CDbSetupDlg *SettingsCommands::databaseSetupBeside() const
 
 void SettingsCommands::openGlobalSettings()
 {
-    GlobalSetting dialog(m_services.configDir, m_services.protector, m_window);
+    GlobalSetting dialog(m_services.configDir, m_services.protector, *m_services.prompts, m_window);
     m_services.prompts->runModal(dialog);
 }
 

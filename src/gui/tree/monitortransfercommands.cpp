@@ -5,6 +5,7 @@
 #include "guilog.h"
 #include "userprompts.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -21,6 +22,12 @@ FileRequest branchFileRequest()
 QString shownPath(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+}
+
+// The program directory's backup folder; the task file lies in its config folder.
+QString backupFolderOf(const QString &taskFile)
+{
+    return QDir::cleanPath(QFileInfo(taskFile).absolutePath() + u"/../backup"_s);
 }
 
 } // namespace
@@ -119,12 +126,38 @@ void MonitorTransferCommands::importTaskFile()
     if (treeBusy())
         return;
     const QString path = m_files.openFileName(m_window, {});
-    if (!path.isEmpty())
-        replaceFileWithCopy(path, m_tree.taskFile());
-    // Also without a file: the labels lose their counters and show the file as it is.
+    const QString outcome = path.isEmpty() ? QString() : replaceTaskFile(path);
+    // Also without a file or after a refusal: the labels lose their counters and show the file as it is.
     m_tree.rebuildTree();
     m_tree.expandAllBelow(m_tree.rootItem());
     emit m_tree.treeChanged();
+    if (!outcome.isEmpty())
+        m_prompts.information(m_window, outcome);
+}
+
+QString MonitorTransferCommands::replaceTaskFile(const QString &path)
+{
+    // A wrong file would leave an empty tree and the operator's pages gone: the file is read
+    // first, and the file it replaces is kept.
+    const TaskFileCheck check = checkTaskFile(path);
+    if (!check.isTaskFile()) {
+        qCInfo(lcGui) << "task file import refused:" << path << check.reason;
+        return u"所选文件不是监控文件，未导入：%1\n%2"_s.arg(shownPath(path), check.reason);
+    }
+    const QString taskFile = m_tree.taskFile();
+    QString kept;
+    if (QFileInfo::exists(taskFile)) {
+        const QString folder = backupFolderOf(taskFile);
+        kept = keepTaskFileCopy(taskFile, folder, QDateTime::currentDateTime());
+        if (kept.isEmpty())
+            return u"无法把原监控文件备份到 %1，未导入。"_s.arg(QDir::toNativeSeparators(folder));
+    }
+    if (!replaceFileWithCopy(path, taskFile))
+        return u"监控文件无法写入，未导入：%1"_s.arg(shownPath(taskFile));
+    QString done = u"导入监控文件成功！共导入 %1 个监控页。"_s.arg(check.pages);
+    if (!kept.isEmpty())
+        done += u"\n原监控文件已备份为：" + shownPath(kept);
+    return done;
 }
 
 } // namespace tarvic

@@ -26,7 +26,9 @@ public:
     // below a page.
     void importBranch();
     void exportTaskFile();
-    // The tree is rebuilt from the task file afterwards, also when no file was chosen.
+    // Replaces the task file with a chosen task file, keeping the replaced one in backup/, and
+    // says how many pages came in or why nothing did. The tree is rebuilt from the task file
+    // afterwards, also when no file was chosen.
     void importTaskFile();
 
 private:
@@ -34,6 +36,9 @@ private:
     // a new last child; its own elements are merged below that item the same way.
     void mergeInto(QTreeWidgetItem *parent, const TaskTree &elements);
     bool treeBusy() const;
+    // What the operator is told: the pages imported and where the old file went, or why the task
+    // file was left as it was.
+    QString replaceTaskFile(const QString &path);
 
     CXTreeCtrl &m_tree;
     UserPrompts &m_prompts;
