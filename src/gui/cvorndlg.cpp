@@ -44,6 +44,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -115,7 +116,10 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     m_client->installEventFilter(this);
     layout->addWidget(m_client);
 
-    m_settingsCommands = new SettingsCommands(m_services, m_state, this);
+    m_settingsCommands = new SettingsCommands(m_services, this);
+    // The tick checks again once the operator's settings tested good, and the next check puts the
+    // status fields right.
+    connect(m_settingsCommands, &SettingsCommands::databaseReady, m_station.get(), &Station::markDatabaseReady);
     buildToolButtons();
     buildSearchControls();
     buildTreePanel();
@@ -167,6 +171,7 @@ void CvornDlg::initDialog()
     m_heartbeat->setRange(0, 30);
     m_heartbeat->setValue(0);
 
+    m_startUpCheckPending = true;
     m_station->checkDatabase();
     startTitleIndexBuilder();
     m_station->refreshSwitchesAndPageCount();
@@ -334,6 +339,10 @@ void CvornDlg::buildResultPanel()
                                     {m_searchMode, m_keyword, m_period, m_listFilter, m_resultCounter}, *m_previewPage,
                                     *m_searchPage, *m_tree, this);
     m_resultPanel->showSearchPage = [this] { selectResultTab(1); };
+    m_resultPanel->configureDatabase = [this] {
+        if (!m_station->isDatabaseReady())
+            m_settingsCommands->openDatabaseSetup();
+    };
     m_previewCommands = new ResultRowCommands(*m_previewPage, {}, *m_services.prompts, u"32865"_s, this);
     m_searchCommands = new ResultRowCommands(*m_searchPage, {}, *m_services.prompts, u"32867"_s, this);
     for (ResultRowCommands *commands : {m_previewCommands, m_searchCommands})
@@ -675,13 +684,14 @@ void CvornDlg::showDatabaseState(bool ok, const QString &reason, int unreadTotal
     m_databaseState->setToolTip(reason);
     if (!ok)
         qCWarning(lcGui) << "database check failed:" << reason;
-    // A failure after a good start leaves the flag set, so the tick tries again.
+    // A check never runs beside another, so the first answer is the start-up check's.
+    const bool startUpCheck = std::exchange(m_startUpCheckPending, false);
     if (ok) {
         // The start-up check leaves "正在读取.." in place; the count comes with the first tick.
-        if (m_state.databaseReady)
+        if (!startUpCheck)
             m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
-        m_state.databaseReady = true;
-    } else if (!m_state.databaseReady) {
+    } else if (!m_station->isDatabaseReady()) {
+        // Never connected: the tick does not check until the operator's settings test good.
         showDatabaseSetupBeside();
     }
     emit databaseChecked(ok);

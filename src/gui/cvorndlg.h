@@ -147,6 +147,7 @@ private:
     QString m_titleIndexNote;
     bool m_databaseOk = false;
     bool m_databaseChecked = false;
+    bool m_startUpCheckPending = false;
     StationState m_state;
     GuiCrawlObserver m_observer;
     std::unique_ptr<Station> m_station;

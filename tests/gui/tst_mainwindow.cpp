@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(enabled(*window, "1036"), running);
 
         QCOMPARE(text(*window, "1008"), databaseOpens ? u"连接正常"_s : u"连接失败"_s);
-        QCOMPARE(window->state().databaseReady, databaseOpens);
+        QCOMPARE(window->station().isDatabaseReady(), databaseOpens);
         QCOMPARE(text(*window, "1030"), u"3"_s);
         QCOMPARE(text(*window, "1029"), u"是"_s);
         QCOMPARE(text(*window, "1028"), u"初始化运行.."_s);
@@ -478,7 +478,7 @@ private slots:
         window->statusTick();
         QVERIFY(again.wait(5000));
         QCOMPARE(text(*window, "1008"), u"连接失败"_s);
-        QVERIFY(window->state().databaseReady); // tried again at the next tick
+        QVERIFY(window->station().isDatabaseReady()); // tried again at the next tick
         m_database.opens = true;
         m_database.unread = 9;
         window->statusTick();
@@ -486,6 +486,24 @@ private slots:
         QCOMPARE(text(*window, "1008"), u"连接正常"_s);
         QCOMPARE(window->findChild<QLabel *>(u"1072"_s)->text(), u"(9条)"_s);
         m_database.unread = 7;
+    }
+
+    void aTreeDoubleClickAsksForTheDatabaseFirstWhileItIsNotReady_data()
+    {
+        QTest::addColumn<bool>("databaseOpens");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("never reached") << false << QStringList{u"CDbSetupDlg"_s};
+        QTest::newRow("ready") << true << QStringList{};
+    }
+    void aTreeDoubleClickAsksForTheDatabaseFirstWhileItIsNotReady()
+    {
+        QFETCH(bool, databaseOpens);
+        QFETCH(QStringList, dialogs);
+        m_database.opens = databaseOpens;
+        auto window = makeWindow();
+        QCOMPARE(m_prompts.dialogs, QStringList{}); // the start-up check's dialog waits for nobody
+        emit window->tree()->itemDoubleClicked(window->tree()->firstItemNamed(u"国内"_s), 0);
+        QCOMPARE(m_prompts.dialogs, dialogs);
     }
 
     void runButtonsStartAndStopTheWatchdog()

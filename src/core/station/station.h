@@ -57,7 +57,10 @@ public:
     // A check of the database beside the caller; databaseChecked follows. A check still
     // running makes this do nothing.
     void checkDatabase();
+    // Set by the first check that succeeds, or by the program once the operator's database
+    // settings were tested good; from then on the tick checks the database, whatever the answers.
     bool isDatabaseReady() const { return m_databaseReady; }
+    void markDatabaseReady();
 
     // The switches of global.xml and the page count of the task file, told now.
     void refreshSwitchesAndPageCount();
