@@ -95,6 +95,8 @@ public:
     }
     bool insertArticleText(const ArticleText &text)
     {
+        if (holdTexts)
+            textsReleased.acquire();
         if (!opens)
             return false;
         QMutexLocker lock(&mutex);
@@ -131,6 +133,9 @@ public:
     // While set, a delete waits for a release of deletesReleased.
     std::atomic<bool> holdDeletes = false;
     QSemaphore deletesReleased;
+    // The same for the stores of article texts.
+    std::atomic<bool> holdTexts = false;
+    QSemaphore textsReleased;
     QMutex mutex;
     QStringList deleted;
     QStringList markedRead;
