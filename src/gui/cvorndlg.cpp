@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -182,8 +183,9 @@ void CvornDlg::initDialog()
 
     applySavedSkin();
     runAutoStart();
+    // Logged only: a box here would hold the start-up, and with it the collection, until answered.
     if (readMiniPageAutoStart(m_services.configDir.miniSkinFile()))
-        startCompanion(u"mini"_s);
+        startCompanion(u"mini"_s, CompanionFailure::Log);
 
     engine().startWorkers();
     setRunButtons(engine().isPeriodicRunActive());
@@ -761,10 +763,25 @@ void CvornDlg::openHelp()
     m_services.browser->open(QUrl::fromLocalFile(m_services.configDir.programDir() + u"help.html"_s).toString());
 }
 
-void CvornDlg::startCompanion(const QString &name)
+void CvornDlg::startCompanion(const QString &name, CompanionFailure failure)
 {
-    // A companion that is not installed is not reported.
-    m_services.processes->startProgram(name);
+    ProcessControl &processes = *m_services.processes;
+    if (processes.startProgram(name))
+        return;
+    const QString program = processes.findProgram(name);
+    QString text;
+    if (program.isEmpty()) {
+        QStringList folders;
+        for (const QString &folder : processes.searchFolders(name))
+            folders.append(QDir::toNativeSeparators(folder));
+        qCWarning(lcGui) << "companion program" << name << "not found; looked in" << folders;
+        text = u"找不到程序 %1，已在以下位置查找：\n%2"_s.arg(name, folders.join(u'\n'));
+    } else {
+        qCWarning(lcGui) << "companion program" << name << "found as" << program << "but not started";
+        text = u"程序 %1 无法启动：%2"_s.arg(name, QDir::toNativeSeparators(program));
+    }
+    if (failure == CompanionFailure::Tell)
+        m_services.prompts->information(this, text);
 }
 
 // ---- result panel ---------------------------------------------------------------------------

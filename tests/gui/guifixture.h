@@ -52,10 +52,17 @@ public:
     bool startProgram(const QString &name) override
     {
         calls.append(u"start " + name);
-        return true;
+        return !missing.contains(name) && !failing.contains(name);
     }
     void endProgram(const QString &name) override { calls.append(u"end " + name); }
+    QString findProgram(const QString &name) const override
+    {
+        return missing.contains(name) ? QString() : u"/programs/"_s + name;
+    }
+    QStringList searchFolders(const QString &) const override { return {u"/programs"_s, u"/usr/bin"_s}; }
     QStringList calls;
+    QStringList missing; // not found
+    QStringList failing; // found, but they do not start
 };
 
 class FakeBrowser : public BrowserOpener {

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -66,6 +67,8 @@ private slots:
         m_station->writeDefaults();
         m_prompts = FakePrompts();
         m_processes.calls.clear();
+        m_processes.missing.clear();
+        m_processes.failing.clear();
         m_database.opens = true;
         m_database.markedRead.clear();
     }
@@ -235,6 +238,55 @@ private slots:
         m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\"/></config>"_s);
         auto window = makeWindow();
         QCOMPARE(m_processes.calls, QStringList{u"start mini"_s});
+    }
+
+    // A menu's companion that is not there says which program and where it was looked for, and
+    // the log has it too.
+    void aCompanionThatDoesNotStartIsNamed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("内容检索") << u"32825"_s << u"Quelm"_s;
+        QTest::newRow("邮件通讯录管理") << u"32836"_s << u"UsermaiList"_s;
+        QTest::newRow("邮件实时PUSH") << u"32838"_s << u"SendMail"_s;
+        QTest::newRow("在线升级") << u"32841"_s << u"AutoSoftUpdate/AutoUpdate"_s;
+        QTest::newRow("迷你新闻页") << u"32910"_s << u"mini"_s;
+    }
+    void aCompanionThatDoesNotStartIsNamed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, program);
+        auto window = makeWindow();
+        QAction *action = window->findChild<QAction *>(command);
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(m_processes.calls, QStringList{u"start "_s + program});
+        QVERIFY(m_prompts.messages.isEmpty());
+
+        m_processes.missing = QStringList{program};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"companion program \"%1\" not found; looked in"_s
+                                                                  .arg(QRegularExpression::escape(program))));
+        action->trigger();
+        QCOMPARE(m_prompts.messages, QStringList{u"找不到程序 %1，已在以下位置查找：\n/programs\n/usr/bin"_s.arg(program)});
+
+        m_processes.missing.clear();
+        m_processes.failing = QStringList{program};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"companion program \"%1\" found as .* but not started"_s
+                                                                  .arg(QRegularExpression::escape(program))));
+        action->trigger();
+        QCOMPARE(m_prompts.messages.size(), 2);
+        QCOMPARE(m_prompts.messages.constLast(), u"程序 %1 无法启动：/programs/%1"_s.arg(program));
+    }
+
+    // At start-up the missing mini page is logged only: a box would hold the collection's start.
+    void aMissingMiniPageAtStartUpIsOnlyLogged()
+    {
+        m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\"/></config>"_s);
+        m_processes.missing = QStringList{u"mini"_s};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"companion program \"mini\" not found"_s));
+        auto window = makeWindow();
+        QCOMPARE(m_processes.calls, QStringList{u"start mini"_s});
+        QVERIFY(m_prompts.messages.isEmpty());
     }
 
     void autoRunPromptReadsAndWritesAutoXml_data()
