@@ -51,6 +51,8 @@ install_package() {
     dpkg --purge tarvic-station >/dev/null 2>&1
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$DEB" >"$WORK/install.log" 2>&1 \
         || { cat "$WORK/install.log"; return 1; }
+    # The maintainer scripts install quietly: a warning of adduser or any other tool is a fault.
+    if grep -i 'warning' "$WORK/install.log"; then return 1; fi
     [ -x /usr/bin/tarvic-station ] && [ -x /usr/lib/tarvic-station/tarvic-collect ] \
         && [ -f /usr/share/applications/tarvic-station.desktop ] \
         && getent passwd tarvic-collect >/dev/null && [ -f /var/lib/tarvic-collect/config/global.xml ]
