@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder, installs it on this machine, checks
 # the desktop program's launcher and the collector service, and removes the package again.
-#   scripts/package-smoke.sh BUILD_DIR        (as root; needs Xvfb and python3)
+#   scripts/package-smoke.sh BUILD_DIR        (as root; needs Xvfb, python3 and lintian)
 set -uo pipefail
 BUILD_DIR=$(realpath "$1")
 WORK=$(mktemp -d)
@@ -45,6 +45,14 @@ build_package() {
         || { cat "$WORK/cpack.log"; return 1; }
     DEB=$(ls "$BUILD_DIR"/package/tarvic-station_*.deb 2>/dev/null | head -n 1)
     [ -n "$DEB" ]
+}
+
+# Errors fail the check; warnings are shown and allowed.
+lintian_clean() {
+    lintian --fail-on error "$DEB" >"$WORK/lintian.log" 2>&1
+    local status=$?
+    cat "$WORK/lintian.log"
+    [ "$status" -eq 0 ]
 }
 
 install_package() {
@@ -137,6 +145,7 @@ removes_cleanly() {
 
 check "package builds" build_package || true
 if [ "$failed" -eq 0 ]; then
+    check "package is free of lintian errors" lintian_clean
     check "package installs" install_package
     check "desktop program starts from its launcher" desktop_program_starts
     check "a linked document program reads its station's temp/" linked_document_program_reads_its_station
