@@ -31,12 +31,22 @@ install(FILES ${package_dir}/tarvic-station.desktop ${package_dir}/tarvic-vornco
 install(FILES ${package_dir}/icons/tarvic-station.svg ${package_dir}/icons/tarvic-vorncontrol.svg
         DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${package_dir}/tarvic-collect.service DESTINATION lib/systemd/system)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION share/doc/tarvic-station)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${package_dir}/copyright DESTINATION share/doc/tarvic-station)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tarvic-station)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "Tarvic station maintainers <station@localhost>")
+set(CPACK_PACKAGE_CONTACT "Tarvic station maintainers <station@tarvic.example>")
+# A native Debian package carries its changelog, compressed the way dpkg's tools do (gzip -9n);
+# the date honours SOURCE_DATE_EPOCH.
+string(TIMESTAMP TARVIC_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+configure_file(${package_dir}/changelog.in ${CMAKE_CURRENT_BINARY_DIR}/changelog @ONLY)
+execute_process(COMMAND gzip -9nc ${CMAKE_CURRENT_BINARY_DIR}/changelog
+                OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz RESULT_VARIABLE changelog_gzip)
+if(NOT changelog_gzip EQUAL 0)
+    message(FATAL_ERROR "gzip could not compress the package changelog")
+endif()
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION share/doc/tarvic-station)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Monitoring station for news and government-affairs web pages")
 set(CPACK_PACKAGE_DESCRIPTION "Collects the article links of monitored web pages into a SQL database \
 and lets an operator browse, search, read and export them. Contains the desktop program, the \

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder, installs it on this machine, checks
 # the desktop program's launcher and the collector service, and removes the package again.
-#   scripts/package-smoke.sh BUILD_DIR        (as root; needs Xvfb and python3)
+#   scripts/package-smoke.sh BUILD_DIR        (as root; needs Xvfb, python3 and lintian)
 set -uo pipefail
 BUILD_DIR=$(realpath "$1")
 WORK=$(mktemp -d)
@@ -47,10 +47,20 @@ build_package() {
     [ -n "$DEB" ]
 }
 
+# Errors fail the check; warnings are shown and allowed.
+lintian_clean() {
+    lintian --fail-on error "$DEB" >"$WORK/lintian.log" 2>&1
+    local status=$?
+    cat "$WORK/lintian.log"
+    [ "$status" -eq 0 ]
+}
+
 install_package() {
     dpkg --purge tarvic-station >/dev/null 2>&1
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$DEB" >"$WORK/install.log" 2>&1 \
         || { cat "$WORK/install.log"; return 1; }
+    # The maintainer scripts install quietly: a warning of adduser or any other tool is a fault.
+    if grep -i 'warning' "$WORK/install.log"; then return 1; fi
     [ -x /usr/bin/tarvic-station ] && [ -x /usr/lib/tarvic-station/tarvic-collect ] \
         && [ -f /usr/share/applications/tarvic-station.desktop ] \
         && getent passwd tarvic-collect >/dev/null && [ -f /var/lib/tarvic-collect/config/global.xml ]
@@ -135,6 +145,7 @@ removes_cleanly() {
 
 check "package builds" build_package || true
 if [ "$failed" -eq 0 ]; then
+    check "package is free of lintian errors" lintian_clean
     check "package installs" install_package
     check "desktop program starts from its launcher" desktop_program_starts
     check "a linked document program reads its station's temp/" linked_document_program_reads_its_station

@@ -29,6 +29,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -44,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -115,7 +117,10 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     m_client->installEventFilter(this);
     layout->addWidget(m_client);
 
-    m_settingsCommands = new SettingsCommands(m_services, m_state, this);
+    m_settingsCommands = new SettingsCommands(m_services, this);
+    // The tick checks again once the operator's settings tested good, and the next check puts the
+    // status fields right.
+    connect(m_settingsCommands, &SettingsCommands::databaseReady, m_station.get(), &Station::markDatabaseReady);
     buildToolButtons();
     buildSearchControls();
     buildTreePanel();
@@ -167,6 +172,7 @@ void CvornDlg::initDialog()
     m_heartbeat->setRange(0, 30);
     m_heartbeat->setValue(0);
 
+    m_startUpCheckPending = true;
     m_station->checkDatabase();
     startTitleIndexBuilder();
     m_station->refreshSwitchesAndPageCount();
@@ -177,8 +183,9 @@ void CvornDlg::initDialog()
 
     applySavedSkin();
     runAutoStart();
+    // Logged only: a box here would hold the start-up, and with it the collection, until answered.
     if (readMiniPageAutoStart(m_services.configDir.miniSkinFile()))
-        startCompanion(u"mini"_s);
+        startCompanion(u"mini"_s, CompanionFailure::Log);
 
     engine().startWorkers();
     setRunButtons(engine().isPeriodicRunActive());
@@ -334,6 +341,10 @@ void CvornDlg::buildResultPanel()
                                     {m_searchMode, m_keyword, m_period, m_listFilter, m_resultCounter}, *m_previewPage,
                                     *m_searchPage, *m_tree, this);
     m_resultPanel->showSearchPage = [this] { selectResultTab(1); };
+    m_resultPanel->configureDatabase = [this] {
+        if (!m_station->isDatabaseReady())
+            m_settingsCommands->openDatabaseSetup();
+    };
     m_previewCommands = new ResultRowCommands(*m_previewPage, {}, *m_services.prompts, u"32865"_s, this);
     m_searchCommands = new ResultRowCommands(*m_searchPage, {}, *m_services.prompts, u"32867"_s, this);
     for (ResultRowCommands *commands : {m_previewCommands, m_searchCommands})
@@ -675,13 +686,14 @@ void CvornDlg::showDatabaseState(bool ok, const QString &reason, int unreadTotal
     m_databaseState->setToolTip(reason);
     if (!ok)
         qCWarning(lcGui) << "database check failed:" << reason;
-    // A failure after a good start leaves the flag set, so the tick tries again.
+    // A check never runs beside another, so the first answer is the start-up check's.
+    const bool startUpCheck = std::exchange(m_startUpCheckPending, false);
     if (ok) {
         // The start-up check leaves "正在读取.." in place; the count comes with the first tick.
-        if (m_state.databaseReady)
+        if (!startUpCheck)
             m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
-        m_state.databaseReady = true;
-    } else if (!m_state.databaseReady) {
+    } else if (!m_station->isDatabaseReady()) {
+        // Never connected: the tick does not check until the operator's settings test good.
         showDatabaseSetupBeside();
     }
     emit databaseChecked(ok);
@@ -751,10 +763,25 @@ void CvornDlg::openHelp()
     m_services.browser->openLocalFile(m_services.configDir.programDir() + u"help.html"_s);
 }
 
-void CvornDlg::startCompanion(const QString &name)
+void CvornDlg::startCompanion(const QString &name, CompanionFailure failure)
 {
-    // A companion that is not installed is not reported.
-    m_services.processes->startProgram(name);
+    ProcessControl &processes = *m_services.processes;
+    if (processes.startProgram(name))
+        return;
+    const QString program = processes.findProgram(name);
+    QString text;
+    if (program.isEmpty()) {
+        QStringList folders;
+        for (const QString &folder : processes.searchFolders(name))
+            folders.append(QDir::toNativeSeparators(folder));
+        qCWarning(lcGui) << "companion program" << name << "not found; looked in" << folders;
+        text = u"找不到程序 %1，已在以下位置查找：\n%2"_s.arg(name, folders.join(u'\n'));
+    } else {
+        qCWarning(lcGui) << "companion program" << name << "found as" << program << "but not started";
+        text = u"程序 %1 无法启动：%2"_s.arg(name, QDir::toNativeSeparators(program));
+    }
+    if (failure == CompanionFailure::Tell)
+        m_services.prompts->information(this, text);
 }
 
 // ---- result panel ---------------------------------------------------------------------------

@@ -132,7 +132,10 @@ private:
     void applySavedSkin();
     void runAutoStart();
     void openHelp();
-    void startCompanion(const QString &name);
+    // A companion that is not found or does not start is logged and, when asked for by the
+    // operator, named in a message with where it was looked for.
+    enum class CompanionFailure { Tell, Log };
+    void startCompanion(const QString &name, CompanionFailure failure = CompanionFailure::Tell);
     void selectResultTab(int index);
     // After a list page's view command: the text page in front, export and repost idle.
     void bringTextPageForward();
@@ -147,6 +150,7 @@ private:
     QString m_titleIndexNote;
     bool m_databaseOk = false;
     bool m_databaseChecked = false;
+    bool m_startUpCheckPending = false;
     StationState m_state;
     GuiCrawlObserver m_observer;
     std::unique_ptr<Station> m_station;

@@ -41,7 +41,6 @@ struct StationState {
     QString currentTaskName;
     // 1 live preview page, 2 search results page, 3 article text page brought forward.
     int activeResultPage = 0;
-    bool databaseReady = false;
 };
 
 } // namespace tarvic

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -138,7 +139,7 @@ private slots:
         }
         QCOMPARE(frame->pageCount(), 2);
         QCOMPARE(frame->tabs()->tabText(1), u"八个汉.."_s);
-        QCOMPARE(m_database.articleTexts.size(), 2);
+        QTRY_COMPARE(m_database.articleTexts.size(), 2);
         for (const auto &row : std::as_const(m_database.articleTexts)) {
             QCOMPARE(row.url, url);
             QCOMPARE(row.title, u"八个汉字组成标题"_s);
@@ -160,6 +161,10 @@ private slots:
                 frame.openArticle(article(u"http://a.cn/1.html"_s, u"标题"_s));
                 QTRY_VERIFY_WITH_TIMEOUT(!frame.isFetchingText(), 10000);
             }
+            // The service answers in the order it was asked: the rows are in once this is answered.
+            bool answered = false;
+            service.status(&frame, [&answered](const DatabaseStatus &) { answered = true; });
+            QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
         }
         QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"check"_s);
         db.setDatabaseName(m_station->programDir() + u"data/t.db"_s);
@@ -195,7 +200,31 @@ private slots:
         frame->openArticle(article(u"http://a.cn/pause"_s));
         frame->closeAllPages();
         QTRY_VERIFY_WITH_TIMEOUT(!frame->isFetchingText(), 10000);
-        QCOMPARE(m_database.articleTexts.size(), 1);
+        QTRY_COMPARE(m_database.articleTexts.size(), 1);
+    }
+
+    // A database that hangs holds only the rows: each fetch ends with its text shown, so the next
+    // viewing is not refused as busy meanwhile.
+    void theFetchEndsWithTheTextShownWhileItsRowIsStoredBeside()
+    {
+        m_database.holdTexts = true;
+        // Released also when a check fails, or the service's thread would never end.
+        const auto release = [this] {
+            if (m_database.holdTexts.exchange(false))
+                m_database.textsReleased.release(2);
+        };
+        const auto releaseOnReturn = qScopeGuard(release);
+        auto frame = makeFrame();
+        for (const QString &url : {u"http://a.cn/1.html"_s, u"http://a.cn/2.html"_s}) {
+            frame->openArticle(article(url));
+            QTRY_COMPARE_WITH_TIMEOUT(frame->currentPage()->shownText(), u"第一段："_s + url + u"\n第二段，完。"_s,
+                                      10000);
+            QVERIFY(!frame->isFetchingText());
+        }
+        QVERIFY(m_database.articleTexts.isEmpty());
+        release();
+        QTRY_COMPARE(m_database.articleTexts.size(), 2);
+        QCOMPARE(m_database.articleTexts.constLast().url, u"http://a.cn/2.html"_s);
     }
 
     void theNinetyFirstPageIsRefusedUntilOneIsClosed()

@@ -52,10 +52,17 @@ public:
     bool startProgram(const QString &name) override
     {
         calls.append(u"start " + name);
-        return true;
+        return !missing.contains(name) && !failing.contains(name);
     }
     void endProgram(const QString &name) override { calls.append(u"end " + name); }
+    QString findProgram(const QString &name) const override
+    {
+        return missing.contains(name) ? QString() : u"/programs/"_s + name;
+    }
+    QStringList searchFolders(const QString &) const override { return {u"/programs"_s, u"/usr/bin"_s}; }
     QStringList calls;
+    QStringList missing; // not found
+    QStringList failing; // found, but they do not start
 };
 
 class FakeBrowser : public BrowserOpener {
@@ -100,6 +107,8 @@ public:
     }
     bool insertArticleText(const ArticleText &text)
     {
+        if (holdTexts)
+            textsReleased.acquire();
         if (!opens)
             return false;
         QMutexLocker lock(&mutex);
@@ -136,6 +145,9 @@ public:
     // While set, a delete waits for a release of deletesReleased.
     std::atomic<bool> holdDeletes = false;
     QSemaphore deletesReleased;
+    // The same for the stores of article texts.
+    std::atomic<bool> holdTexts = false;
+    QSemaphore textsReleased;
     QMutex mutex;
     QStringList deleted;
     QStringList markedRead;

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -67,6 +68,8 @@ private slots:
         m_station->writeDefaults();
         m_prompts = FakePrompts();
         m_processes.calls.clear();
+        m_processes.missing.clear();
+        m_processes.failing.clear();
         m_database.opens = true;
         m_database.markedRead.clear();
     }
@@ -114,7 +117,7 @@ private slots:
         QCOMPARE(enabled(*window, "1036"), running);
 
         QCOMPARE(text(*window, "1008"), databaseOpens ? u"连接正常"_s : u"连接失败"_s);
-        QCOMPARE(window->state().databaseReady, databaseOpens);
+        QCOMPARE(window->station().isDatabaseReady(), databaseOpens);
         QTRY_COMPARE(text(*window, "1030"), u"3"_s); // counted beside the window
         QCOMPARE(text(*window, "1029"), u"是"_s);
         QCOMPARE(text(*window, "1028"), u"初始化运行.."_s);
@@ -252,6 +255,55 @@ private slots:
         m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\"/></config>"_s);
         auto window = makeWindow();
         QCOMPARE(m_processes.calls, QStringList{u"start mini"_s});
+    }
+
+    // A menu's companion that is not there says which program and where it was looked for, and
+    // the log has it too.
+    void aCompanionThatDoesNotStartIsNamed_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("program");
+        QTest::newRow("内容检索") << u"32825"_s << u"Quelm"_s;
+        QTest::newRow("邮件通讯录管理") << u"32836"_s << u"UsermaiList"_s;
+        QTest::newRow("邮件实时PUSH") << u"32838"_s << u"SendMail"_s;
+        QTest::newRow("在线升级") << u"32841"_s << u"AutoSoftUpdate/AutoUpdate"_s;
+        QTest::newRow("迷你新闻页") << u"32910"_s << u"mini"_s;
+    }
+    void aCompanionThatDoesNotStartIsNamed()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, program);
+        auto window = makeWindow();
+        QAction *action = window->findChild<QAction *>(command);
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(m_processes.calls, QStringList{u"start "_s + program});
+        QVERIFY(m_prompts.messages.isEmpty());
+
+        m_processes.missing = QStringList{program};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"companion program \"%1\" not found; looked in"_s
+                                                                  .arg(QRegularExpression::escape(program))));
+        action->trigger();
+        QCOMPARE(m_prompts.messages, QStringList{u"找不到程序 %1，已在以下位置查找：\n/programs\n/usr/bin"_s.arg(program)});
+
+        m_processes.missing.clear();
+        m_processes.failing = QStringList{program};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"companion program \"%1\" found as .* but not started"_s
+                                                                  .arg(QRegularExpression::escape(program))));
+        action->trigger();
+        QCOMPARE(m_prompts.messages.size(), 2);
+        QCOMPARE(m_prompts.messages.constLast(), u"程序 %1 无法启动：/programs/%1"_s.arg(program));
+    }
+
+    // At start-up the missing mini page is logged only: a box would hold the collection's start.
+    void aMissingMiniPageAtStartUpIsOnlyLogged()
+    {
+        m_station->writeConfig(u"skinmini.xml"_s, u"<config><skin auto=\"yes\"/></config>"_s);
+        m_processes.missing = QStringList{u"mini"_s};
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"companion program \"mini\" not found"_s));
+        auto window = makeWindow();
+        QCOMPARE(m_processes.calls, QStringList{u"start mini"_s});
+        QVERIFY(m_prompts.messages.isEmpty());
     }
 
     void autoRunPromptReadsAndWritesAutoXml_data()
@@ -495,7 +547,7 @@ private slots:
         window->statusTick();
         QVERIFY(again.wait(5000));
         QCOMPARE(text(*window, "1008"), u"连接失败"_s);
-        QVERIFY(window->state().databaseReady); // tried again at the next tick
+        QVERIFY(window->station().isDatabaseReady()); // tried again at the next tick
         m_database.opens = true;
         m_database.unread = 9;
         window->statusTick();
@@ -503,6 +555,24 @@ private slots:
         QCOMPARE(text(*window, "1008"), u"连接正常"_s);
         QCOMPARE(window->findChild<QLabel *>(u"1072"_s)->text(), u"(9条)"_s);
         m_database.unread = 7;
+    }
+
+    void aTreeDoubleClickAsksForTheDatabaseFirstWhileItIsNotReady_data()
+    {
+        QTest::addColumn<bool>("databaseOpens");
+        QTest::addColumn<QStringList>("dialogs");
+        QTest::newRow("never reached") << false << QStringList{u"CDbSetupDlg"_s};
+        QTest::newRow("ready") << true << QStringList{};
+    }
+    void aTreeDoubleClickAsksForTheDatabaseFirstWhileItIsNotReady()
+    {
+        QFETCH(bool, databaseOpens);
+        QFETCH(QStringList, dialogs);
+        m_database.opens = databaseOpens;
+        auto window = makeWindow();
+        QCOMPARE(m_prompts.dialogs, QStringList{}); // the start-up check's dialog waits for nobody
+        emit window->tree()->itemDoubleClicked(window->tree()->firstItemNamed(u"国内"_s), 0);
+        QCOMPARE(m_prompts.dialogs, dialogs);
     }
 
     void runButtonsStartAndStopTheWatchdog()

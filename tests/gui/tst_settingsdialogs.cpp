@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProcess>
@@ -538,7 +539,7 @@ private slots:
         QVERIFY(dialog->isVisible());
         QVERIFY(!dialog->isModal());
         QCOMPARE(m_prompts.dialogs, QStringList()); // nothing waited for it
-        QVERIFY(!window.state().databaseReady);
+        QVERIFY(!window.station().isDatabaseReady());
 
         // Asked again, the same dialog comes forward.
         window.showDatabaseSetupBeside();
@@ -551,9 +552,16 @@ private slots:
         QPointer<CDbSetupDlg> watched(dialog);
         dialog->apply();
         QVERIFY(finished.wait(5000));
-        QVERIFY(window.state().databaseReady);
+        QVERIFY(window.station().isDatabaseReady());
         QCOMPARE(m_prompts.messages.constLast(), u"数据库链接成功！"_s);
         QTRY_VERIFY(watched.isNull()); // closed and gone
+
+        // The station checks again at its next tick, and the status fields follow.
+        QSignalSpy again(&window, &CvornDlg::databaseChecked);
+        window.statusTick();
+        QVERIFY(again.wait(5000));
+        QCOMPARE(control<QLineEdit>(window, u"1008"_s)->text(), u"连接正常"_s);
+        QCOMPARE(control<QLabel>(window, u"1072"_s)->text(), u"(7条)"_s);
         window.shutdown();
     }
 };

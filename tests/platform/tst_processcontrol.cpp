@@ -233,6 +233,22 @@ private slots:
             QVERIFY(!QFile::exists(dir + u"started"_s));
     }
 
+    // What a message about a program that was not found names: where startProgram looked.
+    void searchFoldersAreTheProgramFolderThenPath()
+    {
+        const QString dir = m_folders.newFolder();
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", "/opt/tarvic-a::/usr//bin/");
+        const PidFileProcessControl control(dir);
+        const QStringList bare = control.searchFolders(u"Quelm.exe"_s);
+        const QStringList nested = control.searchFolders(u"AutoSoftUpdate\\AutoUpdate.exe"_s);
+        const QString missing = control.findProgram(u"tarvic-no-such-program"_s);
+        qputenv("PATH", oldPath);
+        QCOMPARE(bare, (QStringList{QDir::cleanPath(dir), u"/opt/tarvic-a"_s, u"/usr/bin"_s}));
+        QCOMPARE(nested, QStringList{dir + u"AutoSoftUpdate"_s});
+        QVERIFY(missing.isEmpty());
+    }
+
     void pidFileKeepsOtherInstancesAndLeavesWithItsOwner()
     {
         const QString dir = m_folders.folderWithStandIn();

@@ -31,6 +31,8 @@ public:
         return true;
     }
     void endProgram(const QString &name) override { calls << u"end "_s + name; }
+    QString findProgram(const QString &name) const override { return name; }
+    QStringList searchFolders(const QString &) const override { return {}; }
 
     int restarts() const
     {

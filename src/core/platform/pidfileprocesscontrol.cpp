@@ -5,6 +5,7 @@
 #include "processinfo.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -35,6 +36,21 @@ QString PidFileProcessControl::findProgram(const QString &name) const
     if (program.contains(u'/'))
         return {};
     return QStandardPaths::findExecutable(program);
+}
+
+QStringList PidFileProcessControl::searchFolders(const QString &name) const
+{
+    const QString program = platformProgramName(name);
+    if (program.isEmpty())
+        return {};
+    QStringList folders{QFileInfo(m_programDir + program).absolutePath()};
+    if (program.contains(u'/'))
+        return folders;
+    // As QStandardPaths::findExecutable reads PATH.
+    const QStringList path = qEnvironmentVariable("PATH").split(QDir::listSeparator(), Qt::SkipEmptyParts);
+    for (const QString &folder : path)
+        folders.append(QDir::cleanPath(QDir(folder).absolutePath()));
+    return folders;
 }
 
 bool PidFileProcessControl::startProgram(const QString &name)

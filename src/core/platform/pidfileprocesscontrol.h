@@ -15,7 +15,9 @@ public:
 
     // The program file startProgram would run: the program directory first, then PATH (a name
     // with a folder part is looked for in the program directory only). Empty when not found.
-    QString findProgram(const QString &name) const;
+    QString findProgram(const QString &name) const override;
+    // The program directory (with the name's folder part), then PATH's folders for a bare name.
+    QStringList searchFolders(const QString &name) const override;
 
     // Started detached with the program directory as its working directory, since the desktop
     // program takes its program directory from there. False when not found or not started.

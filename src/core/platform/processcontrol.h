@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace tarvic {
 
@@ -12,6 +13,10 @@ public:
     virtual ~ProcessControl() = default;
     // Starts the program without waiting: the program directory first, then PATH.
     virtual bool startProgram(const QString &name) = 0;
+    // For telling why startProgram failed: the program file it would run (empty when there is
+    // none), and the folders it looks in, in the order it looks.
+    virtual QString findProgram(const QString &name) const = 0;
+    virtual QStringList searchFolders(const QString &name) const = 0;
     // Ends the program of that name of this program directory, by force. Nothing happens when it
     // does not run; a stale pid file is removed.
     virtual void endProgram(const QString &name) = 0;

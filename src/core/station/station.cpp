@@ -169,6 +169,11 @@ void Station::checkDatabase()
     m_parts.articles->status(this, [this](const DatabaseStatus &status) { databaseCheckDone(status); });
 }
 
+void Station::markDatabaseReady()
+{
+    m_databaseReady = true;
+}
+
 void Station::databaseCheckDone(const DatabaseStatus &status)
 {
     m_checkPending = false;

@@ -61,7 +61,10 @@ public:
     // A check of the database beside the caller; databaseChecked follows. A check still
     // running makes this do nothing.
     void checkDatabase();
+    // Set by the first check that succeeds, or by the program once the operator's database
+    // settings were tested good; from then on the tick checks the database, whatever the answers.
     bool isDatabaseReady() const { return m_databaseReady; }
+    void markDatabaseReady();
 
     // The switches of global.xml, told now, and the page count of the task file, counted afresh
     // beside the caller and told when it differs from the count told last.

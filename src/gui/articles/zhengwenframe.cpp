@@ -120,19 +120,18 @@ void zhengwenframe::startTextFetch(Browser *page)
         [this, article, target = QPointer<Browser>(page)](const ArticleTextResult &result) {
             if (target)
                 target->showText(result.ok ? result.text : u"正文提取失败：%1"_s.arg(result.failure));
-            if (!result.ok || !m_services.articles) {
-                --m_fetchesRunning;
+            // The fetch ends with the text shown: a slow or lost database must not hold off the
+            // next viewing until its store gives up.
+            --m_fetchesRunning;
+            if (!result.ok || !m_services.articles)
                 return;
-            }
-            // A page closed meanwhile was still viewed. The viewing runs until it is stored, so a
-            // further view is not started before the row of this one is in.
+            // A page closed meanwhile was still viewed.
             m_services.articles->insertArticleText(
                 {article.urls, article.title, result.text, oledate::format(QDateTime::currentDateTime()),
                  article.editor},
-                this, [this, url = article.urls](bool stored) {
+                this, [url = article.urls](bool stored) {
                     if (!stored)
                         qCWarning(lcGui) << "the text of" << url << "was not stored";
-                    --m_fetchesRunning;
                 });
         });
 }

@@ -44,7 +44,7 @@ void ResultPanel::listItem(QTreeWidgetItem *item)
 {
     if (!item)
         return;
-    if (!m_state.databaseReady && configureDatabase)
+    if (configureDatabase)
         configureDatabase();
     const TaskNode *node = CXTreeCtrl::nodeOf(item);
     const QString name = node ? node->name : kScopeAll.toString();

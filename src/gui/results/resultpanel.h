@@ -43,7 +43,8 @@ public:
 
     // Brings the search results page forward (the window's tab rules).
     std::function<void()> showSearchPage;
-    // Asks for the database settings when the database is not ready; may be empty.
+    // Before each listing: asks for the database settings when the database is not ready; may be
+    // empty.
     std::function<void()> configureDatabase;
     ArticleCommands commands;
 

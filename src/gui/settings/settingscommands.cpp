@@ -13,11 +13,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
 
-SettingsCommands::SettingsCommands(const StationServices &services, StationState &state, QWidget *window,
-                                   FileChooser *chooser)
+SettingsCommands::SettingsCommands(const StationServices &services, QWidget *window, FileChooser *chooser)
     : QObject(window)
     , m_services(services)
-    , m_state(state)
     , m_window(window)
     , m_ownChooser(chooser ? nullptr : std::make_unique<WidgetFileChooser>())
     , m_chooser(chooser ? chooser : m_ownChooser.get())
@@ -76,7 +74,7 @@ std::unique_ptr<CDbSetupDlg> SettingsCommands::makeDatabaseSetup(QWidget *parent
 {
     auto dialog = std::make_unique<CDbSetupDlg>(m_services.configDir, m_services.protector, *m_services.prompts,
                                                 *m_services.articles, *m_chooser, parent);
-    connect(dialog.get(), &CDbSetupDlg::databaseReady, this, [this] { m_state.databaseReady = true; });
+    connect(dialog.get(), &CDbSetupDlg::databaseReady, this, &SettingsCommands::databaseReady);
     return dialog;
 }
 

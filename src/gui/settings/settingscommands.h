@@ -15,14 +15,13 @@ class CDbSetupDlg;
 class FileChooser;
 
 // The main window's commands that open the settings dialogs. The dialogs write their files
-// themselves; the database dialog also tells the window's state that the database is ready.
+// themselves; a database dialog whose settings tested good is passed on as databaseReady.
 class SettingsCommands : public QObject {
     Q_OBJECT
 
 public:
     // chooser: the file and folder choosers; the platform's dialogs when none is given.
-    SettingsCommands(const StationServices &services, StationState &state, QWidget *window,
-                     FileChooser *chooser = nullptr);
+    SettingsCommands(const StationServices &services, QWidget *window, FileChooser *chooser = nullptr);
     ~SettingsCommands() override;
 
     void openGlobalSettings();
@@ -38,11 +37,14 @@ public:
     void showDatabaseSetupBeside();
     CDbSetupDlg *databaseSetupBeside() const;
 
+signals:
+    // A database dialog, modal or beside the window, connected with the settings it wrote.
+    void databaseReady();
+
 private:
     std::unique_ptr<CDbSetupDlg> makeDatabaseSetup(QWidget *parent);
 
     const StationServices &m_services;
-    StationState &m_state;
     QWidget *m_window;
     std::unique_ptr<FileChooser> m_ownChooser;
     FileChooser *m_chooser;
