@@ -187,11 +187,18 @@ private slots:
         startCollector(process, {u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"0"_s});
         // The first tick comes at once: both pages are due (no lasttime).
         QTRY_COMPARE_WITH_TIMEOUT(m_station->rows().size(), 4, 60000);
+        // The pass's summary counts the flagged pages: the page that is gone has failed once only.
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromLocal8Bit(process.readAllStandardError())).contains(u"pass ended: "_s),
+                                 30000);
         ::kill(pid_t(process.processId()), SIGTERM);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
-        const QString output = QString::fromLocal8Bit(process.readAllStandardError());
+        output += QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(output.contains(u"pass ended: pages crawled: 2, pages failed: 1, links found: 4, rows stored: 4, rows failed: 0, "
+                                 u"flagged pages: 0\n"_s),
+                 qPrintable(output));
         QVERIFY2(output.contains(u"stopped by signal"_s), qPrintable(output));
         QVERIFY2(output.trimmed().endsWith(u"links found: 4, rows stored: 4, rows failed: 0"_s), qPrintable(output));
     }
