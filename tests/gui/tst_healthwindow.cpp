@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTest>
 
@@ -166,6 +167,40 @@ private slots:
         QVERIFY(!report->exportCsv());
         QCOMPARE(m_prompts.messages.size(), 1);
         QVERIFY(m_prompts.messages.first().startsWith(u"保存失败!"_s));
+    }
+
+    // The stall days are set in the report and kept in global.xml; a page without a new row for
+    // that long is 停滞 at once. A global.xml without the element is not changed.
+    void stallDaysAreSetInTheReport()
+    {
+        {
+            ContentStore store(ConfigDir(m_station->programDir()), PasswordProtector(m_station->programDir() + u"key/user.key"_s));
+            QVERIFY(store.open());
+            const QDateTime now = QDateTime::currentDateTimeUtc();
+            SourceHealthStore health(store);
+            QVERIFY(health.recordPass(u"国际"_s, m_site->url(u"/ok.htm"_s), PassOutcome{now.addDays(-4), true, u"200"_s, 1, 1}));
+            QVERIFY(health.recordPass(u"国际"_s, m_site->url(u"/ok.htm"_s), PassOutcome{now, true, u"200"_s, 1, 0}));
+        }
+        auto window = makeWindow();
+        window->healthMonitor()->openReport();
+        SourceHealthWindow *report = window->healthMonitor()->reportWindow();
+        auto *days = report->findChild<QSpinBox *>(u"healthStallDays"_s);
+        QCOMPARE(days->value(), 7);
+        const QString before = m_station->readConfig(u"global.xml"_s);
+        QVERIFY(!report->setStallDays(3));
+        QCOMPARE(m_prompts.messages, QStringList{u"保存配置文件失败，请重试！"_s});
+        QCOMPARE(m_station->readConfig(u"global.xml"_s), before);
+        QCOMPARE(days->value(), 7);
+
+        const QString body = before.mid(before.indexOf(u"<config"_s));
+        m_station->writeConfig(u"global.xml"_s, QString(body).replace(u"</config>"_s, u"<health stalldays=\"7\"/></config>"_s));
+        report->selectFilter(4); // 停滞
+        QCOMPARE(report->table()->model()->rowCount(), 0);
+        QVERIFY(report->setStallDays(3));
+        QVERIFY(m_station->readConfig(u"global.xml"_s).contains(u"<health stalldays=\"3\"/>"_s));
+        QTRY_COMPARE_WITH_TIMEOUT(report->table()->model()->rowCount(), 1, 10000);
+        QCOMPARE(report->table()->model()->index(0, HealthReportModel::Name).data().toString(), u"国际"_s);
+        QCOMPARE(treeHealthMark(itemNamed(*window->tree(), u"国际"_s)), u"停滞"_s);
     }
 
     // 立即重试 fetches the selected page at once; once it works again its mark and state go.

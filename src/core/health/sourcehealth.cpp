@@ -41,6 +41,16 @@ HealthRules readHealthRules(const QString &globalFile)
     return rules;
 }
 
+bool writeHealthRules(const QString &globalFile, const HealthRules &rules)
+{
+    SettingsFile file(globalFile);
+    XmlNode health = file.next(u"health");
+    if (health.isNull())
+        return false;
+    health.setAttribute(u"stalldays", QString::number(rules.stallDays));
+    return file.save();
+}
+
 namespace {
 
 bool isShort(int links, double usual)

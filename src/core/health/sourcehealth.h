@@ -67,6 +67,9 @@ struct HealthRules {
 // global.xml `health` `stalldays`: the days without a new row after which a page is 停滞. A
 // missing element or a value that is no positive number reads as the default.
 HealthRules readHealthRules(const QString &globalFile);
+// Stores the stall days; false when the file or its `health` element is missing (a writer never
+// makes an element) or the file cannot be written.
+[[nodiscard]] bool writeHealthRules(const QString &globalFile, const HealthRules &rules);
 
 // The record after one more pass. A page whose address changed starts afresh: what the old
 // address did says nothing about the new one.

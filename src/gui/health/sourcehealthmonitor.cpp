@@ -110,6 +110,7 @@ void SourceHealthMonitor::openReport()
         actions.refresh = [this] { refresh(); };
         actions.files = m_parts.files;
         actions.prompts = m_parts.prompts;
+        actions.globalFile = m_parts.configDir.globalFile();
         m_window = new SourceHealthWindow(std::move(actions), m_parentWindow);
         m_window->showReport(m_rows);
     }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -100,10 +101,23 @@ SourceHealthWindow::SourceHealthWindow(Actions actions, QWidget *parent)
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_retryButton->setEnabled(m_actions.retry && !selectedNames().isEmpty()); });
 
+    m_stallDays = new QSpinBox(this);
+    m_stallDays->setObjectName(u"healthStallDays"_s);
+    m_stallDays->setRange(1, 365);
+    m_stallDays->setSuffix(u"天"_s);
+    m_stallDays->setValue(readHealthRules(m_actions.globalFile).stallDays);
+    m_stallDays->setToolTip(u"一个监控页多少天没有新记录即为停滞"_s);
+    connect(m_stallDays, &QSpinBox::editingFinished, this, [this] {
+        if (m_stallDays->value() != readHealthRules(m_actions.globalFile).stallDays)
+            (void)setStallDays(m_stallDays->value());
+    });
+
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(u"状态："_s, this));
     top->addWidget(m_filterList);
     top->addWidget(m_summary, 1);
+    top->addWidget(new QLabel(u"停滞天数："_s, this));
+    top->addWidget(m_stallDays);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_retryButton);
     buttons->addWidget(m_exportButton);
@@ -183,6 +197,23 @@ QList<HealthReportRow> SourceHealthWindow::shownRows() const
     for (int row = 0; row < m_filter->rowCount(); ++row)
         rows.append(m_model->rows().at(m_filter->mapToSource(m_filter->index(row, 0)).row()));
     return rows;
+}
+
+bool SourceHealthWindow::setStallDays(int days)
+{
+    HealthRules rules = readHealthRules(m_actions.globalFile);
+    rules.stallDays = days;
+    const bool saved = writeHealthRules(m_actions.globalFile, rules);
+    if (!saved) {
+        if (m_actions.prompts)
+            m_actions.prompts->information(this, u"保存配置文件失败，请重试！"_s);
+        m_stallDays->setValue(readHealthRules(m_actions.globalFile).stallDays);
+        return false;
+    }
+    m_stallDays->setValue(days);
+    if (m_actions.refresh)
+        m_actions.refresh();
+    return true;
 }
 
 bool SourceHealthWindow::exportCsv()

@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTableView;
 
 namespace tarvic {
@@ -30,6 +31,7 @@ public:
         std::function<void()> refresh;
         FileChooser *files = nullptr; // null: no export
         UserPrompts *prompts = nullptr;
+        QString globalFile; // where the stall days are kept
     };
 
     explicit SourceHealthWindow(Actions actions, QWidget *parent = nullptr);
@@ -45,6 +47,9 @@ public:
     void retrySelected();
     // Writes the rows shown (in their order) to the chosen file. False when nothing was written.
     bool exportCsv();
+    // Stores the days without a new row after which a page is 停滞 (a failure is reported) and
+    // reads the report again.
+    bool setStallDays(int days);
 
     HealthReportModel *model() const { return m_model; }
     HealthFilterModel *filterModel() const { return m_filter; }
@@ -62,6 +67,7 @@ private:
     QLabel *m_summary = nullptr;
     QPushButton *m_retryButton = nullptr;
     QPushButton *m_exportButton = nullptr;
+    QSpinBox *m_stallDays = nullptr;
     QString m_failure;
     int m_retrying = 0;
 };
