@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("no new row for fewer days") << QStringList{u"20+3"_s, u"20"_s, u"20"_s} << 6 << u"正常"_s << QString();
         QTest::newRow("a page that never gave new rows is not stalled") << repeated(u"20"_s, 3) << 60 << u"正常"_s
                                                                         << QString();
-        QTest::newRow("no links outranks stalled") << healthy + QStringList{u"0"_s} << 30 << u"无链接"_s << QString();
+        QTest::newRow("no links outranks stalled") << healthy + QStringList{u"0"_s} << 30 << u"无链接"_s << u"找到0个链接"_s;
     }
     void stateAfterPasses()
     {
@@ -112,8 +112,7 @@ private slots:
         const HealthVerdict verdict = judgeHealth(health, last.addDays(daysLater).addSecs(-2 * 3600), HealthRules{});
         QCOMPARE(healthStateText(verdict.state), state);
         if (reason.isEmpty())
-            QVERIFY2(state != u"正常"_s || verdict.reason.isEmpty() || verdict.reason.startsWith(u"上次失败"_s),
-                     qPrintable(verdict.reason));
+            QVERIFY2(verdict.reason.isEmpty(), qPrintable(verdict.reason));
         else
             QVERIFY2(verdict.reason.contains(reason), qPrintable(verdict.reason));
     }
