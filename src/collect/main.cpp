@@ -6,6 +6,7 @@
 #include "collectorlog.h"
 #include "configdir.h"
 #include "contentstore.h"
+#include "healthreport.h"
 #include "oledate.h"
 #include "passwordprotector.h"
 #include "pidfile.h"
@@ -21,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cstdio>
@@ -40,6 +42,7 @@ enum ExitCode {
     UnreadableSettings = 5,
     RowsFailed = 6,
     IndexFault = 7,
+    SourcesBroken = 8,
 };
 
 void fail(const QString &text)
@@ -53,6 +56,8 @@ struct Options {
     bool once = false;
     QString pageName;
     bool checkIndex = false;
+    bool health = false;
+    bool healthTsv = false;
     std::chrono::milliseconds linkPause{800};
     PageShard shard;
     bool quiet = false;
@@ -82,7 +87,16 @@ bool parseOptions(QCoreApplication &app, Options &options)
     const QCommandLineOption checkIndexOption(
         u"check-index"_s, u"Compare the title search index with the stored rows, print the finding and exit "
                           u"(0 when they agree, 7 when not)."_s);
-    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption, checkIndexOption});
+    const QCommandLineOption healthOption(
+        u"health"_s, u"Print the health of every monitored page (state 正常, 失败, 无链接, 停滞 or 未运行, with the "
+                     u"reason) and exit: 0 when no page is 失败 or 无链接, 8 otherwise. With --shard, the pages of "
+                     u"that shard."_s);
+    const QCommandLineOption formatOption(
+        u"format"_s, u"The form of --health: text (a table with a header) or tsv (tab-separated, no header: name, "
+                     u"address, state, consecutive_failures, links_last, rows_new_last, last_success, reason)."_s,
+        u"text|tsv"_s, u"text"_s);
+    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption, checkIndexOption,
+                       healthOption, formatOption});
     parser.process(app); // --help, --version and unknown options end here
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -99,6 +113,13 @@ bool parseOptions(QCoreApplication &app, Options &options)
         fail(u"--once and --page exclude each other"_s);
         return false;
     }
+    const QString format = parser.value(formatOption);
+    if (format != u"text"_s && format != u"tsv"_s) {
+        fail(u"--format needs text or tsv, not \""_s + format + u'"');
+        return false;
+    }
+    options.health = parser.isSet(healthOption);
+    options.healthTsv = format == u"tsv"_s;
     const std::optional<PageShard> shard = PageShard::parse(parser.value(shardOption));
     if (!shard) {
         fail(u"--shard needs K/N with 1 <= K <= N, not \""_s + parser.value(shardOption) + u'"');
@@ -114,6 +135,25 @@ bool parseOptions(QCoreApplication &app, Options &options)
     return true;
 }
 
+QList<HealthReportRow> ofShard(const QList<HealthReportRow> &rows, const PageShard &shard)
+{
+    QList<HealthReportRow> own;
+    for (const HealthReportRow &row : rows) {
+        if (shard.owns(row.page.name))
+            own.append(row);
+    }
+    return own;
+}
+
+// ", flagged pages: N": the pages of this collector that are 失败, 无链接 or 停滞 now.
+QString flaggedNote(const ConfigDir &configDir, const PasswordProtector &protector, const PageShard &shard)
+{
+    const auto report = readHealthReport(configDir, protector, QDateTime::currentDateTimeUtc());
+    if (!report)
+        return u", flagged pages: unknown"_s;
+    return u", flagged pages: %1"_s.arg(countFlagged(ofShard(*report, shard)));
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -125,6 +165,11 @@ int main(int argc, char *argv[])
     Options options;
     if (!parseOptions(app, options))
         return UsageError;
+    // From here on, the libraries' lines (a new database taking its schema steps, say) carry
+    // their level like the collector's own.
+    CollectorLog log(stderr, options.quiet, CollectorLog::stderrIsJournal());
+    log.installMessageHandler();
+    const auto uninstallLog = qScopeGuard([] { CollectorLog::uninstallMessageHandler(); });
 
     const QString absoluteDir = QFileInfo(options.programDir).absoluteFilePath();
     const ConfigDir configDir(absoluteDir);
@@ -182,10 +227,20 @@ int main(int argc, char *argv[])
             return check.ok ? Success : IndexFault;
         }
     }
+    if (options.health) {
+        QString why;
+        const auto report = readHealthReport(configDir, protector, QDateTime::currentDateTimeUtc(), &why);
+        if (!report) {
+            fail(u"cannot read the health of the monitored pages: "_s + why);
+            return NoDatabase;
+        }
+        const QList<HealthReportRow> rows = ofShard(*report, options.shard);
+        const QString text = options.healthTsv ? healthTsv(rows) : healthTextTable(rows);
+        std::fputs(text.toUtf8().constData(), stdout);
+        return countBroken(rows) > 0 ? SourcesBroken : Success;
+    }
     const PidFile pidFile(configDir.programDir(), u"tarvic-collect"_s);
 
-    CollectorLog log(stderr, options.quiet, CollectorLog::stderrIsJournal());
-    log.installMessageHandler();
     TerminalProgress progress(log);
     const QString mode = !options.pageName.isEmpty() ? u"scan of \"%1\""_s.arg(options.pageName)
         : options.once                               ? u"single pass"_s
@@ -235,11 +290,18 @@ int main(int argc, char *argv[])
             return NoSuchPage;
         }
     } else if (options.once) {
-        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [] { QCoreApplication::quit(); });
+        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [&] {
+            progress.message(u"health:"_s + flaggedNote(configDir, protector, options.shard).mid(1)
+                             + u" (tarvic-collect --health lists them)"_s);
+            QCoreApplication::quit();
+        });
         engine->startWorkers();
         engine->runSinglePass();
     } else {
-        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [&progress] { progress.passEnded(); });
+        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [&] {
+            if (progress.hasPassPages())
+                progress.passEnded(flaggedNote(configDir, protector, options.shard));
+        });
         engine->startWorkers();
         station->startPeriodicRun();
         station->startStatusTick();

@@ -128,7 +128,13 @@ void TerminalProgress::message(const QString &text, Level level)
     writeLine(level, text);
 }
 
-void TerminalProgress::passEnded()
+bool TerminalProgress::hasPassPages() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_totals.pagesCrawled + m_totals.pagesFailed > m_passStart.pagesCrawled + m_passStart.pagesFailed;
+}
+
+void TerminalProgress::passEnded(const QString &note)
 {
     std::lock_guard lock(m_mutex);
     const Totals pass{m_totals.pagesCrawled - m_passStart.pagesCrawled, m_totals.pagesFailed - m_passStart.pagesFailed,
@@ -137,7 +143,7 @@ void TerminalProgress::passEnded()
     if (pass.pagesCrawled + pass.pagesFailed == 0)
         return;
     m_passStart = m_totals;
-    writeLine(Level::Notice, u"pass ended: "_s + summaryText(pass));
+    writeLine(Level::Notice, u"pass ended: "_s + summaryText(pass) + note);
 }
 
 void TerminalProgress::finish(const QString &note)

@@ -36,8 +36,11 @@ public:
     void finish(const QString &note = {});
     // A line of its own above the progress line.
     void message(const QString &text, CollectorLog::Level level = CollectorLog::Level::Notice);
-    // The summary of the pages reported since the last pass ended, when there were any.
-    void passEnded();
+    // The summary of the pages reported since the last pass ended, when there were any, followed
+    // by note.
+    void passEnded(const QString &note = {});
+    // Pages were reported since the last pass ended.
+    bool hasPassPages() const;
 
     static QString summaryText(const Totals &totals);
 

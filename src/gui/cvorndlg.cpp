@@ -18,6 +18,7 @@
 #include "resultrowcommands.h"
 #include "settingscommands.h"
 #include "settingsfile.h"
+#include "sourcehealthmonitor.h"
 #include "stationdocumentdialogs.h"
 #include "stationicons.h"
 #include "startupchecks.h"
@@ -127,6 +128,10 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     buildResultPanel();
     buildRunAndStatus();
     buildHiddenControls();
+    m_health = new SourceHealthMonitor({m_services.configDir, m_services.protector, engine(), m_tree, m_services.files,
+                                        m_services.prompts},
+                                       this);
+    m_health->statusButton(m_client);
     m_appearance = new AppearanceCommands(m_services.configDir, *m_services.prompts, m_services.productTitle, this);
     m_appearance->addAboutMenu(m_client);
     buildMenus();
@@ -189,6 +194,7 @@ void CvornDlg::initDialog()
 
     engine().startWorkers();
     setRunButtons(engine().isPeriodicRunActive());
+    m_health->start();
 }
 
 // ---- building -------------------------------------------------------------------------------
@@ -497,6 +503,8 @@ void CvornDlg::buildMenus()
         m_treeCommands->modifyItem();
     });
     task->addSeparator();
+    add(task, u"源健康(&H)"_s, "sourceHealth", [this] { m_health->openReport(); });
+    task->addSeparator();
     add(task, u"内容检索(&S)"_s, "32825", [this] { startCompanion(u"Quelm"_s); });
     add(task, u"邮件通讯录管理(&U)"_s, "32836", [this] { startCompanion(u"UsermaiList"_s); });
     add(task, u"邮件实时PUSH(&P)"_s, "32838", [this] { startCompanion(u"SendMail"_s); });
@@ -602,6 +610,8 @@ void CvornDlg::layoutClient(const QRect &rect)
     m_databaseState->setGeometry(466, B - 32, 170, 20);
     m_heartbeat->setGeometry(648, B - 52, 110, 14);
     m_crawlProgress->setGeometry(648, B - 46, 110, 22);
+    if (m_health)
+        m_health->statusButton(m_client)->setGeometry(644, B - 24, 118, 18);
 
     m_tabs->setGeometry(kTabLeft, kPanelTop, W - 254, B - T - 143);
 

@@ -38,6 +38,7 @@ class ResultListPage;
 class ResultPanel;
 class ResultRowCommands;
 class SettingsCommands;
+class SourceHealthMonitor;
 class StationDocumentDialogs;
 class zhengwenframe;
 
@@ -79,6 +80,7 @@ public:
     CXTreeCtrl *tree() const { return m_tree; }
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
     MonitorTransferCommands *transferCommands() const { return m_transferCommands; }
+    SourceHealthMonitor *healthMonitor() const { return m_health; }
     AppearanceCommands *appearance() const { return m_appearance; }
     CViewListDlg *previewPage() const { return m_previewPage; }
     CSearchListDlg *searchPage() const { return m_searchPage; }
@@ -187,6 +189,7 @@ private:
     MonitorTreeCommands *m_treeCommands = nullptr;
     SettingsCommands *m_settingsCommands = nullptr;
     MonitorTransferCommands *m_transferCommands = nullptr;
+    SourceHealthMonitor *m_health = nullptr;
     AppearanceCommands *m_appearance = nullptr;
 
     QTabWidget *m_tabs = nullptr; // 1074

@@ -148,6 +148,26 @@ private slots:
         m_site = std::make_unique<LocalSite>();
     }
 
+    // `--health --format tsv`: page name -> its state; the exit code too.
+    std::pair<int, QHash<QString, QStringList>> health()
+    {
+        const auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--health"_s, u"--format"_s, u"tsv"_s});
+        QHash<QString, QStringList> pages;
+        for (const QString &line : output.split(u'\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(u'\t');
+            if (fields.size() == 8)
+                pages.insert(fields.first(), fields);
+        }
+        return {code, pages};
+    }
+    static QByteArray listOf(const QString &prefix, int links)
+    {
+        QList<std::pair<QString, QString>> anchors;
+        for (int i = 0; i < links; ++i)
+            anchors.append({u"%1%2.htm"_s.arg(prefix).arg(i), u"%1第%2号关于做好重点工作的通知"_s.arg(prefix).arg(i)});
+        return utf8Page(anchors);
+    }
+
     void oncePassCollectsEveryPageAndSummarises()
     {
         m_station->setTaskFile(pages(30));
@@ -177,11 +197,18 @@ private slots:
         startCollector(process, {u"--dir"_s, m_station->path(), u"--pause-ms"_s, u"0"_s});
         // The first tick comes at once: both pages are due (no lasttime).
         QTRY_COMPARE_WITH_TIMEOUT(m_station->rows().size(), 4, 60000);
+        // The pass's summary counts the flagged pages: the page that is gone has failed once only.
+        QString output;
+        QTRY_VERIFY_WITH_TIMEOUT((output += QString::fromLocal8Bit(process.readAllStandardError())).contains(u"pass ended: "_s),
+                                 30000);
         ::kill(pid_t(process.processId()), SIGTERM);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
-        const QString output = QString::fromLocal8Bit(process.readAllStandardError());
+        output += QString::fromLocal8Bit(process.readAllStandardError());
+        QVERIFY2(output.contains(u"pass ended: pages crawled: 2, pages failed: 1, links found: 4, rows stored: 4, rows failed: 0, "
+                                 u"flagged pages: 0\n"_s),
+                 qPrintable(output));
         QVERIFY2(output.contains(u"stopped by signal"_s), qPrintable(output));
         QVERIFY2(output.trimmed().endsWith(u"links found: 4, rows stored: 4, rows failed: 0"_s), qPrintable(output));
     }
@@ -285,6 +312,100 @@ private slots:
         pgsqlColumn(clear);
     }
 
+    // A site whose pages change between passes: one goes away (404), one loads but its list is
+    // replaced by a block page, one stays as it is. Each state shows after the pass that earns it
+    // and not before; a retry of a page that works again clears it.
+    void healthOfPagesThatChangeBetweenPasses_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << u"sqlite"_s;
+        QTest::newRow("pgsql") << u"pgsql"_s;
+    }
+    void healthOfPagesThatChangeBetweenPasses()
+    {
+        QFETCH(QString, engine);
+        if (engine == u"pgsql"_s) {
+            const auto server = pgsqlServer();
+            if (server.isEmpty())
+                QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
+            writeConfigXml(m_station->configDir().globalFile(),
+                           u"<config><global show_result=\"false\" savehtml=\"false\"/><usekeyword value=\"false\"/>"
+                           "<database server=\"%1:%2\" dbname=\"%3\" username=\"%4\" password=\"%5\" selectdb=\"pgsql\" "
+                           "accserver=\"\"/></config>"_s.arg(server.value(u"host"_s), server.value(u"port"_s, u"5432"_s),
+                                                           server.value(u"dbname"_s), server.value(u"user"_s),
+                                                           server.value(u"password"_s)));
+            pgsqlColumn(u"DELETE FROM source_health"_s);
+        }
+        const SiteAnswer blockPage = page("<html><head><meta charset=\"utf-8\"><title>访问受限</title></head>"
+                                          "<body><p>您的访问过于频繁，请稍后再试。</p></body></html>");
+        m_site->set(u"/gone.htm"_s, page(listOf(u"gone"_s, 3)));
+        m_site->set(u"/blocked.htm"_s, page(listOf(u"blocked"_s, 6)));
+        m_site->set(u"/steady.htm"_s, page(listOf(u"steady"_s, 4)));
+        m_station->setTaskFile(u"<node0 name=\"站点\" data=\"no\">"
+                               "<node1 name=\"撤页\" data=\"yes\" value=\"%1\"/>"
+                               "<node1 name=\"封页\" data=\"yes\" value=\"%2\"/>"
+                               "<node1 name=\"稳页\" data=\"yes\" value=\"%3\"/></node0>"_s.arg(
+                                   m_site->url(u"/gone.htm"_s), m_site->url(u"/blocked.htm"_s), m_site->url(u"/steady.htm"_s)));
+        const QStringList once = {u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s};
+        const auto state = [](const QHash<QString, QStringList> &pages, const QString &name) {
+            return pages.value(name).value(2);
+        };
+
+        auto [code, pages] = health();
+        QCOMPARE(code, 0);
+        QCOMPARE(pages.size(), 3);
+        QCOMPARE(state(pages, u"撤页"_s), u"未运行"_s);
+
+        // Pass 1: all well. Then the first page goes; pass 2 is its first failure, pass 3 its second.
+        // The block page replaces the list after the fifth pass.
+        for (int pass = 1; pass <= 6; ++pass) {
+            if (pass == 2)
+                m_site->set(u"/gone.htm"_s, SiteAnswer{404, "text/html", "<html>gone</html>", {}});
+            if (pass == 6)
+                m_site->set(u"/blocked.htm"_s, blockPage);
+            const auto [collected, output] = collect(once);
+            QCOMPARE(collected, 0);
+            std::tie(code, pages) = health();
+            const QString gone = pass >= 3 ? u"失败"_s : u"正常"_s;
+            const QString blocked = pass >= 6 ? u"无链接"_s : u"正常"_s;
+            QVERIFY2(state(pages, u"撤页"_s) == gone, qPrintable(u"pass %1: "_s.arg(pass) + pages.value(u"撤页"_s).join(u'|')));
+            QVERIFY2(state(pages, u"封页"_s) == blocked, qPrintable(u"pass %1: "_s.arg(pass) + pages.value(u"封页"_s).join(u'|')));
+            QCOMPARE(state(pages, u"稳页"_s), u"正常"_s);
+            QCOMPARE(code, pass >= 3 ? 8 : 0);
+            const int flagged = (pass >= 3 ? 1 : 0) + (pass >= 6 ? 1 : 0);
+            QVERIFY2(output.contains(u"health: flagged pages: %1 "_s.arg(flagged)), qPrintable(output));
+        }
+        QCOMPARE(pages.value(u"撤页"_s).mid(3, 3), (QStringList{u"5"_s, u"0"_s, u"0"_s}));
+        QVERIFY2(pages.value(u"撤页"_s).value(7).contains(u"没有找到网页 [Not Found]"_s), qPrintable(pages.value(u"撤页"_s).join(u'|')));
+        QCOMPARE(pages.value(u"封页"_s).value(4), u"0"_s);
+        QCOMPARE(pages.value(u"稳页"_s).mid(3, 3), (QStringList{u"0"_s, u"4"_s, u"0"_s}));
+
+        // Retried once they work again, both pages are well at once; the others are untouched.
+        m_site->set(u"/gone.htm"_s, page(listOf(u"gone"_s, 3)));
+        m_site->set(u"/blocked.htm"_s, page(listOf(u"blocked"_s, 6)));
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--page"_s, u"撤页"_s}).first, 0);
+        std::tie(code, pages) = health();
+        QCOMPARE(state(pages, u"撤页"_s), u"正常"_s);
+        QCOMPARE(state(pages, u"封页"_s), u"无链接"_s);
+        QCOMPARE(code, 8);
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--page"_s, u"封页"_s}).first, 0);
+        std::tie(code, pages) = health();
+        QCOMPARE(state(pages, u"封页"_s), u"正常"_s);
+        QCOMPARE(code, 0);
+        if (engine == u"pgsql"_s) {
+            pgsqlColumn(u"DELETE FROM source_health"_s);
+            pgsqlColumn(u"DELETE FROM contents WHERE url LIKE 'http://%1/%%' RETURNING url"_s.arg(m_site->host()));
+        }
+    }
+
+    void healthOptionsAreChecked()
+    {
+        m_station->setTaskFile(QString());
+        const auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--health"_s, u"--format"_s, u"xml"_s});
+        QCOMPARE(code, 1);
+        QVERIFY2(output.contains(u"--format needs text or tsv"_s), qPrintable(output));
+    }
+
     // Under systemd, stderr is the journal: each line carries its priority for journald. Quiet
     // keeps the start, the summary and what went wrong.
     void journalLinesCarryTheirLevel_data()
@@ -320,7 +441,9 @@ private slots:
         QFile log(logFile);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-        QVERIFY2(!lines.isEmpty() && lines.first().startsWith(u"<5>tarvic-collect "_s), qPrintable(lines.join(u'\n')));
+        // A new database's schema steps may be logged before the collector's own first line.
+        const QStringList own = lines.filter(QRegularExpression(u"^<\\d>(?!\\[tarvic\\.)"_s));
+        QVERIFY2(!own.isEmpty() && own.first().startsWith(u"<5>tarvic-collect "_s), qPrintable(lines.join(u'\n')));
         QCOMPARE(lines.filter(u"<4>坏页: fetch failed: "_s).size(), 1);
         QVERIFY(lines.last().startsWith(u"<5>pages crawled: 2, pages failed: 1"_s));
         const QStringList pageLines = lines.filter(QRegularExpression(u"^<6>页\\d: 2 links found"_s));

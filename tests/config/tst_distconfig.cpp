@@ -72,7 +72,8 @@ private slots:
         QTest::addColumn<QStringList>("elements"); // "element:attr,attr,..."
         QTest::newRow("global") << u"global.xml"_s << u"config"_s
             << QStringList{u"global:show_result,savehtml"_s, u"database:server,dbname,username,password,selectdb,accserver"_s,
-                           u"getimg:get"_s, u"usekeyword:value"_s, u"feedback:url"_s};
+                           u"getimg:get"_s, u"usekeyword:value"_s, u"feedback:url"_s,
+                           u"health:stalldays"_s};
         QTest::newRow("auto") << u"auto.xml"_s << u"config"_s << QStringList{u"auto:value"_s, u"check:value"_s};
         QTest::newRow("dingshi_save") << u"dingshi_save.xml"_s << u"config"_s << QStringList{u"save:cycle,path,lasttime"_s};
         QTest::newRow("SendMail") << u"SendMail.xml"_s << u"root"_s << QStringList{u"connect:ip,username,password,database"_s};

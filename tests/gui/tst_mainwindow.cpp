@@ -211,7 +211,8 @@ private slots:
                                "1046", "1047", "1048", "1050", "1052", "1053", "1054", "1055", "1056", "1057", "1058",
                                "1064", "1065", "1066", "1067", "1072", "1073", "1074", "1092"})
             QVERIFY2(window->findChild<QWidget *>(QString::fromLatin1(id)), id);
-        // Every menu item carries its command number; commands of windows not built yet are left out.
+        // Every menu item carries its command number (the station's own additions a name); commands
+        // of windows not built yet are left out.
         QStringList items;
         for (QAction *menu : window->findChild<QMenuBar *>()->actions()) {
             for (QAction *item : menu->menu()->actions()) {
@@ -220,7 +221,7 @@ private slots:
             }
         }
         QCOMPARE(items, (QStringList{u"32895"_s, u"32820"_s, u"32821"_s, u"32815"_s, u"32819"_s, u"32804"_s, u"32803"_s,
-                                     u"32798"_s, u"32822"_s, u"32823"_s, u"32806"_s, u"32825"_s, u"32836"_s, u"32838"_s,
+                                     u"32798"_s, u"32822"_s, u"32823"_s, u"32806"_s, u"sourceHealth"_s, u"32825"_s, u"32836"_s, u"32838"_s,
                                      u"32773"_s, u"32849"_s, u"32859"_s, u"32896"_s, u"32897"_s, u"32899"_s, u"32810"_s,
                                      u"32812"_s, u"32907"_s, u"32908"_s, u"32906"_s, u"57670"_s, u"32910"_s, u"32841"_s,
                                      u"32826"_s}));

@@ -2,6 +2,7 @@
 
 #include "addresshelpers.h"
 #include "contentstore.h"
+#include "healthstore.h"
 #include "linkextraction.h"
 #include "oledate.h"
 #include "pagecharset.h"
@@ -9,6 +10,7 @@
 #include "titlecleaner.h"
 #include "wordlists.h"
 
+#include <QDateTime>
 #include <QSet>
 
 #include <array>
@@ -108,6 +110,26 @@ bool reconnect(ContentStore &store, CrawlFlags &flags, JobKind kind)
     return false;
 }
 
+// What the fetch came to, as the page's health record keeps it: the HTTP status of a page that
+// gave text, else the fetcher's reason.
+QString fetchResult(const CProWebCode &fetcher, const FetchedPage &fetched)
+{
+    const bool hasStatus = fetcher.statusCode() != CProWebCode::NoStatus;
+    if (fetched.gaveText || fetched.error.isEmpty())
+        return hasStatus ? QString::number(fetcher.statusCode()) : u"没有响应"_s;
+    return fetched.error;
+}
+
+// One finished pass into the page's health record; a pass cut short by a stop says nothing.
+void recordHealth(ContentStore &store, const MonitorPage &page, const CrawlReport &report, const QString &result)
+{
+    if (!store.isOpen())
+        return;
+    const PassOutcome pass{QDateTime::currentDateTimeUtc(), report.fetched, result, report.linksFound, report.rowsStored};
+    // A failed record is logged by the health store; the rows of the pass are stored all the same.
+    (void)SourceHealthStore(store).recordPass(page.name, page.url, pass);
+}
+
 CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobKind kind)
 {
     const bool scan = kind == JobKind::Scan;
@@ -132,8 +154,15 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
 
     FetchedPage fetched = fetchWithRefresh(fetcher, page.url);
     end.report.fetchError = fetched.error;
-    if (fetched.text.isEmpty() || flags.stopping())
+    if (flags.stopping())
         return end.report;
+    if (fetched.text.isEmpty()) {
+        // A periodic job opens its store only for the links; the failure needs it too.
+        if (!scan)
+            store.open();
+        recordHealth(store, page, end.report, fetchResult(fetcher, fetched));
+        return end.report;
+    }
     end.report.fetched = fetched.gaveText;
 
     LinkList links;
@@ -195,6 +224,7 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         }
     }
 
+    recordHealth(store, page, end.report, fetchResult(fetcher, fetched));
     store.checkpoint(ContentStore::kWriteAheadLogLimit);
     const int unread = store.listArticles(page.name, nullptr);
     const int total = store.countArticles(page.name);

@@ -531,6 +531,13 @@ bool ContentStore::titleIndexComplete()
     return d->queries && d->queries->titleIndexComplete();
 }
 
+bool ContentStore::useConnection(bool write, const ConnectionWork &work)
+{
+    if (write ? !d->writable("write") : !d->queries)
+        return false;
+    return work(*d->db, *d->dialect);
+}
+
 bool testDatabaseConnection(const ConfigDir &configDir, const PasswordProtector &protector)
 {
     ContentStore store(configDir, protector);

@@ -7,8 +7,10 @@
 #include "titleindex.h"
 
 #include <QList>
+#include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace tarvic {
@@ -110,6 +112,12 @@ public:
     bool titleIndexComplete();
     // The integrity command: compares the index with the rows.
     TitleIndexCheck checkTitleIndex();
+
+    // Runs work on the store's connection, for the station's tables kept beside `contents` (the
+    // health of the monitored pages). A write is refused on a read-only store. False when the
+    // store is not open or work failed.
+    using ConnectionWork = std::function<bool(QSqlDatabase &db, const SqlDialect &dialect)>;
+    bool useConnection(bool write, const ConnectionWork &work);
 
 private:
     struct Private;

@@ -26,7 +26,35 @@ const QStringList &SchemaStep::statements(const SqlDialect &dialect) const
 const QList<SchemaStep> &stationSchemaSteps()
 {
     // Oldest first; append new steps at the end with the next version.
-    static const QList<SchemaStep> steps = {};
+    static const QList<SchemaStep> steps = [] {
+        QList<SchemaStep> list;
+
+        // What the last passes over each monitored page did, so that a page that stopped working
+        // shows: one row per page name, times in seconds since 1970 (UTC).
+        SchemaStep health;
+        health.version = 2;
+        health.purpose = u"source health"_s;
+        health.sqlite = {u"CREATE TABLE source_health (name TEXT NOT NULL PRIMARY KEY, url TEXT, last_pass INTEGER, "
+                         u"last_result TEXT, links_last INTEGER NOT NULL DEFAULT 0, rows_new_last INTEGER NOT NULL DEFAULT 0, "
+                         u"failures INTEGER NOT NULL DEFAULT 0, last_success INTEGER, last_new_row INTEGER, "
+                         u"link_history TEXT NOT NULL DEFAULT '', links_usual REAL NOT NULL DEFAULT 0)"_s};
+        health.pgsql = {u"CREATE TABLE source_health (name text NOT NULL PRIMARY KEY, url text, last_pass bigint, "
+                        u"last_result text, links_last integer NOT NULL DEFAULT 0, rows_new_last integer NOT NULL DEFAULT 0, "
+                        u"failures integer NOT NULL DEFAULT 0, last_success bigint, last_new_row bigint, "
+                        u"link_history text NOT NULL DEFAULT '', links_usual double precision NOT NULL DEFAULT 0)"_s};
+        health.mssql = {u"CREATE TABLE source_health (name nvarchar(400) COLLATE Latin1_General_BIN2 NOT NULL "
+                        u"CONSTRAINT source_health_pk PRIMARY KEY, url nvarchar(850) NULL, last_pass bigint NULL, "
+                        u"last_result nvarchar(max) NULL, "
+                        u"links_last int NOT NULL CONSTRAINT source_health_links_default DEFAULT 0, "
+                        u"rows_new_last int NOT NULL CONSTRAINT source_health_rows_default DEFAULT 0, "
+                        u"failures int NOT NULL CONSTRAINT source_health_failures_default DEFAULT 0, "
+                        u"last_success bigint NULL, last_new_row bigint NULL, "
+                        u"link_history nvarchar(200) NOT NULL CONSTRAINT source_health_history_default DEFAULT N'', "
+                        u"links_usual float NOT NULL CONSTRAINT source_health_usual_default DEFAULT 0)"_s};
+        list.append(health);
+
+        return list;
+    }();
     return steps;
 }
 
