@@ -7,6 +7,7 @@
 #include "configdir.h"
 #include "contentstore.h"
 #include "oledate.h"
+#include "opml.h"
 #include "passwordprotector.h"
 #include "pidfile.h"
 #include "prowebcode.h"
@@ -40,6 +41,8 @@ enum ExitCode {
     UnreadableSettings = 5,
     RowsFailed = 6,
     IndexFault = 7,
+    TransferFailed = 8,
+    DesktopProgramRuns = 9,
 };
 
 void fail(const QString &text)
@@ -56,6 +59,8 @@ struct Options {
     std::chrono::milliseconds linkPause{800};
     PageShard shard;
     bool quiet = false;
+    QString exportOpml;
+    QString importOpml;
 };
 
 bool parseOptions(QCoreApplication &app, Options &options)
@@ -82,7 +87,15 @@ bool parseOptions(QCoreApplication &app, Options &options)
     const QCommandLineOption checkIndexOption(
         u"check-index"_s, u"Compare the title search index with the stored rows, print the finding and exit "
                           u"(0 when they agree, 7 when not)."_s);
-    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption, checkIndexOption});
+    const QCommandLineOption exportOpmlOption(
+        u"export-opml"_s, u"Write the monitor tree of config/task.xml to FILE as OPML 2.0, then exit."_s, u"FILE"_s);
+    const QCommandLineOption importOpmlOption(
+        u"import-opml"_s,
+        u"Merge the OPML file FILE into config/task.xml (by name and address), then exit. Refused while the desktop "
+        u"program of the program directory runs."_s,
+        u"FILE"_s);
+    parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption, checkIndexOption,
+                       exportOpmlOption, importOpmlOption});
     parser.process(app); // --help, --version and unknown options end here
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -110,8 +123,69 @@ bool parseOptions(QCoreApplication &app, Options &options)
     options.once = parser.isSet(onceOption);
     options.pageName = parser.value(pageOption);
     options.checkIndex = parser.isSet(checkIndexOption);
+    options.exportOpml = parser.value(exportOpmlOption);
+    options.importOpml = parser.value(importOpmlOption);
+    for (const QCommandLineOption *option : {&exportOpmlOption, &importOpmlOption}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
+            fail(u"--%1 needs a file name"_s.arg(option->names().constFirst()));
+            return false;
+        }
+    }
+    const int modes = int(options.once) + int(!options.pageName.isEmpty()) + int(options.checkIndex)
+        + int(parser.isSet(exportOpmlOption)) + int(parser.isSet(importOpmlOption));
+    if ((parser.isSet(exportOpmlOption) || parser.isSet(importOpmlOption)) && modes > 1) {
+        fail(u"--export-opml and --import-opml exclude each other and every other task"_s);
+        return false;
+    }
     options.linkPause = std::chrono::milliseconds(pause);
     return true;
+}
+
+int exportOpml(const ConfigDir &configDir, const QString &file)
+{
+    XmlReadError error;
+    const TaskTree tree = loadTaskTree(configDir.taskFile(), &error);
+    if (error.isError()) {
+        fail(u"cannot read "_s + QDir::toNativeSeparators(error.describe()));
+        return UnreadableSettings;
+    }
+    QString writeError;
+    if (!saveOpml(file, tree, &writeError)) {
+        fail(writeError);
+        return TransferFailed;
+    }
+    std::fputs(u"monitor tree written to %1\n"_s.arg(QDir::toNativeSeparators(file)).toLocal8Bit().constData(), stdout);
+    return Success;
+}
+
+int importOpml(const ConfigDir &configDir, const QString &file)
+{
+    // The desktop program keeps the tree in memory and writes it back whole after every change:
+    // pages merged in beside it would be lost with its next save.
+    if (programRuns(configDir.programDir(), u"TarvicYuqing.exe"_s)) {
+        fail(u"the desktop program of %1 runs; import the OPML file in its tree menu or end it first"_s.arg(
+            QDir::toNativeSeparators(configDir.programDir())));
+        return DesktopProgramRuns;
+    }
+    const QString taskFile = configDir.taskFile();
+    XmlReadError error;
+    TaskTree tree = loadTaskTree(taskFile, &error);
+    if (error.isError()) {
+        fail(u"cannot read "_s + QDir::toNativeSeparators(error.describe()));
+        return UnreadableSettings;
+    }
+    const OpmlImport opml = loadOpml(file);
+    if (!opml.isRead()) {
+        fail(u"%1 not imported: %2"_s.arg(QDir::toNativeSeparators(file), opml.reason));
+        return TransferFailed;
+    }
+    const TaskMergeCount added = mergeTaskItems(tree, opml.items);
+    if (!saveTaskTree(taskFile, tree)) {
+        fail(u"%1 could not be written; nothing imported"_s.arg(QDir::toNativeSeparators(taskFile)));
+        return TransferFailed;
+    }
+    std::fputs((describeOpmlImport(added, opml.skipped) + u'\n').toLocal8Bit().constData(), stdout);
+    return Success;
 }
 
 } // namespace
@@ -135,6 +209,10 @@ int main(int argc, char *argv[])
     }
 
     initialiseXmlLibrary();
+    if (!options.exportOpml.isEmpty())
+        return exportOpml(configDir, options.exportOpml);
+    if (!options.importOpml.isEmpty())
+        return importOpml(configDir, options.importOpml);
     initialiseNetworkLibrary();
     // A file read as empty would collect nothing and say nothing; name each one instead.
     const QList<XmlReadError> unreadable = findUnreadableConfigFiles(configDir);
