@@ -8,6 +8,7 @@
 #include "contentstore.h"
 #include "healthreport.h"
 #include "oledate.h"
+#include "opml.h"
 #include "passwordprotector.h"
 #include "pidfile.h"
 #include "prowebcode.h"
@@ -43,6 +44,8 @@ enum ExitCode {
     RowsFailed = 6,
     IndexFault = 7,
     SourcesBroken = 8,
+    DesktopProgramRuns = 9,
+    TransferFailed = 10,
 };
 
 void fail(const QString &text)
@@ -61,6 +64,8 @@ struct Options {
     std::chrono::milliseconds linkPause{800};
     PageShard shard;
     bool quiet = false;
+    QString exportOpml;
+    QString importOpml;
 };
 
 bool parseOptions(QCoreApplication &app, Options &options)
@@ -95,8 +100,15 @@ bool parseOptions(QCoreApplication &app, Options &options)
         u"format"_s, u"The form of --health: text (a table with a header) or tsv (tab-separated, no header: name, "
                      u"address, state, consecutive_failures, links_last, rows_new_last, last_success, reason)."_s,
         u"text|tsv"_s, u"text"_s);
+    const QCommandLineOption exportOpmlOption(
+        u"export-opml"_s, u"Write the monitor tree of config/task.xml to FILE as OPML 2.0, then exit."_s, u"FILE"_s);
+    const QCommandLineOption importOpmlOption(
+        u"import-opml"_s,
+        u"Merge the OPML file FILE into config/task.xml (by name and address), then exit. Refused while the desktop "
+        u"program of the program directory runs."_s,
+        u"FILE"_s);
     parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption, checkIndexOption,
-                       healthOption, formatOption});
+                       healthOption, formatOption, exportOpmlOption, importOpmlOption});
     parser.process(app); // --help, --version and unknown options end here
 
     if (!parser.positionalArguments().isEmpty()) {
@@ -131,6 +143,20 @@ bool parseOptions(QCoreApplication &app, Options &options)
     options.once = parser.isSet(onceOption);
     options.pageName = parser.value(pageOption);
     options.checkIndex = parser.isSet(checkIndexOption);
+    options.exportOpml = parser.value(exportOpmlOption);
+    options.importOpml = parser.value(importOpmlOption);
+    for (const QCommandLineOption *option : {&exportOpmlOption, &importOpmlOption}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty()) {
+            fail(u"--%1 needs a file name"_s.arg(option->names().constFirst()));
+            return false;
+        }
+    }
+    const int modes = int(options.once) + int(!options.pageName.isEmpty()) + int(options.checkIndex)
+        + int(options.health) + int(parser.isSet(exportOpmlOption)) + int(parser.isSet(importOpmlOption));
+    if ((parser.isSet(exportOpmlOption) || parser.isSet(importOpmlOption)) && modes > 1) {
+        fail(u"--export-opml and --import-opml exclude each other and every other task"_s);
+        return false;
+    }
     options.linkPause = std::chrono::milliseconds(pause);
     return true;
 }
@@ -152,6 +178,53 @@ QString flaggedNote(const ConfigDir &configDir, const PasswordProtector &protect
     if (!report)
         return u", flagged pages: unknown"_s;
     return u", flagged pages: %1"_s.arg(countFlagged(ofShard(*report, shard)));
+}
+
+int exportOpml(const ConfigDir &configDir, const QString &file)
+{
+    XmlReadError error;
+    const TaskTree tree = loadTaskTree(configDir.taskFile(), &error);
+    if (error.isError()) {
+        fail(u"cannot read "_s + QDir::toNativeSeparators(error.describe()));
+        return UnreadableSettings;
+    }
+    QString writeError;
+    if (!saveOpml(file, tree, &writeError)) {
+        fail(writeError);
+        return TransferFailed;
+    }
+    std::fputs(u"monitor tree written to %1\n"_s.arg(QDir::toNativeSeparators(file)).toLocal8Bit().constData(), stdout);
+    return Success;
+}
+
+int importOpml(const ConfigDir &configDir, const QString &file)
+{
+    // The desktop program keeps the tree in memory and writes it back whole after every change:
+    // pages merged in beside it would be lost with its next save.
+    if (programRuns(configDir.programDir(), u"TarvicYuqing.exe"_s)) {
+        fail(u"the desktop program of %1 runs; import the OPML file in its tree menu or end it first"_s.arg(
+            QDir::toNativeSeparators(configDir.programDir())));
+        return DesktopProgramRuns;
+    }
+    const QString taskFile = configDir.taskFile();
+    XmlReadError error;
+    TaskTree tree = loadTaskTree(taskFile, &error);
+    if (error.isError()) {
+        fail(u"cannot read "_s + QDir::toNativeSeparators(error.describe()));
+        return UnreadableSettings;
+    }
+    const OpmlImport opml = loadOpml(file);
+    if (!opml.isRead()) {
+        fail(u"%1 not imported: %2"_s.arg(QDir::toNativeSeparators(file), opml.reason));
+        return TransferFailed;
+    }
+    const TaskMergeCount added = mergeTaskItems(tree, opml.items);
+    if (!saveTaskTree(taskFile, tree)) {
+        fail(u"%1 could not be written; nothing imported"_s.arg(QDir::toNativeSeparators(taskFile)));
+        return TransferFailed;
+    }
+    std::fputs((describeOpmlImport(added, opml.skipped) + u'\n').toLocal8Bit().constData(), stdout);
+    return Success;
 }
 
 } // namespace
@@ -180,6 +253,10 @@ int main(int argc, char *argv[])
     }
 
     initialiseXmlLibrary();
+    if (!options.exportOpml.isEmpty())
+        return exportOpml(configDir, options.exportOpml);
+    if (!options.importOpml.isEmpty())
+        return importOpml(configDir, options.importOpml);
     initialiseNetworkLibrary();
     // A file read as empty would collect nothing and say nothing; name each one instead.
     const QList<XmlReadError> unreadable = findUnreadableConfigFiles(configDir);

@@ -469,6 +469,10 @@ void CvornDlg::buildMenus()
         ->setEnabled(m_transferCommands != nullptr);
     add(file, u"监控文件导出(&O)"_s, "32821", [this] { m_transferCommands->exportTaskFile(); })
         ->setEnabled(m_transferCommands != nullptr);
+    add(file, u"导入 OPML(&M)"_s, "importOpml", [this] { m_transferCommands->importOpml(); })
+        ->setEnabled(m_transferCommands != nullptr);
+    add(file, u"导出 OPML(&P)"_s, "exportOpml", [this] { m_transferCommands->exportOpml(); })
+        ->setEnabled(m_transferCommands != nullptr);
     file->addSeparator();
     add(file, u"监控定时保存(&T)"_s, "32815", [this] { m_settingsCommands->openTimedBackup(); });
     file->addSeparator();

@@ -196,8 +196,12 @@ QMenu *MonitorTreeCommands::createContextMenu(QWidget *parent)
     menu->addSeparator();
     QAction *importBranch = add(QIcon(), u" 导入监控页"_s, "32845", [this] { m_transfer->importBranch(); });
     QAction *exportBranch = add(QIcon(), u" 导出监控页"_s, "32844", [this] { m_transfer->exportBranch(); });
+    QAction *importOpml = add(QIcon(), u" 导入 OPML"_s, "importOpml", [this] { m_transfer->importOpml(); });
+    QAction *exportOpml = add(QIcon(), u" 导出 OPML"_s, "exportOpml", [this] { m_transfer->exportOpml(); });
     importBranch->setEnabled(m_transfer != nullptr);
     exportBranch->setEnabled(m_transfer != nullptr);
+    importOpml->setEnabled(m_transfer != nullptr);
+    exportOpml->setEnabled(m_transfer != nullptr);
 
     QTreeWidgetItem *item = selected();
     const TaskNode *node = CXTreeCtrl::nodeOf(item);

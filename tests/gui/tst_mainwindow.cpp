@@ -220,7 +220,7 @@ private slots:
                     items.append(item->objectName());
             }
         }
-        QCOMPARE(items, (QStringList{u"32895"_s, u"32820"_s, u"32821"_s, u"32815"_s, u"32819"_s, u"32804"_s, u"32803"_s,
+        QCOMPARE(items, (QStringList{u"32895"_s, u"32820"_s, u"32821"_s, u"importOpml"_s, u"exportOpml"_s, u"32815"_s, u"32819"_s, u"32804"_s, u"32803"_s,
                                      u"32798"_s, u"32822"_s, u"32823"_s, u"32806"_s, u"sourceHealth"_s, u"32825"_s, u"32836"_s, u"32838"_s,
                                      u"32773"_s, u"32849"_s, u"32859"_s, u"32896"_s, u"32897"_s, u"32899"_s, u"32810"_s,
                                      u"32812"_s, u"32907"_s, u"32908"_s, u"32906"_s, u"57670"_s, u"32910"_s, u"32841"_s,

@@ -133,9 +133,10 @@ private slots:
         std::unique_ptr<QMenu> menu(m_commands->createContextMenu(m_window.get()));
         QStringList disabled;
         for (QAction *action : menu->actions()) {
-            // Branch export and import (32844, 32845) need the file dialogs this fixture has not.
+            // Branch and OPML export and import need the file dialogs this fixture has not.
             const QString id = action->objectName();
-            if (!action->isSeparator() && !action->isEnabled() && id != u"32844" && id != u"32845")
+            if (!action->isSeparator() && !action->isEnabled()
+                && !QStringList{u"32844"_s, u"32845"_s, u"exportOpml"_s, u"importOpml"_s}.contains(id))
                 disabled.append(id);
         }
         QCOMPARE(disabled, (QStringList{u"32791"_s, u"32794"_s, u"32793"_s}));
@@ -150,8 +151,8 @@ private slots:
         QCOMPARE(menu->title(), u"(*^__^*) 嘻嘻……"_s);
         QStringList disabled;
         for (QAction *action : menu->actions()) {
-            // The branch import and export follow their file dialogs, which this fixture lacks.
-            const bool transfer = action->objectName() == u"32845" || action->objectName() == u"32844";
+            // The branch and OPML import and export follow their file dialogs, which this fixture lacks.
+            const bool transfer = QStringList{u"32844"_s, u"32845"_s, u"exportOpml"_s, u"importOpml"_s}.contains(action->objectName());
             if (!action->isSeparator() && !action->isEnabled() && !transfer)
                 disabled.append(action->objectName());
         }

@@ -405,8 +405,8 @@ private slots:
         commands.setTransferCommands(m_transfer);
         select(u"华北"_s);
         std::unique_ptr<QMenu> menu(commands.createContextMenu(m_window.get()));
-        // The rules that grey the tree's menu know it by its 15 entries.
-        QCOMPARE(menu->actions().size(), 15);
+        // The rules that grey the tree's menu know it by its 15 entries, and the OPML export and import.
+        QCOMPARE(menu->actions().size(), 17);
         QAction *exportAction = menu->findChild<QAction *>(u"32844"_s);
         QVERIFY(exportAction && exportAction->isEnabled());
         QCOMPARE(exportAction->text(), u" 导出监控页"_s);
@@ -415,6 +415,63 @@ private slots:
         QVERIFY(QFile::exists(outFile(u"menu.xml"_s)));
         QAction *importAction = menu->findChild<QAction *>(u"32845"_s);
         QVERIFY(importAction && importAction->isEnabled());
+        QAction *opmlExport = menu->findChild<QAction *>(u"exportOpml"_s);
+        QVERIFY(opmlExport && opmlExport->isEnabled());
+        m_files.answers = {outFile(u"menu.opml"_s)};
+        opmlExport->trigger();
+        QVERIFY(readBytes(outFile(u"menu.opml"_s)).startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml"));
+        QAction *opmlImport = menu->findChild<QAction *>(u"importOpml"_s);
+        QVERIFY(opmlImport && opmlImport->isEnabled());
+    }
+
+    void opmlExportAndImportKeepTheTree()
+    {
+        const QString path = outFile(u"tree.opml"_s);
+        m_files.answers = {path};
+        m_transfer->exportOpml();
+        QCOMPARE(m_files.requests.last().defaultSuffix, u"opml"_s);
+        QCOMPARE(m_prompts.messages.last(), u"保存成功!\r\n保存地址为:"_s + QDir::toNativeSeparators(path));
+        QVERIFY(m_tree->saveTaskTree()); // the file as the tree writes it, to compare with
+        const QByteArray fileBefore = readBytes(taskFile());
+
+        // Its own tree again, from a page: below the root, where every item is already.
+        select(u"天津"_s);
+        m_files.answers = {path};
+        m_transfer->importOpml();
+        QCOMPARE(outline(m_tree->rootItem()), kWholeOutline);
+        QCOMPARE(m_prompts.messages.last(), u"导入 OPML 完成：新增 0 个分类、0 个监控页。\n文件中的分类和监控页都已在监控树中。"_s);
+        QCOMPARE(CXTreeCtrl::nodeOf(item(u"北京"_s))->strArea, u"模板"_s);
+        QCOMPARE(readBytes(taskFile()), fileBefore);
+    }
+
+    void opmlImportMergesIntoTheSelectedCategoryAndReports()
+    {
+        const QString path = outFile(u"reader.opml"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<opml version=\"1.0\"><head><title>订阅</title></head><body>"
+                   u"<outline title=\"华北\"><outline text=\"北京\" type=\"link\" url=\"http://C.example/\"/>"
+                   u"<outline text=\"河北\" type=\"rss\" xmlUrl=\"http://e.example/rss\"/><outline text=\"空\" type=\"rss\"/></outline>"
+                   u"</body></opml>"_s.toUtf8());
+        file.close();
+        select(u"地方"_s);
+        m_files.answers = {path};
+        m_transfer->importOpml();
+        QCOMPARE(outline(item(u"地方"_s)), u"华北[北京,天津,河北]"_s);
+        QCOMPARE(m_prompts.messages.last(), u"导入 OPML 完成：新增 0 个分类、1 个监控页。\n1 个条目没有网址，未导入。"_s);
+        QCOMPARE(outline(loadTaskTree(taskFile())), outline(m_tree->rootItem()));
+        QCOMPARE(CXTreeCtrl::nodeOf(item(u"河北"_s))->feed, u"1"_s);
+        QVERIFY(m_station->readConfig(u"task.xml"_s)
+                    .contains(u"<node3 name=\"河北\" data=\"yes\" value=\"http://e.example/rss\" area=\"false\" keyword=\"true\" feed=\"1\"/>"_s));
+
+        // A file that is no OPML is refused with its reason, and nothing changes.
+        const QByteArray before = readBytes(taskFile());
+        const QString wrong = outFile(u"wrong.xml"_s);
+        writeFile(wrong, u"<config name=\"所有监控页面\"/>"_s);
+        m_files.answers = {wrong};
+        m_transfer->importOpml();
+        QVERIFY2(m_prompts.messages.last().contains(u"根元素是 <config>，应为 <opml>"_s), qPrintable(m_prompts.messages.last()));
+        QCOMPARE(readBytes(taskFile()), before);
     }
 };
 

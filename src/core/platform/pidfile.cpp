@@ -49,6 +49,16 @@ QList<qint64> readPidFile(const QString &path)
     return pids;
 }
 
+bool programRuns(const QString &programDir, const QString &name)
+{
+    const QString programName = QFileInfo(platformProgramName(name)).fileName();
+    for (qint64 pid : readPidFile(pidFilePath(programDir, name))) {
+        if (pid > 1 && processinfo::runsProgramOf(pid, programDir, programName))
+            return true;
+    }
+    return false;
+}
+
 PidFile::PidFile(const QString &programDir, const QString &name)
     : m_programDir(programDir)
     , m_programName(QFileInfo(platformProgramName(name)).fileName())

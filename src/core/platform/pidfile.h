@@ -15,6 +15,9 @@ QString pidFilePath(const QString &programDir, const QString &name);
 // The process ids a pid file holds, one per line; unreadable lines are skipped.
 QList<qint64> readPidFile(const QString &path);
 
+// Whether a process the program's pid file names still runs that program of this folder.
+bool programRuns(const QString &programDir, const QString &name);
+
 // The running program's entry in run/NAME.pid of its program directory, held for the life of the
 // object: written when it is created, taken out again when it is destroyed (a clean exit). A
 // program ended by force leaves its entry behind, which whoever ends or starts it next discards.

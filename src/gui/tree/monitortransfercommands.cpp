@@ -19,6 +19,11 @@ FileRequest branchFileRequest()
     return {u"data"_s, u"xml"_s, u"XML(*.xml);;*.*"_s, {}};
 }
 
+FileRequest opmlFileRequest()
+{
+    return {u"monitor"_s, u"opml"_s, u"OPML(*.opml *.xml);;*.*"_s, {}};
+}
+
 QString shownPath(const QString &path)
 {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -95,8 +100,9 @@ void MonitorTransferCommands::importBranch()
     m_prompts.information(m_window, u"导入数据成功！"_s);
 }
 
-void MonitorTransferCommands::mergeInto(QTreeWidgetItem *parent, const TaskTree &elements)
+TaskMergeCount MonitorTransferCommands::mergeInto(QTreeWidgetItem *parent, const TaskTree &elements)
 {
+    TaskMergeCount added;
     // Collected once, before anything is added: two equal elements of one file are both added.
     const ChildEntries existing = m_tree.collectChildEntries(parent);
     for (const TaskTreeItem &element : elements) {
@@ -106,11 +112,67 @@ void MonitorTransferCommands::mergeInto(QTreeWidgetItem *parent, const TaskTree 
             mergePoint = parent->child(int(found - existing.constData()));
         } else {
             mergePoint = m_tree.addChild(parent, element.node);
+            added.categories += element.node.isCategory();
+            added.pages += element.node.isPage();
         }
-        if (!element.children.empty())
-            mergeInto(mergePoint, element.children);
+        if (!element.children.empty()) {
+            const TaskMergeCount below = mergeInto(mergePoint, element.children);
+            added.categories += below.categories;
+            added.pages += below.pages;
+        }
         mergePoint->setExpanded(true);
     }
+    return added;
+}
+
+void MonitorTransferCommands::exportOpml()
+{
+    if (treeBusy())
+        return;
+    const QString path = m_files.saveFileName(m_window, opmlFileRequest());
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (saveOpml(path, m_tree.toTaskTree(), &error)) {
+        m_prompts.information(m_window, u"保存成功!\r\n保存地址为:"_s + shownPath(path));
+    } else {
+        qCWarning(lcGui).noquote() << "OPML export:" << error;
+        m_prompts.information(m_window, u"保存失败!\r\n保存地址为:"_s + shownPath(path) + u"\r\n"_s + error);
+    }
+}
+
+void MonitorTransferCommands::importOpml()
+{
+    if (treeBusy())
+        return;
+    QTreeWidgetItem *target = m_tree.currentItem();
+    const TaskNode *node = CXTreeCtrl::nodeOf(target);
+    // The task file holds nothing below a page: from a page (or no selection) the file goes below the root.
+    if (!target || !(node && node->isCategory()))
+        target = m_tree.rootItem();
+    const QString path = m_files.openFileName(m_window, opmlFileRequest());
+    if (path.isEmpty())
+        return;
+    const OpmlImport opml = loadOpml(path);
+    if (!opml.isRead()) {
+        qCInfo(lcGui) << "OPML import refused:" << path << opml.reason;
+        m_prompts.information(m_window, u"未导入 %1\n%2"_s.arg(shownPath(path), opml.reason));
+        return;
+    }
+    m_tree.setUpdatesEnabled(false);
+    const TaskMergeCount added = mergeInto(target, opml.items);
+    target->setExpanded(true);
+    m_tree.setUpdatesEnabled(true);
+    if (!m_tree.saveTaskTree()) {
+        qCWarning(lcGui) << "OPML import: the task file could not be written";
+        // The tree must not show pages the task file does not hold.
+        m_tree.rebuildTree();
+        m_tree.expandAllBelow(m_tree.rootItem());
+        m_prompts.information(m_window, u"监控文件无法写入，未导入：%1"_s.arg(shownPath(m_tree.taskFile())));
+        return;
+    }
+    emit m_tree.treeChanged();
+    m_prompts.information(m_window, describeOpmlImport(added, opml.skipped));
 }
 
 void MonitorTransferCommands::exportTaskFile()
