@@ -51,7 +51,8 @@ QString pictureSuffix(const QByteArray &contentType, const QUrl &url)
         {"image/webp", u"webp"_s}, {"image/bmp", u"bmp"_s}, {"image/svg+xml", u"svg"_s},
         {"image/avif", u"avif"_s},
     };
-    const QByteArray type = contentType.left(contentType.indexOf(';')).trimmed();
+    const qsizetype parameters = contentType.indexOf(';');
+    const QByteArray type = (parameters < 0 ? contentType : contentType.left(parameters)).trimmed();
     for (const auto &[name, suffix] : types) {
         if (type == name)
             return suffix;

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSslSocket>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -189,6 +191,69 @@ private slots:
         QVERIFY(html.contains(newsZhParagraphs().first()));
         // The receiver cannot reach the local copy's files: its pictures keep their own addresses.
         QVERIFY2(html.contains(m_site->url(u"/images/2024/0513/water.jpg"_s)), qPrintable(html));
+    }
+
+    // At most 20 pictures, each at most 10 MiB; what is no picture, or too big, is left out.
+    void pictureLimits()
+    {
+        QString page = u"<html><head><title>图片新闻</title></head><body><div class=\"article\"><h1>图片新闻</h1>"_s;
+        LocalHttpServer::Routes routes;
+        for (int i = 1; i <= 24; ++i) {
+            page += u"<p>第%1段：今年以来，全市各部门认真落实各项部署，扎实推进重点工作，取得了明显成效，群众满意度不断提高。</p>"
+                    u"<p><img src=\"/p/%1.png\"></p>"_s.arg(i);
+            const QByteArray path = "/p/" + QByteArray::number(i) + ".png";
+            if (i == 2)
+                routes.insert(path, ok("text/html", "<html>not a picture</html>"));
+            else if (i == 3)
+                routes.insert(path, ok("image/png", QByteArray(10 * 1024 * 1024 + 1, 'x')));
+            else
+                routes.insert(path, ok("image/png", "PNG" + QByteArray::number(i)));
+        }
+        page += u"</div></body></html>"_s;
+        routes.insert("/photos.html", ok("text/html; charset=utf-8", page.toUtf8()));
+        LocalHttpServer site(routes);
+        QVERIFY(site.start());
+        writeCommand(site.url(u"/photos.html"_s));
+
+        const Run run = runRepost({u"--no-window"_s});
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QVERIFY2(QString::fromUtf8(run.out).contains(u"2 张图片未能下载"_s), run.out.constData());
+        const QStringList saved = QDir(dayFolder() + u"1_files"_s).entryList(QDir::Files, QDir::Name);
+        QCOMPARE(saved.size(), 18); // pictures 1 and 4 to 20
+        QCOMPARE(readFile(dayFolder() + u"1_files/1.png"_s), QByteArray("PNG1"));
+        QCOMPARE(readFile(dayFolder() + u"1_files/2.png"_s), QByteArray("PNG4"));
+        QCOMPARE(readFile(dayFolder() + u"1_files/18.png"_s), QByteArray("PNG20"));
+        const QString html = QString::fromUtf8(readFile(dayFolder() + u"1.html"_s));
+        QCOMPARE(html.count(u"<img "_s), 18);
+    }
+
+    // The token never goes to an endpoint whose certificate is not trusted.
+    void httpsEndpointChecksTheCertificate()
+    {
+        if (!QSslSocket::supportsSsl())
+            QSKIP("Qt has no TLS backend here");
+        const QString openssl = QStandardPaths::findExecutable(u"openssl"_s);
+        if (openssl.isEmpty())
+            QSKIP("no openssl program to make a throwaway certificate");
+        QTemporaryDir dir;
+        QProcess make;
+        make.start(openssl, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s,
+                             u"ec_paramgen_curve:prime256v1"_s, u"-nodes"_s, u"-days"_s, u"1"_s,
+                             u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                             u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s,
+                             dir.filePath(u"key.pem"_s), u"-out"_s, dir.filePath(u"cert.pem"_s)});
+        QVERIFY(make.waitForFinished(30000));
+        QCOMPARE(make.exitCode(), 0);
+        LocalHttpServer tls({{"/api", ok("application/json", "{}")}}, readFile(dir.filePath(u"cert.pem"_s)),
+                            readFile(dir.filePath(u"key.pem"_s)));
+        QVERIFY(tls.start());
+        writeCommand(m_site->url(u"/zwdt/t1.html"_s));
+        writeEndpoint(tls.url(u"/api"_s), u"plain-token"_s);
+
+        const Run run = runRepost({u"--no-window"_s});
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(QString::fromUtf8(run.err).contains(u"无法连接转载接口"_s), run.err.constData());
+        QCOMPARE(tls.requestCount(), 0);
     }
 
     void failures_data()
