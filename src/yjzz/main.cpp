@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -24,7 +25,7 @@ const char usage[] =
     "       yjzz --seal-token     read a token from stdin and print the sealed form for config/repost.xml\n"
     "       yjzz --help\n"
     "exit codes: 0 done, 1 bad command line, 2 bad command file, 3 fetch failed, 4 no article text,\n"
-    "            5 repost refused or not written\n";
+    "            5 repost refused or not written, or the window closed before the end\n";
 
 void printLine(FILE *stream, const QString &text)
 {
@@ -74,6 +75,10 @@ int main(int argc, char **argv)
     repost::RepostWindow window(QDir::currentPath());
     window.show();
     window.start();
-    const int closed = app.exec();
-    return window.exitCode() >= 0 ? window.exitCode() : closed;
+    app.exec();
+    // Closed before the end: the worker may still be waiting for a server, and must not outlive
+    // the window it reports to. Nothing counts as reposted.
+    if (window.exitCode() < 0)
+        std::_Exit(repost::NotReposted);
+    return window.exitCode();
 }

@@ -16,6 +16,7 @@ public:
     explicit RepostWindow(QString programDir, QWidget *parent = nullptr);
 
     void start();
+    // -1 while the repost runs.
     int exitCode() const { return m_exitCode; }
 
 signals:
