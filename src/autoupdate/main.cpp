@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -63,8 +64,14 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(u"AutoUpdate"_s);
-    update::UpdateWindow window(QString::fromLatin1(TARVIC_VERSION), programPath(), QStringLiteral(TARVIC_SOURCE_DIR));
+    update::UpdateWindow window(QString::fromLatin1(TARVIC_VERSION), programPath(), QStringLiteral(TARVIC_SOURCE_DIR),
+                                std::make_shared<update::SystemPackageManager>());
     window.show();
     window.startCheck();
-    return app.exec();
+    const int code = app.exec();
+    // Closed while the package manager was still being asked: its thread must not outlive the
+    // window it reports to.
+    if (window.isChecking())
+        std::_Exit(code);
+    return code;
 }

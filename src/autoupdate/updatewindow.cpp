@@ -1,5 +1,6 @@
 #include "updatewindow.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProcess>
@@ -12,9 +13,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic::update {
 
-UpdateWindow::UpdateWindow(QString programVersion, QString programPath, QString sourceDir, QWidget *parent)
+UpdateWindow::UpdateWindow(QString programVersion, QString programPath, QString sourceDir,
+                           std::shared_ptr<PackageManager> packages, QWidget *parent)
     : QWidget(parent), m_programVersion(std::move(programVersion)), m_programPath(std::move(programPath)),
-      m_sourceDir(std::move(sourceDir))
+      m_sourceDir(std::move(sourceDir)), m_packages(std::move(packages))
 {
     setWindowTitle(u"在线升级"_s);
     auto *layout = new QVBoxLayout(this);
@@ -48,9 +50,9 @@ UpdateWindow::UpdateWindow(QString programVersion, QString programPath, QString 
 void UpdateWindow::startCheck()
 {
     // apt-cache may take a while on a large package list; the window stays responsive.
+    m_checking = true;
     auto *worker = QThread::create([this] {
-        SystemPackageManager packages;
-        const Decision decision = check(m_programVersion, m_programPath, m_sourceDir, packages);
+        const Decision decision = check(m_programVersion, m_programPath, m_sourceDir, *m_packages);
         QMetaObject::invokeMethod(this, [this, decision] { showDecision(decision); }, Qt::QueuedConnection);
     });
     connect(worker, &QThread::finished, worker, &QObject::deleteLater);
@@ -59,6 +61,7 @@ void UpdateWindow::startCheck()
 
 void UpdateWindow::showDecision(const Decision &decision)
 {
+    m_checking = false;
     if (!decision.installed.isEmpty())
         m_version->setText(u"当前版本：%1（软件包 %2）"_s.arg(m_programVersion, decision.installed));
     m_status->setText(decision.message);
@@ -68,15 +71,18 @@ void UpdateWindow::showDecision(const Decision &decision)
     m_upgrade->setEnabled(decision.state == State::UpdateAvailable && prompt);
     if (decision.state == State::UpdateAvailable && !prompt)
         m_status->setText(decision.message + u"系统没有授权程序 pkexec，请在终端中执行下面的命令。"_s);
+    emit checked();
 }
 
 void UpdateWindow::upgrade()
 {
     m_upgrade->setEnabled(false);
+    m_upgrading = true;
     m_status->setText(u"正在升级，请在系统的授权窗口中确认……"_s);
     auto *process = new QProcess(this);
     const QStringList command = authorisedUpgradeCommand();
     connect(process, &QProcess::finished, this, [this, process](int exitCode, QProcess::ExitStatus status) {
+        m_upgrading = false;
         const QString output = QString::fromLocal8Bit(process->readAllStandardError()).trimmed();
         if (status == QProcess::NormalExit && exitCode == 0)
             m_status->setText(u"升级完成。请关闭并重新启动监测站的程序。"_s);
@@ -85,10 +91,22 @@ void UpdateWindow::upgrade()
         process->deleteLater();
     });
     connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
+        if (error == QProcess::FailedToStart) {
+            m_upgrading = false;
             m_status->setText(u"无法启动 pkexec：%1"_s.arg(process->errorString()));
+        }
     });
     process->start(command.first(), command.mid(1));
+}
+
+void UpdateWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_upgrading) {
+        m_status->setText(u"升级正在进行，请等它结束后再关闭窗口。"_s);
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 } // namespace tarvic::update

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <memory>
+
 class QLabel;
 class QPushButton;
 
@@ -14,9 +16,21 @@ namespace tarvic::update {
 class UpdateWindow : public QWidget {
     Q_OBJECT
 public:
-    UpdateWindow(QString programVersion, QString programPath, QString sourceDir, QWidget *parent = nullptr);
+    UpdateWindow(QString programVersion, QString programPath, QString sourceDir,
+                 std::shared_ptr<PackageManager> packages, QWidget *parent = nullptr);
 
+    // Asks on a thread of its own; checked() follows once the answer is shown.
     void startCheck();
+
+    // The package manager's answer has not arrived yet.
+    bool isChecking() const { return m_checking; }
+
+signals:
+    void checked();
+
+protected:
+    // An upgrade that runs keeps the window: it shows how the upgrade ended.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void showDecision(const Decision &decision);
@@ -25,10 +39,13 @@ private:
     QString m_programVersion;
     QString m_programPath;
     QString m_sourceDir;
+    std::shared_ptr<PackageManager> m_packages;
     QLabel *m_version = nullptr;
     QLabel *m_status = nullptr;
     QLabel *m_command = nullptr;
     QPushButton *m_upgrade = nullptr;
+    bool m_checking = false;
+    bool m_upgrading = false;
 };
 
 } // namespace tarvic::update
