@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -25,10 +26,12 @@ UpdateWindow::UpdateWindow(QString programVersion, QString programPath, QString 
     m_status = new QLabel(u"正在询问软件包管理器……"_s, this);
     m_status->setObjectName(u"status"_s);
     m_status->setWordWrap(true);
-    m_command = new QLabel(this);
+    m_commandCaption = new QLabel(u"也可以在终端中执行："_s, this);
+    m_commandCaption->setVisible(false);
+    m_command = new QLineEdit(this);
     m_command->setObjectName(u"command"_s);
-    m_command->setWordWrap(true);
-    m_command->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_command->setReadOnly(true);
+    m_command->setVisible(false);
     m_upgrade = new QPushButton(u"升级"_s, this);
     m_upgrade->setObjectName(u"upgrade"_s);
     m_upgrade->setEnabled(false);
@@ -41,10 +44,11 @@ UpdateWindow::UpdateWindow(QString programVersion, QString programPath, QString 
     buttons->addWidget(close);
     layout->addWidget(m_version);
     layout->addWidget(m_status);
+    layout->addWidget(m_commandCaption);
     layout->addWidget(m_command);
     layout->addStretch();
     layout->addLayout(buttons);
-    resize(480, 200);
+    resize(540, 220);
 }
 
 void UpdateWindow::startCheck()
@@ -65,12 +69,19 @@ void UpdateWindow::showDecision(const Decision &decision)
     if (!decision.installed.isEmpty())
         m_version->setText(u"当前版本：%1（软件包 %2）"_s.arg(m_programVersion, decision.installed));
     m_status->setText(decision.message);
-    if (decision.state == State::UpdateAvailable || decision.state == State::UpToDate)
-        m_command->setText(u"也可以在终端中执行：%1"_s.arg(manualUpgradeCommand()));
+    if (decision.state == State::UpdateAvailable || decision.state == State::UpToDate) {
+        m_command->setText(manualUpgradeCommand());
+        m_command->setCursorPosition(0);
+        m_commandCaption->setVisible(true);
+        m_command->setVisible(true);
+    }
     const bool prompt = !QStandardPaths::findExecutable(u"pkexec"_s).isEmpty();
     m_upgrade->setEnabled(decision.state == State::UpdateAvailable && prompt);
     if (decision.state == State::UpdateAvailable && !prompt)
         m_status->setText(decision.message + u"系统没有授权程序 pkexec，请在终端中执行下面的命令。"_s);
+    // Wrapped lines need their height: the window grows rather than squeezing them together.
+    if (const int height = heightForWidth(width()); height > this->height())
+        resize(width(), height);
     emit checked();
 }
 

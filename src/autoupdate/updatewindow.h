@@ -7,6 +7,7 @@
 #include <memory>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace tarvic::update {
@@ -42,7 +43,8 @@ private:
     std::shared_ptr<PackageManager> m_packages;
     QLabel *m_version = nullptr;
     QLabel *m_status = nullptr;
-    QLabel *m_command = nullptr;
+    QLabel *m_commandCaption = nullptr;
+    QLineEdit *m_command = nullptr; // selectable, however narrow the window
     QPushButton *m_upgrade = nullptr;
     bool m_checking = false;
     bool m_upgrading = false;

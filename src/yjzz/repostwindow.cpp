@@ -36,7 +36,7 @@ RepostWindow::RepostWindow(QString programDir, QWidget *parent)
     layout->addWidget(m_progress);
     layout->addWidget(m_result, 1);
     layout->addWidget(m_close, 0, Qt::AlignRight);
-    resize(460, 200);
+    resize(480, 200);
 }
 
 void RepostWindow::start()
@@ -67,6 +67,9 @@ void RepostWindow::showResult(int exitCode, const QString &message)
     m_result->setText(message);
     m_close->setEnabled(true);
     m_close->setFocus();
+    // Wrapped lines need their height: the window grows rather than squeezing them together.
+    if (const int height = heightForWidth(width()); height > this->height())
+        resize(width(), height);
     emit finished(exitCode);
 }
 

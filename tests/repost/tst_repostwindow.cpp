@@ -72,6 +72,10 @@ private slots:
         QVERIFY2(shown.startsWith(result), qPrintable(shown));
         QCOMPARE(window.findChild<QProgressBar *>(u"progress"_s)->value(), 100);
         QVERIFY(close->isEnabled());
+        // TARVIC_SCREENSHOT_DIR=folder keeps what the operator sees.
+        QCoreApplication::processEvents(); // the layout follows the new texts
+        if (const QString folder = qEnvironmentVariable("TARVIC_SCREENSHOT_DIR"); !folder.isEmpty())
+            window.grab().save(folder + u"/repost-"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "updatewindow.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -70,8 +71,14 @@ private slots:
         QCOMPARE(window.findChild<QPushButton *>(u"upgrade"_s)->isEnabled(), offered && prompt);
         if (offered && !prompt)
             QVERIFY2(shown.contains(u"pkexec"_s), qPrintable(shown));
-        const QString command = window.findChild<QLabel *>(u"command"_s)->text();
-        QCOMPARE(command.contains(manualUpgradeCommand()), commandShown);
+        const auto *command = window.findChild<QLineEdit *>(u"command"_s);
+        QCOMPARE(command->isVisible(), commandShown);
+        if (commandShown)
+            QCOMPARE(command->text(), manualUpgradeCommand());
+        // TARVIC_SCREENSHOT_DIR=folder keeps what the operator sees.
+        QCoreApplication::processEvents(); // the layout follows the new texts
+        if (const QString folder = qEnvironmentVariable("TARVIC_SCREENSHOT_DIR"); !folder.isEmpty())
+            window.grab().save(folder + u"/update-"_s + QString::fromLatin1(QTest::currentDataTag()) + u".png"_s);
     }
 };
 
