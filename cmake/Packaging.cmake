@@ -15,6 +15,10 @@ foreach(program ${delivered_programs})
         install(TARGETS ${program} RUNTIME DESTINATION ${TARVIC_PROGRAM_INSTALL_DIR})
     endif()
 endforeach()
+# The update program lives in the folder the main window starts it from.
+if(TARGET AutoUpdate)
+    install(TARGETS AutoUpdate RUNTIME DESTINATION ${TARVIC_PROGRAM_INSTALL_DIR}/AutoSoftUpdate)
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/dist/programs ${PROJECT_SOURCE_DIR}/dist/prepare-program-dir.sh
         DESTINATION ${TARVIC_SHARE_INSTALL_DIR})

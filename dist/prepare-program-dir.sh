@@ -25,6 +25,14 @@ prepare_program_dir() {
         link) ln -sfn "$programs/$program" "$target/$program" ;;
         esac
     done < "$share/programs"
+    # The update program: the main window starts it as AutoSoftUpdate/AutoUpdate, a folder of its own.
+    if [ -x "$programs/AutoSoftUpdate/AutoUpdate" ]; then
+        mkdir -p "$target/AutoSoftUpdate"
+        case "$mode" in
+        copy) cp -f "$programs/AutoSoftUpdate/AutoUpdate" "$target/AutoSoftUpdate/" ;;
+        link) ln -sfn "$programs/AutoSoftUpdate/AutoUpdate" "$target/AutoSoftUpdate/AutoUpdate" ;;
+        esac
+    fi
     if [ -d "$share/help" ]; then cp -rf "$share/help/." "$target/"; fi
     if [ -d "$share/skin" ]; then mkdir -p "$target/skin" && cp -rf "$share/skin/." "$target/skin/"; fi
     return 0

@@ -79,6 +79,7 @@ private slots:
         QTest::newRow("SendMail") << u"SendMail.xml"_s << u"root"_s << QStringList{u"connect:ip,username,password,database"_s};
         QTest::newRow("zhuijia") << u"zhuijia.xml"_s << u"config"_s << QStringList{u"lujing:values,zhaiyao"_s};
         QTest::newRow("skin") << u"skin.xml"_s << u"config"_s << QStringList{u"skin:server"_s};
+        QTest::newRow("repost") << u"repost.xml"_s << u"config"_s << QStringList{u"endpoint:url,token"_s};
         QTest::newRow("skinmini") << u"skinmini.xml"_s << u"config"_s << QStringList{u"skin:auto"_s};
         QTest::newRow("keyword") << u"keyword.xml"_s << u"config"_s << QStringList{u"keyword:name,weight"_s};
         QTest::newRow("editor") << u"editor.xml"_s << u"config"_s << QStringList{u"editor:name"_s};

@@ -79,7 +79,16 @@ void LocalHttpServer::run()
                 const qsizetype headEnd = buffer->indexOf("\r\n\r\n");
                 if (headEnd < 0)
                     return;
-                const QByteArray head = buffer->left(headEnd + 4);
+                // A request with a body (a POST) is answered once the body is whole, and the body
+                // is kept with the head.
+                qsizetype bodyLength = 0;
+                for (const QByteArray &line : buffer->left(headEnd).split('\n')) {
+                    if (line.trimmed().toLower().startsWith("content-length:"))
+                        bodyLength = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+                }
+                if (buffer->size() < headEnd + 4 + bodyLength)
+                    return;
+                const QByteArray head = buffer->left(headEnd + 4 + bodyLength);
                 buffer->clear();
                 const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
                 const QByteArray path = requestLine.value(1);

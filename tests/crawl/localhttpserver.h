@@ -32,7 +32,8 @@ public:
     // False when the server could not listen (or TLS is not available).
     bool start();
     QString url(const QString &path) const;
-    // The request head of the last request received, as the client sent it.
+    // The request head of the last request received, as the client sent it, with its body when
+    // it had one.
     QByteArray lastRequest() const;
     int requestCount() const;
 
