@@ -1,3 +1,4 @@
+#include "feeddiscovery.h"
 #include "feedfixtures.h"
 #include "feedreader.h"
 #include "gbk.h"
@@ -196,6 +197,38 @@ private slots:
         QCOMPARE(parsed.isValid(), expected.isValid());
         if (expected.isValid())
             QCOMPARE(parsed, expected);
+    }
+
+    void pagesAnnounceFeeds_data()
+    {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QStringList>("feeds"); // "title|address"
+        QTest::newRow("RSS and Atom, relative, in document order")
+            << QByteArray("<html><head><link rel=\"stylesheet\" href=\"a.css\">"
+                          "<link rel=\"alternate\" type=\"application/rss+xml\" title=\" 要闻 \" href=\"rss/news.xml\">"
+                          "<link REL=\"Alternate\" TYPE=\"Application/Atom+XML; charset=utf-8\" href=\"/atom.xml\">"
+                          "</head><body></body></html>")
+            << QStringList{u"要闻|http://gov.example.cn/portal/rss/news.xml"_s, u"Atom|http://gov.example.cn/atom.xml"_s};
+        QTest::newRow("base href, duplicates, other types and schemes, rel lists")
+            << QByteArray("<html><head><base href=\"http://cdn.example.cn/feeds/\">"
+                          "<link rel=\"alternate home\" type=\"application/rss+xml\" href=\"all.xml\">"
+                          "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"http://cdn.example.cn/feeds/all.xml\">"
+                          "<link rel=\"alternate\" type=\"text/html\" href=\"en.htm\">"
+                          "<link rel=\"alternate\" type=\"application/rss+xml\" href=\"ftp://cdn.example.cn/x.xml\">"
+                          "<link rel=\"feed\" type=\"application/rss+xml\" href=\"other.xml\">"
+                          "</head></html>")
+            << QStringList{u"RSS|http://cdn.example.cn/feeds/all.xml"_s};
+        QTest::newRow("a page announcing nothing") << QByteArray("<html><body><a href=\"rss.xml\">RSS</a></body></html>")
+                                                   << QStringList{};
+    }
+    void pagesAnnounceFeeds()
+    {
+        QFETCH(QByteArray, html);
+        QFETCH(QStringList, feeds);
+        QStringList found;
+        for (const AnnouncedFeed &feed : announcedFeeds(u"http://gov.example.cn/portal/index.htm"_s, html))
+            found.append(feed.title + u'|' + feed.url);
+        QCOMPARE(found, feeds);
     }
 };
 

@@ -41,6 +41,7 @@ TaskNode readTaskNode(const XmlNode &node)
     record.keyword = node.attribute(u"keyword");
     record.weight = node.attribute(u"weight");
     record.editor = node.attribute(u"editor");
+    record.feed = node.attribute(u"feed");
     return record;
 }
 
@@ -157,6 +158,7 @@ void writeBranchElement(const TaskTreeItem &item, XmlNode parent, int depth)
     setIfNotEmpty(element, u"area", node.area);
     setIfNotEmpty(element, u"str_area", node.strArea);
     setIfNotEmpty(element, u"keyword", node.keyword);
+    setIfNotEmpty(element, u"feed", node.feed);
     for (const TaskTreeItem &child : item.children)
         writeBranchElement(child, element, depth + 1);
 }
