@@ -144,6 +144,8 @@ private slots:
             << QByteArray("<rss><channel><item><title>a&nbsp;b</title></item></channel></rss>") << u"nbsp"_s;
         QTest::newRow("not a feed root") << QByteArray("<html><body>x</body></html>") << u"<html>"_s;
         QTest::newRow("empty") << QByteArray() << u"订阅源格式错误"_s;
+        // A thousand million "lol"s if expanded: the reader refuses rather than filling memory.
+        QTest::newRow("entity expansion bomb") << QByteArray("<!DOCTYPE rss [<!ENTITY a0 \"lollollollollollollollollollol\"><!ENTITY a1 \"&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;\"><!ENTITY a2 \"&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;\"><!ENTITY a3 \"&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;&a2;\"><!ENTITY a4 \"&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;&a3;\"><!ENTITY a5 \"&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;&a4;\"><!ENTITY a6 \"&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;&a5;\"><!ENTITY a7 \"&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;&a6;\"><!ENTITY a8 \"&a7;&a7;&a7;&a7;&a7;&a7;&a7;&a7;&a7;&a7;\"><!ENTITY a9 \"&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;&a8;\">]><rss><channel><item><title>&a9;</title><link>http://a.cn/1</link></item></channel></rss>") << u"订阅源格式错误"_s;
     }
     void malformedFeedsFailWithTheirReason()
     {
