@@ -110,6 +110,24 @@ private slots:
         QCOMPARE(dialog->page().value, u"http://127.0.0.1:1/typed-meanwhile.htm"_s);
         QCOMPARE(dialog->page().feed, QString());
     }
+
+    // Modifying a feed page keeps its mark while its address stays, and drops it with the address.
+    void modifyingKeepsTheMarkOnlyForTheSameAddress()
+    {
+        TaskNode page;
+        page.name = u"部委"_s;
+        page.data = u"yes"_s;
+        page.value = u"http://127.0.0.1:1/rss.xml"_s;
+        page.feed = u"1"_s;
+        CAddPageDialog kept(CAddPageDialog::Mode::Modify, page, ChildEntries{}, nullptr, QStringList{}, m_prompts);
+        kept.accept();
+        QCOMPARE(kept.page().feed, u"1"_s);
+        CAddPageDialog moved(CAddPageDialog::Mode::Modify, page, ChildEntries{}, nullptr, QStringList{}, m_prompts);
+        moved.addressEdit()->setText(u"http://127.0.0.1:1/index.htm"_s);
+        moved.accept();
+        QCOMPARE(moved.page().value, u"http://127.0.0.1:1/index.htm"_s);
+        QCOMPARE(moved.page().feed, QString());
+    }
 };
 
 QTEST_MAIN(TestAddPageFeeds)
