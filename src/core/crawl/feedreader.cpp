@@ -341,11 +341,7 @@ private:
         if (url.isEmpty())
             url = m_kind == FeedKind::Rss1 ? m_item.about : m_item.permalink;
         const QString title = m_item.title.simplified();
-        if (url.isEmpty() || title.isEmpty()) {
-            ++m_reading.itemsLeftOut;
-            return;
-        }
-        if (m_seen.contains(url))
+        if (url.isEmpty() || title.isEmpty() || m_seen.contains(url))
             return;
         m_seen.insert(url);
         QDateTime published;

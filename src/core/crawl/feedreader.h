@@ -23,7 +23,6 @@ struct FeedReading {
     // In the feed's order, one per address (the first wins). Items without an http(s) address
     // or without a title are left out.
     QList<FeedItem> items;
-    int itemsLeftOut = 0;
 };
 
 // Whether an answer is a feed (RSS 2.0, RSS 1.0 or Atom): by its Content-Type, or, when the type
