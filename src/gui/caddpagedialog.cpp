@@ -1,6 +1,9 @@
 #include "caddpagedialog.h"
 
+#include "addresshelpers.h"
+#include "besidewindow.h"
 #include "caddclassdialog.h"
+#include "feeddiscovery.h"
 #include "oledate.h"
 #include "userprompts.h"
 
@@ -114,9 +117,23 @@ CAddPageDialog::CAddPageDialog(Mode mode, const TaskNode &current, ChildEntries 
     grid->addWidget(m_template, 6, 0, 1, 4);
     grid->setColumnStretch(3, 1);
 
+    m_feedOffer = new QLabel(u"该网页提供订阅源…"_s, this);
+    m_feedChoice = new QComboBox(this);
+    m_feedChoice->setObjectName(u"feedChoice"_s);
+    m_feedOffer->setBuddy(m_feedChoice);
+    m_feedOffer->hide();
+    m_feedChoice->hide();
+    auto *feedRow = new QHBoxLayout;
+    feedRow->addWidget(m_feedOffer);
+    feedRow->addWidget(m_feedChoice, 1);
+
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addLayout(feedRow);
     layout->addWidget(makeDialogButtons(this));
+
+    connect(m_address, &QLineEdit::editingFinished, this, &CAddPageDialog::lookForFeeds);
+    connect(m_feedChoice, &QComboBox::activated, this, &CAddPageDialog::takeFeedChoice);
 
     connect(m_noTemplate, &QCheckBox::clicked, this, [this] { m_template->setEnabled(!m_noTemplate->isChecked()); });
 
@@ -154,6 +171,48 @@ void CAddPageDialog::load(const TaskNode &node)
     }
     m_name->setText(node.name);
     m_address->setText(node.value);
+    m_lookedAt = node.value.trimmed();
+    if (node.feed == u"1")
+        m_feedAddress = m_lookedAt;
+}
+
+void CAddPageDialog::lookForFeeds()
+{
+    const QString address = m_address->text().trimmed();
+    if (address == m_lookedAt || !isAbsoluteAddress(address))
+        return;
+    m_lookedAt = address;
+    m_feedOffer->hide();
+    m_feedChoice->hide();
+    runBesideWindow(this, [address] { return discoverFeeds(address); }, [this, address](const FeedDiscovery &found) {
+        // The operator has typed another address meanwhile: this answer is about nothing shown.
+        if (m_address->text().trimmed() != address)
+            return;
+        if (found.isFeed) {
+            m_feedAddress = address;
+            return;
+        }
+        if (found.feeds.isEmpty())
+            return;
+        m_offeringPage = address;
+        m_feedChoice->clear();
+        m_feedChoice->addItem(u"保留网页"_s, address);
+        for (const AnnouncedFeed &feed : found.feeds)
+            m_feedChoice->addItem(feed.title + u"（"_s + feed.url + u"）"_s, feed.url);
+        m_feedChoice->setCurrentIndex(0);
+        m_feedOffer->show();
+        m_feedChoice->show();
+    });
+}
+
+void CAddPageDialog::takeFeedChoice(int index)
+{
+    if (index < 0)
+        return;
+    const QString address = m_feedChoice->itemData(index).toString();
+    m_address->setText(address);
+    m_lookedAt = address;
+    m_feedAddress = index == 0 ? QString() : address;
 }
 
 void CAddPageDialog::accept()
@@ -189,6 +248,8 @@ void CAddPageDialog::accept()
     if (m_useEditor->isChecked())
         node.editor = withoutNonXmlCharacters(m_editor->currentText());
     node.keyword = m_keyword->isChecked() ? u"true"_s : u"false"_s;
+    if (!m_feedAddress.isEmpty() && address == m_feedAddress)
+        node.feed = u"1"_s;
     m_result = node;
     QDialog::accept();
 }

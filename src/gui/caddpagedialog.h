@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -37,9 +38,15 @@ public:
     QComboBox *editorCombo() const { return m_editor; }
     QCheckBox *noTemplateCheck() const { return m_noTemplate; }
     QPlainTextEdit *templateEdit() const { return m_template; }
+    // The offer of the feeds an HTML page announces: entry 0 keeps the page, each other entry
+    // takes a feed. Hidden until the page named in the address announces one.
+    QComboBox *feedChoice() const { return m_feedChoice; }
 
 private:
     void load(const TaskNode &node);
+    // Looks beside the window for what the address is (a feed, or a page announcing feeds).
+    void lookForFeeds();
+    void takeFeedChoice(int index);
 
     Mode m_mode;
     ChildEntries m_siblings;
@@ -58,6 +65,11 @@ private:
     QPlainTextEdit *m_template = nullptr;
     QCheckBox *m_useWeight = nullptr;
     QComboBox *m_weight = nullptr;
+    QLabel *m_feedOffer = nullptr;
+    QComboBox *m_feedChoice = nullptr;
+    QString m_lookedAt; // the address last looked at for feeds
+    QString m_offeringPage; // the page whose feeds are offered
+    QString m_feedAddress; // the address that is a feed, as found or taken; empty when none
 };
 
 } // namespace tarvic

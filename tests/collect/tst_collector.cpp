@@ -59,6 +59,7 @@ private:
     std::unique_ptr<Station> m_station;
     std::unique_ptr<LocalSite> m_site;
     QTemporaryDir m_home;
+    QHash<QString, QString> m_environment; // for the collector, besides HOME
 
     // home: the user's folder (and configuration folder, where the password key is kept);
     // childSetup runs in the child before the collector starts.
@@ -68,6 +69,8 @@ private:
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(u"HOME"_s, home.isEmpty() ? m_home.path() : home);
         environment.insert(u"XDG_CONFIG_HOME"_s, home.isEmpty() ? m_home.path() : home);
+        for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it)
+            environment.insert(it.key(), it.value());
         process.setProcessEnvironment(environment);
         if (childSetup)
             process.setChildProcessModifier(childSetup);
@@ -141,11 +144,63 @@ private:
         return last;
     }
 
+    // A GBK RSS 2.0 feed served as plain XML, an Atom feed with xml:base, an RSS 1.0 feed, a
+    // malformed feed and one beyond the size cap, each a monitored page; the task file names them.
+    void serveFeeds()
+    {
+        const auto served = [](const QByteArray &contentType, const QByteArray &body) {
+            SiteAnswer answer;
+            answer.contentType = contentType;
+            answer.body = body;
+            return answer;
+        };
+        m_site->set(u"/gbk.xml"_s,
+                    served("text/xml",
+                               "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<rss version=\"2.0\"><channel>\n"
+                                   + tarvic::gbk::encode(u"<item><title><![CDATA[<b>关于做好</b>冬季安全生产工作的通知]]></title>"
+                                                 "<link>notice/1.htm</link><pubDate>Mon, 14 Dec 2026 00:30:00 GMT</pubDate></item>\n"
+                                                 "<item><title>全省经济&amp;amp;社会&lt;i&gt;发展&lt;/i&gt;通报</title>"
+                                                 "<link>/b.htm</link></item>\n"
+                                                 "<item><title>来信请寄往办公室邮箱</title><link>mailto:office@example.cn</link></item>\n"
+                                                 "<item><title>重复的通知</title><link>/notice/1.htm</link></item>\n"_s)
+                                   + "</channel></rss>\n"));
+        m_site->set(u"/atom.xml"_s,
+                    served("application/atom+xml; charset=utf-8",
+                               u"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                               "<feed xmlns=\"http://www.w3.org/2005/Atom\" xml:base=\"http://%1/news/\"><title>部委</title>\n"
+                               "<entry xml:base=\"2026/\"><title type=\"html\">&lt;span&gt;国务院&lt;/span&gt;常务会议&amp;amp;部署</title>"
+                               "<link href=\"a.htm\"/><published>2026-12-14T09:15:00+09:00</published>"
+                               "<updated>2026-12-15T00:00:00Z</updated></entry>\n"
+                               "<entry><title>国务院办公厅通知</title><link rel=\"alternate\" href=\"/b2.htm\"/>"
+                               "<updated>2026-12-13T23:00:00Z</updated></entry>\n</feed>\n"_s.arg(m_site->host()).toUtf8()));
+        m_site->set(u"/rdf.xml"_s,
+                    served("application/rdf+xml",
+                               u"<?xml version=\"1.0\"?><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\" "
+                               "xmlns=\"http://purl.org/rss/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                               "<channel rdf:about=\"http://%1/\"><title>日报</title></channel>"
+                               "<item rdf:about=\"http://%1/r1.htm\"><title>日报评论员文章</title>"
+                               "<dc:date>2026-12-14T10:00:00+08:00</dc:date></item></rdf:RDF>"_s.arg(m_site->host()).toUtf8()));
+        m_site->set(u"/broken.xml"_s, served("application/rss+xml", "<rss><channel><item><title>半截"));
+        QByteArray huge = "<rss version=\"2.0\"><channel>";
+        const QByteArray item = "<item><title>" + QByteArray(200, 'x') + "</title><link>/h.htm</link></item>\n";
+        while (huge.size() < 50 * 1024 * 1024)
+            huge += item;
+        m_site->set(u"/huge.xml"_s, served("application/rss+xml", huge + "</channel></rss>"));
+        QString tree;
+        for (const auto &[name, path] : {std::pair(u"省府"_s, u"/gbk.xml"_s), std::pair(u"部委"_s, u"/atom.xml"_s),
+                                         std::pair(u"日报"_s, u"/rdf.xml"_s), std::pair(u"坏源"_s, u"/broken.xml"_s),
+                                         std::pair(u"巨源"_s, u"/huge.xml"_s)})
+            tree += u"<node0 name=\"%1\" data=\"yes\" value=\"%2\" cycle=\"30\" editor=\"编辑\"/>"_s.arg(name, m_site->url(path));
+        m_station->setTaskFile(tree);
+        m_station->setReplaceRules(u"<replace name=\"通知\" replname=\"通告\"/>"_s);
+    }
+
 private slots:
     void init()
     {
         m_station = std::make_unique<Station>();
         m_site = std::make_unique<LocalSite>();
+        m_environment.clear();
     }
 
     // `--health --format tsv`: page name -> its state; the exit code too.
@@ -450,6 +505,77 @@ private slots:
         QCOMPARE(pageLines.size(), quiet ? 0 : 2);
         for (const QString &line : lines)
             QVERIFY2(QRegularExpression(u"^<[3-7]>"_s).match(line).hasMatch(), qPrintable(line));
+    }
+
+    void feedsAreCollectedWithTheirOwnTimes_data()
+    {
+        QTest::addColumn<bool>("pgsql");
+        QTest::newRow("embedded") << false;
+        QTest::newRow("PostgreSQL") << true;
+    }
+    void feedsAreCollectedWithTheirOwnTimes()
+    {
+        QFETCH(bool, pgsql);
+        const auto server = pgsqlServer();
+        if (pgsql && server.isEmpty())
+            QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
+        serveFeeds();
+        const QString ofSite = u"WHERE url LIKE 'http://%1/%%'"_s.arg(m_site->host());
+        if (pgsql) {
+            writeConfigXml(m_station->configDir().globalFile(),
+                           u"<config><global show_result=\"false\" savehtml=\"false\"/><usekeyword value=\"false\"/>"
+                           "<database server=\"%1:%2\" dbname=\"%3\" username=\"%4\" password=\"%5\" selectdb=\"pgsql\" "
+                           "accserver=\"\"/></config>"_s.arg(server.value(u"host"_s), server.value(u"port"_s, u"5432"_s),
+                                                           server.value(u"dbname"_s), server.value(u"user"_s),
+                                                           server.value(u"password"_s)));
+            pgsqlColumn(u"DELETE FROM contents "_s + ofSite + u" RETURNING url"_s);
+        }
+        // Publication times come out in the machine's local time: here UTC+8, with no summer time.
+        m_environment.insert(u"TZ"_s, u"CST-8"_s);
+        const auto localNow = [] {
+            return QDateTime::currentDateTimeUtc().addSecs(8 * 3600).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        };
+        const QString before = localNow();
+        const QStringList once = {u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s};
+        const auto [code, output] = collect(once);
+        const QString after = localNow();
+        QCOMPARE(code, 0);
+        QVERIFY2(output.contains(u"pages crawled: 3, pages failed: 2, links found: 5, rows stored: 5"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"坏源: fetch failed: 订阅源格式错误 (第"_s), qPrintable(output));
+        QVERIFY2(output.contains(u"巨源: fetch failed"_s), qPrintable(output));
+
+        QStringList rows;
+        if (pgsql) {
+            rows = pgsqlColumn(u"SELECT taskname || '|' || title || '|' || url || '|' || "
+                               "to_char(thetime, 'YYYY-MM-DD HH24:MI:SS') FROM contents "_s
+                               + ofSite + u" ORDER BY id"_s);
+        } else {
+            for (const auto &row : m_station->rows())
+                rows.append(QStringList{row.at(u"taskname"_s), row.at(u"title"_s), row.at(u"url"_s),
+                                        QString(row.at(u"thetime"_s)).replace(u'T', u' ')}.join(u'|'));
+        }
+        rows.sort();
+        const QString site = u"http://"_s + m_site->host();
+        QCOMPARE(rows.size(), 5);
+        // The undated item takes the time it was stored.
+        const QStringList undatedRows = rows.filter(u"全省经济"_s);
+        QCOMPARE(undatedRows.size(), 1);
+        const QString undated = undatedRows.first();
+        rows.removeOne(undated);
+        QVERIFY2(undated.startsWith(u"省府|全省经济&社会发展通报|%1/b.htm|"_s.arg(site)), qPrintable(undated));
+        const QString stored = undated.section(u'|', 3);
+        QVERIFY2(stored >= before && stored <= after, qPrintable(stored + u" not in "_s + before + u".."_s + after));
+        QCOMPARE(rows, (QStringList{u"日报|日报评论员文章|%1/r1.htm|2026-12-14 10:00:00"_s.arg(site),
+                                    u"省府|关于做好冬季安全生产工作的通告|%1/notice/1.htm|2026-12-14 08:30:00"_s.arg(site),
+                                    u"部委|国务院办公厅通告|%1/b2.htm|2026-12-14 07:00:00"_s.arg(site),
+                                    u"部委|国务院常务会议&部署|%1/news/2026/a.htm|2026-12-14 08:15:00"_s.arg(site)}));
+
+        // Items seen before are refused by address as for any page.
+        const auto [again, againOutput] = collect(once);
+        QCOMPARE(again, 0);
+        QVERIFY2(againOutput.contains(u"links found: 5, rows stored: 0"_s), qPrintable(againOutput));
+        if (pgsql)
+            pgsqlColumn(u"DELETE FROM contents "_s + ofSite + u" RETURNING url"_s);
     }
 
     void refusesADirectoryWithoutConfigAndAnUnusableDatabase()

@@ -309,6 +309,7 @@ private slots:
         page.area = u"true"_s;
         page.strArea = u"模板第一行\n\t\"第二行\""_s;
         page.keyword = u"false"_s;
+        page.feed = u"1"_s;
         page.unreadCount = 3; // counters never reach the file
         TaskNode sparse;
         sparse.name = u"简页"_s;
@@ -339,7 +340,7 @@ private slots:
         for (const auto &attribute : written.attributes())
             order << attribute.first;
         QCOMPARE(order, (QStringList{u"name"_s, u"data"_s, u"value"_s, u"lasttime"_s, u"cycle"_s, u"editor"_s,
-                                     u"weight"_s, u"area"_s, u"str_area"_s, u"keyword"_s}));
+                                     u"weight"_s, u"area"_s, u"str_area"_s, u"keyword"_s, u"feed"_s}));
         const XmlNode writtenSparse = findByName(root, sparse.name);
         QCOMPARE(writtenSparse.name(), u"node2"_s);
         QCOMPARE(writtenSparse.attributes().size(), 3); // empty texts are left out
@@ -348,6 +349,7 @@ private slots:
         TaskTree expected = tree;
         expected[0].children[0].node.unreadCount = 0;
         QCOMPARE(flatten(loadTaskTree(path)), flatten(expected));
+        QCOMPARE(loadTaskTree(path)[0].children[0].node.feed, u"1"_s);
         QCOMPARE(countPages(path), 3);
     }
 

@@ -2,6 +2,7 @@
 
 #include "addresshelpers.h"
 #include "contentstore.h"
+#include "feedrows.h"
 #include "healthstore.h"
 #include "linkextraction.h"
 #include "oledate.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <array>
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -53,6 +55,7 @@ struct FetchedPage {
     QString fetchedUrl; // the address finally fetched, after redirects
     bool gaveText = false; // the last fetch (the target's, after a refresh) delivered text
     QString error; // the fetcher's reason when the last fetch delivered nothing
+    std::optional<FeedReading> feed; // the answer was a feed: its items, or why it could not be read
 };
 
 FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
@@ -69,6 +72,11 @@ FetchedPage fetchWithRefresh(CProWebCode &fetcher, const QString &url)
     // Whatever body arrived (a transfer broken inside it keeps its complete lines) came from the
     // address finally fetched.
     page.fetchedUrl = fetcher.finalUrl();
+    // A feed has no refresh and is no HTML: its bytes go to the feed reader as they came.
+    if (isFeedAnswer(fetcher.contentType(), body)) {
+        page.feed = readFeed(body, fetcher.contentCharset(), page.fetchedUrl);
+        return page;
+    }
     page.text = decodePageText(body, fetcher.contentCharset());
 
     const QString target = metaRefreshTarget(page.fetchedUrl, page.text);
@@ -156,7 +164,7 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
     end.report.fetchError = fetched.error;
     if (flags.stopping())
         return end.report;
-    if (fetched.text.isEmpty()) {
+    if (fetched.text.isEmpty() && !fetched.feed) {
         // A periodic job opens its store only for the links; the failure needs it too.
         if (!scan)
             store.open();
@@ -165,11 +173,26 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
     }
     end.report.fetched = fetched.gaveText;
 
-    LinkList links;
-    extractLinks(fetched.pageUrl, fetched.text, page.useKeyword,
-                 ExtractionContext::fromConfigDir(context.configDir, flags.useKeyword()), links,
-                 fetched.fetchedUrl);
-    end.report.linksFound = int(links.size());
+    QList<CrawlRow> rows;
+    if (fetched.feed) {
+        // A feed that cannot be read fails its pass like a page that did not arrive.
+        if (!fetched.feed->error.isEmpty()) {
+            end.report.fetched = false;
+            end.report.fetchError = fetched.feed->error;
+            if (!scan)
+                store.open();
+            recordHealth(store, page, end.report, fetched.feed->error);
+            return end.report;
+        }
+        rows = rowsOfFeed(*fetched.feed, oledate::now());
+    } else {
+        LinkList links;
+        extractLinks(fetched.pageUrl, fetched.text, page.useKeyword,
+                     ExtractionContext::fromConfigDir(context.configDir, flags.useKeyword()), links,
+                     fetched.fetchedUrl);
+        rows = rowsOfLinks(links);
+    }
+    end.report.linksFound = int(rows.size());
     if (!scan)
         connected = store.open();
 
@@ -177,9 +200,10 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
     bool mayReconnect = true;
     QSet<QString> titles;
     if (scan)
-        links.forEach([&](const LinkItem &link) { titles.insert(link.title); });
+        for (const CrawlRow &link : std::as_const(rows))
+            titles.insert(link.title);
 
-    for (const LinkItem &link : links.items()) {
+    for (const CrawlRow &link : std::as_const(rows)) {
         if (scan) {
             if (flags.stopping())
                 return end.report;
@@ -192,11 +216,14 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         const QString title = cleaner.clean(link.title);
         if (scan || flags.showResult()) {
             observer.addPreviewRow(std::make_unique<ArticleRow>(
-                ArticleRow{0, link.url, title, false, site, {}, page.name, page.editor}));
+                ArticleRow{0, link.url, title, false, site,
+                           link.time.isValid() ? link.time.toString(u"yyyy-MM-dd HH:mm:ss"_s) : QString(),
+                           page.name, page.editor}));
         }
         if (scan && titles.contains(link.url))
             continue;
-        const ContentRecord record{link.url, title, site, oledate::format(oledate::now()),
+        const ContentRecord record{link.url, title, site,
+                                   oledate::format(link.time.isValid() ? link.time : oledate::now()),
                                    page.name, page.topclass, page.editor};
         InsertResult result = connected ? store.insert(record) : InsertResult::Failed;
         // A row refused by a database that still answers is lost for its own reason; one lost

@@ -27,7 +27,7 @@ struct TaskNode {
     QString area; // "true" when the page's template text is in use
     QString strArea; // attribute str_area
     QString keyword; // "true" when keyword monitoring is on for the page
-    QString feed; // "1" when the page is an RSS or Atom feed
+    QString feed; // "1" when the operator took the page as a feed (collection still goes by the answer)
 
     bool isCategory() const { return data == u"no"; }
     bool isPage() const { return data == u"yes"; }

@@ -228,6 +228,7 @@ bool CProWebCode::fetchPage(const QString &url, QByteArray &body)
     for (int redirects = 0;; ++redirects) {
         m_finalUrl = current;
         m_contentCharset.clear();
+        m_contentType.clear();
         if (Clock::now() >= deadline) {
             body.clear();
             m_strError = TransferTooSlow;
@@ -329,6 +330,7 @@ CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body
         if (code >= 200 && code <= 299) {
             appendLines(body, t.raw, false);
             m_contentCharset = charsetFromContentType(t.contentType);
+            m_contentType = t.contentType;
             return Outcome::Body;
         }
         body.clear();

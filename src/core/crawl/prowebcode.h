@@ -65,6 +65,9 @@ public:
     const QString &finalUrl() const { return m_finalUrl; }
     // The charset parameter of the last response's Content-Type, empty when it named none.
     const QByteArray &contentCharset() const { return m_contentCharset; }
+    // The whole Content-Type value of the last response that delivered a body, empty when it
+    // sent none: a feed is told from a page by it.
+    const QByteArray &contentType() const { return m_contentType; }
 
     // The error texts of this fetcher, besides the status table.
     static QString statusText(std::uint32_t status);
@@ -80,6 +83,7 @@ private:
     std::uint32_t m_dwStatusCode = NoStatus;
     QString m_finalUrl;
     QByteArray m_contentCharset;
+    QByteArray m_contentType;
 };
 
 } // namespace tarvic
