@@ -26,7 +26,7 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    if (quelm::isHeadless(arguments) || !arguments.isEmpty()) {
+    if (!arguments.isEmpty()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(u"Quelm"_s);
         if (!quelm::isHeadless(arguments)) {

@@ -202,11 +202,9 @@ bool QuelmWindow::searchFromFields(ArticleSearch &search)
             search.filters.to = m_to->date();
     }
     search.filters.read = SearchFilters::Read(m_readState->currentIndex());
-    const QHeaderView *header = m_view->horizontalHeader();
-    const ArticleSearch &shown = m_model->search();
-    search.order = shown.order;
-    search.descending = shown.descending;
-    Q_UNUSED(header);
+    // The order the header shows stays.
+    search.order = m_model->search().order;
+    search.descending = m_model->search().descending;
     return true;
 }
 
