@@ -1,6 +1,7 @@
 #include "browseropener.h"
 #include "filechooser.h"
 #include "quelmwindow.h"
+#include "resultexport.h"
 #include "resultmodel.h"
 #include "searchbackend.h"
 #include "storefixture.h"
@@ -228,6 +229,38 @@ private slots:
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QVERIFY(!QFile::exists(dir + u"/x.csv"_s) && !QFile::exists(dir + u"/x.xlsx"_s));
+    }
+
+    // A cancelled export leaves the file in place as it was, and nothing beside it.
+    void cancelledExportLeavesTheFile_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("csv") << u"csv"_s;
+        QTest::newRow("xlsx") << u"xlsx"_s;
+    }
+    void cancelledExportLeavesTheFile()
+    {
+        QFETCH(QString, suffix);
+        Station st(m_stations.uniquePath(u"cancel"_s), SqlDialect::Kind::Sqlite);
+        auto store = st.store();
+        fill(*store);
+        const QString folder = st.configDir().programDir() + u"/out"_s;
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = folder + u"/earlier."_s + suffix;
+        QFile earlier(file);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier export") == 14);
+        earlier.close();
+
+        QList<qint64> reported;
+        const ExportOutcome outcome = exportSearch(*store, {}, file, [&](qint64 rows) {
+            reported.append(rows);
+            return false;
+        });
+        QCOMPARE(outcome.status, ExportOutcome::Status::Cancelled);
+        QCOMPARE(reported, QList<qint64>{500});
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("earlier export"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{u"earlier."_s + suffix});
     }
 
     void databaseUnavailable()
