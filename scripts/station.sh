@@ -14,6 +14,8 @@ PACKAGES=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libcurl4-openssl-dev libxml2-dev libsodium-dev libzip-dev
     fonts-wqy-microhei
+    # Quelm writes .xlsx workbooks
+    libxlsxwriter-dev
 )
 TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd python3-docx lintian)
 

@@ -460,6 +460,21 @@ void ContentStore::searchTitles(const QString &word, ArticleRows &rows)
         d->queries->searchTitles(word, rows);
 }
 
+bool ContentStore::searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows)
+{
+    return d->queries && search::readPage(*d->db, *d->dialect, search, offset, limit, rows);
+}
+
+qint64 ContentStore::countSearch(const ArticleSearch &search)
+{
+    return d->queries ? search::count(*d->db, *d->dialect, search) : -1;
+}
+
+bool ContentStore::forEachSearchRow(const ArticleSearch &search, const std::function<bool(const ArticleRow &)> &take)
+{
+    return d->queries && search::forEachRow(*d->db, *d->dialect, search, take);
+}
+
 void ContentStore::markRead(const QString &url)
 {
     if (d->writable("markRead"))

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "articlerow.h"
+#include "articlesearch.h"
 #include "configdir.h"
 #include "passwordprotector.h"
 #include "titleindex.h"
@@ -85,6 +86,13 @@ public:
     void listRecent(int days, ArticleRows &rows);
     void listLatestUnread(ArticleRows &rows);
     void searchTitles(const QString &word, ArticleRows &rows);
+
+    // The advanced search: rows of the search in its order from row `offset` on (false when
+    // the database did not answer), the number of its rows (-1 then), and every row in order
+    // handed to `take` until it returns false.
+    bool searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows);
+    qint64 countSearch(const ArticleSearch &search);
+    bool forEachSearchRow(const ArticleSearch &search, const std::function<bool(const ArticleRow &)> &take);
 
     void markRead(const QString &url);
     // One statement per batch of rows, all in one transaction; false when any failed (then none

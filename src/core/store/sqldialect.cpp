@@ -27,6 +27,14 @@ public:
         }
         return {};
     }
+    QString likeLiteral(QStringView column, Match match) const override
+    {
+        return like(column, match) % u" ESCAPE '\\'"_s;
+    }
+    QString selectPage(const QString &columns, const QString &rest, qint64 offset, int limit) const override
+    {
+        return selectLimited(columns, rest, limit) % u" OFFSET "_s % QString::number(offset);
+    }
     // Stored as ISO text, which sorts and compares as time and which SQLite's date functions read.
     QString timeParameter() const override { return u"?"_s; }
     QString timeText(QStringView column) const override { return column.toString(); }
@@ -69,6 +77,19 @@ public:
         case Match::EndsWith: return column % u" ILIKE ('%' || CAST(? AS text)) ESCAPE ''"_s;
         }
         return {};
+    }
+    QString likeLiteral(QStringView column, Match match) const override
+    {
+        switch (match) {
+        case Match::Whole: return column % u" ILIKE CAST(? AS text) ESCAPE '\\'"_s;
+        case Match::Contains: return column % u" ILIKE ('%' || CAST(? AS text) || '%') ESCAPE '\\'"_s;
+        case Match::EndsWith: return column % u" ILIKE ('%' || CAST(? AS text)) ESCAPE '\\'"_s;
+        }
+        return {};
+    }
+    QString selectPage(const QString &columns, const QString &rest, qint64 offset, int limit) const override
+    {
+        return selectLimited(columns, rest, limit) % u" OFFSET "_s % QString::number(offset);
     }
     QString timeParameter() const override { return u"CAST(? AS timestamp(0))"_s; }
     QString timeText(QStringView column) const override
@@ -113,6 +134,19 @@ public:
         }
         return {};
     }
+    QString likeLiteral(QStringView column, Match match) const override
+    {
+        return like(column, match) % u" ESCAPE '\\'"_s;
+    }
+    QString literalLikeValue(const QString &text) const override
+    {
+        return SqlDialect::literalLikeValue(text).replace(u"["_s, u"\\["_s);
+    }
+    QString selectPage(const QString &columns, const QString &rest, qint64 offset, int limit) const override
+    {
+        return u"SELECT "_s % columns % u" FROM "_s % rest % u" OFFSET "_s % QString::number(offset)
+            % u" ROWS FETCH NEXT "_s % number(limit) % u" ROWS ONLY"_s;
+    }
     // "[" opens a character class in SQL Server's LIKE; "[[]" is a literal "[".
     QString likeValue(const QString &text) const override
     {
@@ -145,6 +179,18 @@ public:
 };
 
 } // namespace
+
+QString SqlDialect::literalLikeValue(const QString &text) const
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'\\' || c == u'%' || c == u'_')
+            escaped.append(u'\\');
+        escaped.append(c);
+    }
+    return escaped;
+}
 
 std::unique_ptr<SqlDialect> SqlDialect::create(Kind kind)
 {

@@ -38,6 +38,14 @@ public:
     virtual QString like(QStringView column, Match match) const = 0;
     // The parameter value for like(): SQL Server also reads "[" as a pattern character.
     virtual QString likeValue(const QString &text) const { return text; }
+    // As like(), but every character of the parameter stands for itself, "%" and "_" included;
+    // the value is made by literalLikeValue(). The same case rule as like().
+    virtual QString likeLiteral(QStringView column, Match match) const = 0;
+    virtual QString literalLikeValue(const QString &text) const;
+
+    // "SELECT <columns> FROM <rest>" from row `offset` on, at most `limit` rows; rest must end in
+    // an ORDER BY that sorts every row to one place, or the pages may overlap.
+    virtual QString selectPage(const QString &columns, const QString &rest, qint64 offset, int limit) const = 0;
 
     // An expression turning one parameter, the text "yyyy-MM-dd HH:mm:ss", into a date-time.
     virtual QString timeParameter() const = 0;

@@ -1,0 +1,255 @@
+#include "articlesearch.h"
+
+#include "sqldialect.h"
+#include "storelog.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringBuilder>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+
+QString SearchQueryError::message() const
+{
+    return u"第 "_s % QString::number(position) % u" 个字符："_s % reason;
+}
+
+bool parseSearchQuery(const QString &text, SearchQuery &query, SearchQueryError &error)
+{
+    query = {};
+    const qsizetype size = text.size();
+    bool orPending = false;
+    int orPosition = 0;
+    qsizetype i = 0;
+    const auto fail = [&](qsizetype index, const QString &reason) {
+        error = {int(index) + 1, reason};
+        query = {};
+        return false;
+    };
+    while (i < size) {
+        if (text.at(i).isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        SearchTerm term;
+        if (text.at(i) == u'-') {
+            term.negated = true;
+            ++i;
+            if (i == size || text.at(i).isSpace())
+                return fail(start, u"“-”后面缺少要排除的词"_s);
+        }
+        if (text.at(i) == u'"') {
+            const qsizetype open = i;
+            ++i;
+            bool closed = false;
+            while (i < size) {
+                if (text.at(i) == u'"') {
+                    if (i + 1 < size && text.at(i + 1) == u'"') {
+                        term.text.append(u'"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    closed = true;
+                    break;
+                }
+                term.text.append(text.at(i));
+                ++i;
+            }
+            if (!closed)
+                return fail(open, u"引号没有闭合"_s);
+            if (term.text.trimmed().isEmpty())
+                return fail(open, u"引号中没有内容"_s);
+        } else {
+            while (i < size && !text.at(i).isSpace())
+                term.text.append(text.at(i++));
+            if (!term.negated && term.text == u"OR") {
+                if (query.groups.isEmpty() || orPending)
+                    return fail(start, u"OR 前面缺少词"_s);
+                orPending = true;
+                orPosition = int(start);
+                continue;
+            }
+        }
+        if (orPending)
+            query.groups.last().append(term);
+        else
+            query.groups.append({term});
+        orPending = false;
+    }
+    if (orPending)
+        return fail(orPosition, u"OR 后面缺少词"_s);
+    return true;
+}
+
+QStringList parseClassPath(const QString &text)
+{
+    QStringList names;
+    for (const QString &name : text.split(u'/', Qt::SkipEmptyParts)) {
+        const QString trimmed = name.trimmed();
+        if (!trimmed.isEmpty())
+            names.append(trimmed);
+    }
+    return names;
+}
+
+QString SearchStatement::rest() const
+{
+    return u"contents"_s % (condition.isEmpty() ? QString() : u" WHERE "_s % condition) % u" ORDER BY "_s % orderBy;
+}
+
+namespace {
+
+// The separator of the names in a topclass.
+constexpr QStringView kTopclassSeparator = u"{+}";
+
+QString dayStart(const QDate &day) { return day.toString(u"yyyy-MM-dd"_s) % u" 00:00:00"_s; }
+
+} // namespace
+
+SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDialect &dialect)
+{
+    SearchStatement statement;
+    QStringList conditions;
+    using Match = SqlDialect::Match;
+
+    for (const QList<SearchTerm> &group : search.query.groups) {
+        QStringList alternatives;
+        for (const SearchTerm &term : group) {
+            // A row without a title contains no word, so it passes every NOT.
+            if (term.negated)
+                alternatives.append(u"NOT ("_s % dialect.likeLiteral(u"coalesce(title, '')", Match::Contains) % u")"_s);
+            else
+                alternatives.append(dialect.likeLiteral(u"title", Match::Contains));
+            statement.values.append(dialect.literalLikeValue(term.text));
+        }
+        conditions.append(alternatives.size() == 1 ? alternatives.first()
+                                                   : u"("_s % alternatives.join(u" OR "_s) % u")"_s);
+    }
+
+    const SearchFilters &filters = search.filters;
+    if (!filters.classPath.isEmpty()) {
+        // The item itself (a page's rows carry its path whole) or anything below it.
+        const QString path = filters.classPath.join(kTopclassSeparator);
+        conditions.append(u"("_s % dialect.likeLiteral(u"topclass", Match::Whole) % u" OR "_s
+                          % dialect.likeLiteral(u"topclass", Match::Whole) % u")"_s);
+        statement.values.append(dialect.literalLikeValue(path));
+        statement.values.append(QString(dialect.literalLikeValue(path % kTopclassSeparator) % u'%'));
+    }
+    if (!filters.site.trimmed().isEmpty()) {
+        conditions.append(dialect.likeLiteral(u"befrom", Match::Whole));
+        statement.values.append(dialect.literalLikeValue(filters.site.trimmed()));
+    }
+    if (filters.from.isValid()) {
+        conditions.append(u"thetime >= "_s % dialect.timeParameter());
+        statement.values.append(dayStart(filters.from));
+    }
+    if (filters.to.isValid()) {
+        conditions.append(u"thetime < "_s % dialect.timeParameter());
+        statement.values.append(dayStart(filters.to.addDays(1)));
+    }
+    if (filters.read == SearchFilters::Read::Unread)
+        conditions.append(u"becollect = 0"_s);
+    else if (filters.read == SearchFilters::Read::Read)
+        conditions.append(u"becollect = 1"_s);
+    statement.condition = conditions.join(u" AND "_s);
+
+    const QString direction = search.descending ? u" DESC"_s : u" ASC"_s;
+    QString column;
+    switch (search.order) {
+    case SearchOrder::Time: column = u"thetime"_s; break;
+    case SearchOrder::Title: column = u"title"_s; break;
+    case SearchOrder::Site: column = u"befrom"_s; break;
+    }
+    // id last: equal values keep one order, so that the pages neither overlap nor leave gaps.
+    statement.orderBy = column % direction % u", id"_s % direction;
+    return statement;
+}
+
+namespace search {
+namespace {
+
+QString rowColumns(const SqlDialect &dialect)
+{
+    return u"id, url, title, "_s % dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect, befrom"_s;
+}
+
+bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
+{
+    if (!query.prepare(statement))
+        return false;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    return query.exec();
+}
+
+ArticleRow rowOf(const QSqlQuery &query)
+{
+    ArticleRow row;
+    row.id = query.value(0).toLongLong();
+    row.url = query.value(1).toString();
+    row.title = query.value(2).toString();
+    row.time = query.value(3).toString();
+    row.taskName = query.value(4).toString();
+    row.editor = query.value(5).toString();
+    row.read = query.value(6).toInt() == 1;
+    row.source = query.value(7).toString();
+    return row;
+}
+
+bool failed(const QSqlQuery &query, const char *what)
+{
+    if (query.lastError().type() == QSqlError::NoError)
+        return false;
+    qCWarning(lcStore) << what << "failed:" << query.lastError().text();
+    return true;
+}
+
+} // namespace
+
+bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset, int limit,
+              ArticleRows &rows)
+{
+    const SearchStatement statement = buildSearchStatement(search, dialect);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    run(query, dialect.selectPage(rowColumns(dialect), statement.rest(), offset, limit), statement.values);
+    while (query.next())
+        rows.append(rowOf(query));
+    return !failed(query, "search page");
+}
+
+qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search)
+{
+    const SearchStatement statement = buildSearchStatement(search, dialect);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    const QString text = u"SELECT count(id) FROM contents"_s
+        % (statement.condition.isEmpty() ? QString() : u" WHERE "_s % statement.condition);
+    if (!run(query, text, statement.values) || !query.next()) {
+        failed(query, "search count");
+        return -1;
+    }
+    return query.value(0).toLongLong();
+}
+
+bool forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+                const std::function<bool(const ArticleRow &)> &take)
+{
+    const SearchStatement statement = buildSearchStatement(search, dialect);
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    run(query, u"SELECT "_s % rowColumns(dialect) % u" FROM "_s % statement.rest(), statement.values);
+    while (query.next()) {
+        if (!take(rowOf(query)))
+            return true;
+    }
+    return !failed(query, "search rows");
+}
+
+} // namespace search
+} // namespace tarvic

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "articlerow.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+
+class QSqlDatabase;
+
+namespace tarvic {
+
+class SqlDialect;
+
+// One word or phrase of a search over titles: the title contains it (or, negated, does not).
+// Every character stands for itself: "%", "_" and quotes are no pattern characters.
+struct SearchTerm {
+    QString text;
+    bool negated = false;
+
+    bool operator==(const SearchTerm &) const = default;
+};
+
+// A parsed query: a title matches when every group holds, and a group holds when any of its
+// terms does. `a b OR c -d` is a AND (b OR c) AND NOT d. No group matches every title.
+struct SearchQuery {
+    QList<QList<SearchTerm>> groups;
+
+    bool isEmpty() const { return groups.isEmpty(); }
+};
+
+// Where and why a query cannot be read; position counts characters from 1.
+struct SearchQueryError {
+    int position = 0;
+    QString reason;
+
+    // "第 N 个字符：reason", the form both the window and the command line show.
+    QString message() const;
+};
+
+// Words separated by white space are all required; OR (in capitals) between two terms lets
+// either do; a leading "-" excludes a term; "..." is one term holding its spaces, and "" inside
+// it stands for one quote. False on an unclosed quote, an empty phrase, a lone "-" or an OR
+// without a term on either side.
+[[nodiscard("a query that cannot be read must be reported")]] bool
+parseSearchQuery(const QString &text, SearchQuery &query, SearchQueryError &error);
+
+// The filters beside the query; an empty or null value does not filter.
+struct SearchFilters {
+    // Category names from the root down, a page's name last; the rows of that page or of every
+    // page below that category.
+    QStringList classPath;
+    QString site; // the host the row was collected from (befrom), whole, ASCII case ignored
+    QDate from;   // first day included
+    QDate to;     // last day included
+    enum class Read { Any, Unread, Read };
+    Read read = Read::Any;
+};
+
+// "政务/财经" as the address book writes a category: names from the root with "/" between them.
+QStringList parseClassPath(const QString &text);
+
+enum class SearchOrder { Time, Title, Site };
+
+struct ArticleSearch {
+    SearchQuery query;
+    SearchFilters filters;
+    SearchOrder order = SearchOrder::Time;
+    bool descending = true;
+};
+
+// The parts of the statements of one search: a condition on `contents` with its bound values in
+// the order of their "?", and the ORDER BY that puts every row in one place.
+struct SearchStatement {
+    QString condition; // empty when nothing filters
+    QVariantList values;
+    QString orderBy;
+
+    // "contents [WHERE condition] ORDER BY ...", the rest of a SELECT.
+    QString rest() const;
+};
+
+SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDialect &dialect);
+
+// The statements of a search over one open connection (ContentStore runs them on its own).
+namespace search {
+inline constexpr int kPageRows = 200;
+// False when the database did not answer (rows holds what was read).
+bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset, int limit,
+              ArticleRows &rows);
+// -1 when the database did not answer.
+qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search);
+// Every row in order, handed to `take` until it returns false; false when the database failed.
+bool forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+                const std::function<bool(const ArticleRow &)> &take);
+} // namespace search
+
+} // namespace tarvic
