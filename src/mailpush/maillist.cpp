@@ -193,7 +193,7 @@ bool rowInMailClasses(const QString &topclass, const QStringList &classes)
 {
     if (classes.isEmpty())
         return true;
-    QStringList categories = topclass.split(kTopclassSeparator);
+    QStringList categories = topclass.split(kTopclassSeparator.toString());
     categories.removeLast(); // the page's own name
     for (const QString &mailClass : classes) {
         const QStringList path = mailClass.split(u'/');

@@ -51,6 +51,7 @@ MailPushSettings readMailPushSettings(const QString &path, const PasswordProtect
         *passwordProblem = problem;
     settings.from = smtp.attribute(u"from").trimmed();
     settings.verifyCertificate = smtp.attribute(u"verify").trimmed().toLower() != u"false";
+    settings.caFile = smtp.attribute(u"cafile").trimmed();
     const XmlNode push = file.next(u"push");
     settings.intervalMinutes = readNumber(push.attribute(u"interval"), 5, 1);
     settings.threshold = readNumber(push.attribute(u"threshold"), 1, 1);

@@ -10,7 +10,8 @@ namespace tarvic {
 //   <config><smtp host="" port="25" security="none|starttls|tls" user="" password="" from=""/>
 //           <push interval="5" threshold="1" subject="舆情预警"/></config>
 // The password is stored sealed as the database password is; `verify="false"` on smtp turns the
-// certificate check off (for an internal server with its own certificate).
+// certificate check off (for an internal server with its own certificate), `cafile` names the
+// certificates of an internal authority instead.
 struct MailPushSettings {
     enum class Security { None, StartTls, Tls };
     QString host; // empty: the push is off
@@ -20,6 +21,7 @@ struct MailPushSettings {
     QString password; // plain
     QString from;
     bool verifyCertificate = true;
+    QString caFile; // `cafile`: certificates of an internal authority to check the server against
     int intervalMinutes = 5;
     int threshold = 1;
     QString subject = QStringLiteral("舆情预警");

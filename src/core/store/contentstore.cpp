@@ -352,6 +352,16 @@ bool ContentStore::open()
     return true;
 }
 
+QSqlDatabase *ContentStore::connection()
+{
+    return d->queries ? &*d->db : nullptr;
+}
+
+const SqlDialect *ContentStore::sqlDialect() const
+{
+    return d->queries ? d->dialect.get() : nullptr;
+}
+
 bool ContentStore::ping()
 {
     if (!d->queries)

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class QSqlDatabase;
+
 namespace tarvic {
 
 // The values of one insert into `contents`.
@@ -110,6 +112,11 @@ public:
     bool titleIndexComplete();
     // The integrity command: compares the index with the rows.
     TitleIndexCheck checkTitleIndex();
+
+    // The open connection and its dialect, for the companion programs' own tables (the mail
+    // push's record of what it sent); null while the store is not open.
+    QSqlDatabase *connection();
+    const SqlDialect *sqlDialect() const;
 
 private:
     struct Private;

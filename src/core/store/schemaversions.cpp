@@ -26,7 +26,25 @@ const QStringList &SchemaStep::statements(const SqlDialect &dialect) const
 const QList<SchemaStep> &stationSchemaSteps()
 {
     // Oldest first; append new steps at the end with the next version.
-    static const QList<SchemaStep> steps = {};
+    static const QList<SchemaStep> steps = {
+        {2, u"what the mail push sent to whom"_s,
+         // mail_push_start: the newest row when the push was first switched on (older rows are never
+         // mailed) and, as it moves on, the row below which nothing is pending for anyone.
+         // mail_sent: the rows above it each recipient has received.
+         {u"CREATE TABLE IF NOT EXISTS mail_push_start (id INTEGER PRIMARY KEY CHECK (id = 1), "
+          "from_id INTEGER NOT NULL)"_s,
+          u"CREATE TABLE IF NOT EXISTS mail_sent (recipient TEXT NOT NULL, row_id INTEGER NOT NULL, "
+          "sent_at TEXT NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
+         {u"CREATE TABLE IF NOT EXISTS mail_push_start (id INTEGER PRIMARY KEY CHECK (id = 1), "
+          "from_id BIGINT NOT NULL)"_s,
+          u"CREATE TABLE IF NOT EXISTS mail_sent (recipient TEXT NOT NULL, row_id BIGINT NOT NULL, "
+          "sent_at TEXT NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
+         {u"IF OBJECT_ID(N'mail_push_start', N'U') IS NULL CREATE TABLE mail_push_start ("
+          "id INT NOT NULL PRIMARY KEY CHECK (id = 1), from_id BIGINT NOT NULL)"_s,
+          u"IF OBJECT_ID(N'mail_sent', N'U') IS NULL CREATE TABLE mail_sent (recipient NVARCHAR(320) NOT NULL, "
+          "row_id BIGINT NOT NULL, sent_at NVARCHAR(32) NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
+         {}},
+    };
     return steps;
 }
 
