@@ -17,6 +17,7 @@ struct Exchange {
     qsizetype sent = 0;
     QByteArray lastCommand; // the last command line we sent
     QByteArray lastReply;   // the server's last reply line
+    bool quit = false;
 };
 
 size_t readMessage(char *buffer, size_t size, size_t count, void *user)
@@ -33,9 +34,14 @@ int followExchange(CURL *, curl_infotype type, char *data, size_t size, void *us
 {
     auto *exchange = static_cast<Exchange *>(user);
     const QByteArray line = QByteArray(data, qsizetype(size)).trimmed();
-    if (type == CURLINFO_HEADER_IN && !line.isEmpty())
+    // What follows a QUIT (libcurl's own after a refusal) says nothing about the refusal.
+    if (line.isEmpty() || exchange->quit)
+        return 0;
+    if (type == CURLINFO_HEADER_IN)
         exchange->lastReply = line;
-    else if (type == CURLINFO_HEADER_OUT && !line.isEmpty())
+    else if (type == CURLINFO_HEADER_OUT && line.startsWith("QUIT"))
+        exchange->quit = true;
+    else if (type == CURLINFO_HEADER_OUT)
         exchange->lastCommand = line.startsWith("AUTH") ? QByteArray("AUTH") : line.left(200);
     return 0;
 }
@@ -66,7 +72,7 @@ SmtpResult sendSmtpMail(const MailPushSettings &settings, const QString &recipie
     const QByteArray password = settings.password.toUtf8();
     const QByteArray caFile = settings.caFile.toLocal8Bit();
     std::unique_ptr<curl_slist, SlistDeleter> recipients(curl_slist_append(nullptr, to.constData()));
-    Exchange exchange{message, 0, {}, {}};
+    Exchange exchange{message, 0, {}, {}, false};
     char error[CURL_ERROR_SIZE] = {};
 
     CURL *h = curl.get();
