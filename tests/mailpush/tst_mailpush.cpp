@@ -74,6 +74,7 @@ private slots:
     void serverDownLoginRefusedAndRefusedRecipient();
     void secureConnections_data();
     void secureConnections();
+    void onceExitCodesAndSummary();
 
 private:
     Stations m_stations;
@@ -304,6 +305,44 @@ void TestMailPush::secureConnections()
     const PushReport report = runMailPush(station.configDir(), station.protector());
     QVERIFY2(report.exitCode() == exitCode, qPrintable(report.describe()));
     QCOMPARE(server.mails().size(), exitCode == 0 ? 1 : 0);
+}
+
+void TestMailPush::onceExitCodesAndSummary()
+{
+#ifndef TARVIC_SENDMAIL
+    QSKIP("SendMail is built only with the desktop programs");
+#else
+    Station station(m_stations.uniquePath(u"once"_s), SqlDialect::Kind::Sqlite);
+    QVERIFY(station.store()->isOpen());
+    auto run = [&](int expectedCode, const QString &lastLine) {
+        QProcess sendMail;
+        sendMail.start(QStringLiteral(TARVIC_SENDMAIL), {u"--once"_s, u"--dir"_s, station.configDir().programDir()});
+        QVERIFY(sendMail.waitForFinished(60000));
+        const QStringList lines = QString::fromLocal8Bit(sendMail.readAllStandardOutput()).trimmed().split(u'\n');
+        QVERIFY2(sendMail.exitCode() == expectedCode, qPrintable(lines.join(u'\n')));
+        QCOMPARE(lines.last(), lastLine);
+    };
+    writeConfig(station.configDir(), u"mailpush.xml"_s,
+                u"<config><smtp host=\"\" port=\"25\" security=\"none\" user=\"\" password=\"\" from=\"\"/>"
+                u"<push interval=\"5\" threshold=\"1\" subject=\"舆情预警\"/></config>"_s);
+    writeKeywords(station, u"<keyword name=\"事故\" weight=\"1\"/>"_s);
+    writeConfig(station.configDir(), u"maillist.xml"_s,
+                u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/>"
+                u"<user name=\"坏\" mail=\"bad@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    run(2, u"mails: 0, rows: 0, recipients refused: 0"_s); // no host: the push is off
+
+    MailServer::Options options;
+    options.refuse = {u"bad@example.com"_s};
+    MailServer server(options);
+    writePushSettings(station, serverSettings(server));
+    run(0, u"mails: 0, rows: 0, recipients refused: 0"_s); // the starting point
+    run(0, u"mails: 0, rows: 0, recipients refused: 0"_s); // nothing pending
+    insert(station, u"http://a.example/1"_s, u"矿山事故"_s, u"新闻{+}国内"_s);
+    run(4, u"mails: 1, rows: 1, recipients refused: 1"_s);
+    server.stop();
+    insert(station, u"http://a.example/2"_s, u"车辆事故"_s, u"新闻{+}国内"_s);
+    run(3, u"mails: 0, rows: 0, recipients refused: 0"_s);
+#endif
 }
 
 QTEST_MAIN(TestMailPush)
