@@ -15,7 +15,8 @@ PACKAGES=(
     libcurl4-openssl-dev libxml2-dev libsodium-dev libzip-dev
     fonts-wqy-microhei
 )
-TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd python3-docx lintian)
+TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd python3-docx lintian
+    python3-aiosmtpd)
 
 install_packages() {
     local missing=()
