@@ -75,6 +75,7 @@ private slots:
     void secureConnections_data();
     void secureConnections();
     void onceExitCodesAndSummary();
+    void unrecordedDigestIsTheOnlyRepeat();
 
 private:
     Stations m_stations;
@@ -343,6 +344,38 @@ void TestMailPush::onceExitCodesAndSummary()
     insert(station, u"http://a.example/2"_s, u"车辆事故"_s, u"新闻{+}国内"_s);
     run(3, u"mails: 0, rows: 0, recipients refused: 0"_s);
 #endif
+}
+
+// The record of a digest the server accepted fails (as when the program dies between the two):
+// that digest goes again at the next push, and nothing else does.
+void TestMailPush::unrecordedDigestIsTheOnlyRepeat()
+{
+    Station station(m_stations.uniquePath(u"unrecorded"_s), SqlDialect::Kind::Sqlite);
+    QVERIFY(station.store()->isOpen());
+    MailServer server;
+    writePushSettings(station, serverSettings(server));
+    writeKeywords(station, u"<keyword name=\"事故\" weight=\"1\"/>"_s);
+    writeConfig(station.configDir(), u"maillist.xml"_s,
+                u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/>"
+                u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    QVERIFY(runMailPush(station.configDir(), station.protector()).started);
+    insert(station, u"http://a.example/1"_s, u"矿山事故"_s, u"新闻{+}国内"_s);
+
+    QVERIFY(station.raw().exec(u"CREATE TRIGGER refuse_record BEFORE INSERT ON mail_sent "
+                               u"BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"_s));
+    const PushReport cut = runMailPush(station.configDir(), station.protector());
+    QCOMPARE(cut.outcome, PushReport::Outcome::DatabaseFailed);
+    QCOMPARE(cut.mails, 1);
+    QCOMPARE(server.mails().size(), 1);
+
+    QVERIFY(station.raw().exec(u"DROP TRIGGER refuse_record"_s));
+    server.clear();
+    const PushReport again = runMailPush(station.configDir(), station.protector());
+    QCOMPARE(again.summaryLine(), u"mails: 2, rows: 1, recipients refused: 0"_s);
+    QCOMPARE(byRecipient(server.mails()).size(), 2);
+    server.clear();
+    QCOMPARE(runMailPush(station.configDir(), station.protector()).mails, 0);
+    QVERIFY(server.mails().isEmpty());
 }
 
 QTEST_MAIN(TestMailPush)
