@@ -1,5 +1,7 @@
 #include "configfixture.h"
+#include "keywordlistwatch.h"
 #include "keywordmatcher.h"
+#include "wordlists.h"
 
 #include <QRandomGenerator>
 #include <QTest>
@@ -148,6 +150,37 @@ private slots:
         writeBytes(broken, "<config><keyword name=");
         QVERIFY(KeywordMatcher::fromKeywordFile(broken).isEmpty());
         QVERIFY(!KeywordMatcher().match(u"朱镕基"_s).isAlert());
+    }
+
+    void followsChangesOfTheKeywordFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"keyword.xml"_s);
+        KeywordListWatch watch(path);
+        QVERIFY(watch.current().isEmpty()); // no file yet
+
+        writeConfigXml(path, u"<config><keyword name=\"暴雨\" weight=\"2\"/></config>"_s);
+        QCOMPARE(watch.current().match(u"暴雨来袭"_s).weight, 2);
+
+        // Added through the station's own writer, as the keyword dialog does.
+        QVERIFY(addKeyword(path, u"台风"_s, u"4"_s));
+        QCOMPARE(watch.current().match(u"台风暴雨"_s).weight, 4);
+
+        // Same size, later time: still seen.
+        writeConfigXml(path, u"<config><keyword name=\"台风\" weight=\"1\"/></config>"_s);
+        const KeywordMatcher before = watch.current();
+        writeConfigXml(path, u"<config><keyword name=\"地震\" weight=\"1\"/></config>"_s);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(before.match(u"台风"_s).isAlert());
+        QVERIFY(!watch.current().match(u"台风"_s).isAlert());
+        QVERIFY(watch.current().match(u"地震"_s).isAlert());
+
+        // Removed: no alerts any more.
+        QVERIFY(QFile::remove(path));
+        QVERIFY(watch.current().isEmpty());
     }
 
     void copiesShareOneAutomatonAcrossThreads()

@@ -464,6 +464,12 @@ void ContentStore::listLatestUnread(ArticleRows &rows)
         d->queries->listLatestUnread(rows);
 }
 
+void ContentStore::listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows)
+{
+    if (d->queries)
+        d->queries->listAlerts(isAlert, rows);
+}
+
 void ContentStore::searchTitles(const QString &word, ArticleRows &rows)
 {
     if (d->queries)

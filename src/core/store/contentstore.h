@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSqlDatabase;
@@ -85,6 +86,8 @@ public:
     void listRecent(int days, ArticleRows &rows);
     void listLatestUnread(ArticleRows &rows);
     void searchTitles(const QString &word, ArticleRows &rows);
+    // The newest rows whose title passes the test (the keyword alerts), newest first.
+    void listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows);
 
     void markRead(const QString &url);
     // One statement per batch of rows, all in one transaction; false when any failed (then none
