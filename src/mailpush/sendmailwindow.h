@@ -32,6 +32,9 @@ public:
     MailPushSettings settings() const;
     void sendTestMail();
 
+    QLineEdit *testRecipientEdit() const { return m_testRecipient; }
+    QLineEdit *passwordEdit() const { return m_password; }
+
 private:
     MailPushSettings m_stored;
     UserPrompts &m_prompts;

@@ -5,6 +5,7 @@
 #include "storefixture.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -61,6 +62,7 @@ class TestSendMailWindow : public QObject {
 
 private slots:
     void showsStateResultsAndRetries();
+    void settingsDialogSendsATestMail();
 
 private:
     test::Stations m_stations;
@@ -113,6 +115,39 @@ void TestSendMailWindow::showsStateResultsAndRetries()
     window.setPaused(true);
     QCOMPARE(labelText(window, u"state"_s), u"已暂停"_s);
     QVERIFY(labelText(window, u"next"_s).isEmpty());
+}
+
+void TestSendMailWindow::settingsDialogSendsATestMail()
+{
+    MailServer::Options options;
+    options.user = u"station"_s;
+    options.password = u"right"_s;
+    MailServer server(options);
+    MailPushSettings settings;
+    settings.host = u"127.0.0.1"_s;
+    settings.port = server.port();
+    settings.user = u"station"_s;
+    settings.password = u"wrong"_s;
+    settings.from = u"station@example.com"_s;
+    FakePrompts prompts;
+    MailPushSettingsDialog dialog(settings, prompts);
+
+    dialog.testRecipientEdit()->setText(u"not an address"_s);
+    dialog.sendTestMail();
+    QVERIFY2(prompts.messages.value(0).contains(u"测试收件地址不正确"_s), qPrintable(prompts.messages.value(0)));
+    dialog.testRecipientEdit()->setText(u"ops@example.com"_s);
+    dialog.sendTestMail();
+    QVERIFY2(prompts.messages.value(1).contains(u"535"_s), qPrintable(prompts.messages.value(1)));
+    // The values as typed count, before they are saved; an empty password field keeps the stored one.
+    QCOMPARE(dialog.settings().password, u"wrong"_s);
+    dialog.passwordEdit()->setText(u"right"_s);
+    dialog.sendTestMail();
+    QVERIFY2(prompts.messages.value(2).contains(u"测试邮件已发送"_s), qPrintable(prompts.messages.value(2)));
+    const auto mails = server.mails();
+    QCOMPARE(mails.size(), 1);
+    QCOMPARE(mails.front().envelope, QStringList{u"ops@example.com"_s});
+    QCOMPARE(mails.front().headers.value(u"subject"_s), u"舆情预警：测试邮件"_s);
+    QCOMPARE(mails.front().text, u"这是邮件实时PUSH的测试邮件。"_s);
 }
 
 QTEST_MAIN(TestSendMailWindow)
