@@ -17,7 +17,8 @@ PACKAGES=(
     # Quelm writes .xlsx workbooks
     libxlsxwriter-dev
 )
-TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd python3-docx lintian)
+TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd python3-docx lintian
+    python3-aiosmtpd)
 
 install_packages() {
     local missing=()

@@ -1,5 +1,6 @@
 #include "cvorndlg.h"
 
+#include "alertnotifier.h"
 #include "appearancecommands.h"
 #include "appsettings.h"
 #include "articleservice.h"
@@ -9,6 +10,7 @@
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
 #include "guilog.h"
+#include "keywordlistwatch.h"
 #include "monitortransfercommands.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
@@ -136,12 +138,26 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     m_appearance->addAboutMenu(m_client);
     buildMenus();
 
+    // One keyword list for the alert colours, the alert search and the tray's notices; it follows
+    // keyword.xml without a restart.
+    auto alertKeywords = std::make_shared<KeywordListWatch>(m_services.configDir.keywordFile());
+    const auto alertMatcher = [alertKeywords] { return alertKeywords->current(); };
+    m_previewPage->model().setAlertMatcher(alertMatcher);
+    m_searchPage->model().setAlertMatcher(alertMatcher);
+    m_resultPanel->alertMatcher = alertMatcher;
+    m_alertNotifier = new AlertNotifier(alertMatcher, [this](const QString &caption, const QString &text) {
+        qCInfo(lcGui).noquote() << caption << text;
+        if (m_tray)
+            m_tray->showMessage(caption, text, QSystemTrayIcon::Warning);
+    }, AlertNotifier::kGapMs, this);
+
     m_observer.setReceivers({
         [this](const QString &text) { m_lastRun->setText(text); },
         [this] { stepProgress(); },
         [this](std::unique_ptr<ArticleRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
         [this](const QString &name, int unread, int total) { m_tree->setPageCounts(name, unread, total); },
         [this](const QString &reason) { showDatabaseFailure(reason); },
+        [this](const QStringList &titles) { m_alertNotifier->rowsStored(titles); },
     });
 
     resize(1060, 720);
@@ -255,7 +271,7 @@ void CvornDlg::buildSearchControls()
 {
     m_searchMode = new QComboBox(m_client);
     m_searchMode->setObjectName(u"1054"_s);
-    m_searchMode->addItems({u"按关键词"_s, u"按时间"_s, u"按未读"_s});
+    m_searchMode->addItems({u"按关键词"_s, u"按时间"_s, u"按未读"_s, u"按预警"_s});
     m_searchMode->setCurrentIndex(-1);
     m_searchMode->setPlaceholderText(u"检索模式"_s);
     m_keyword = new QLineEdit(u"请输入关键词"_s, m_client);

@@ -28,6 +28,7 @@ namespace tarvic {
 
 struct DatabaseStatus;
 class CSearchListDlg;
+class AlertNotifier;
 class AppearanceCommands;
 class CViewListDlg;
 class CXTreeCtrl;
@@ -157,6 +158,7 @@ private:
     GuiCrawlObserver m_observer;
     std::unique_ptr<Station> m_station;
     std::unique_ptr<StationDocumentDialogs> m_documents;
+    AlertNotifier *m_alertNotifier = nullptr;
     bool m_shutDown = false;
 
     QMenuBar *m_menuBar = nullptr;

@@ -76,6 +76,12 @@ void GuiCrawlObserver::updatePageCounts(const QString &pageName, int unread, int
 
 void GuiCrawlObserver::jobFinished(const CrawlReport &report)
 {
+    if (!report.storedTitles.isEmpty()) {
+        deliver([this, titles = report.storedTitles] {
+            if (m_receivers.rowsStored)
+                m_receivers.rowsStored(titles);
+        });
+    }
     if (report.rowsFailed == 0)
         return;
     deliver([this, reason = report.databaseError] {

@@ -27,6 +27,8 @@ public:
         std::function<void(const QString &pageName, int unread, int total)> pageCounts;
         // A job lost rows to the database; the reason as the driver gave it.
         std::function<void(const QString &)> databaseFailed;
+        // The titles of the rows a job stored, when it stored any.
+        std::function<void(const QStringList &)> rowsStored = {};
     };
 
     explicit GuiCrawlObserver(QObject *parent = nullptr) : QObject(parent) {}

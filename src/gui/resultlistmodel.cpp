@@ -43,11 +43,18 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
+    const AlertMatch &alert = m_rows.at(index.row()).alert;
+    if (role == Qt::ToolTipRole && alert.isAlert()) {
+        const QString found = alertToolTip(alert);
+        return index.column() == Title ? text(index.row(), Title) + u'\n' + found : found;
+    }
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
         if (role == Qt::ToolTipRole && index.column() != Title)
             return {};
         return text(index.row(), Column(index.column()));
     }
+    if (role == Qt::BackgroundRole)
+        return alert.isAlert() ? QVariant(alertColour(alert.weight)) : QVariant();
     if (role == Qt::CheckStateRole && index.column() == Title)
         return m_rows.at(index.row()).ticked ? Qt::Checked : Qt::Unchecked;
     const ArticleRow &r = m_rows.at(index.row()).row;
@@ -56,6 +63,8 @@ QVariant ResultListModel::data(const QModelIndex &index, int role) const
     case UrlRole: return r.url;
     case ReadRole: return r.read;
     case EditorRole: return r.editor;
+    case AlertWeightRole: return alert.weight;
+    case AlertKeywordsRole: return alert.keywords;
     default: return {};
     }
 }
@@ -98,23 +107,37 @@ QHash<int, QByteArray> ResultListModel::roleNames() const
     names.insert(UrlRole, "url");
     names.insert(ReadRole, "read");
     names.insert(EditorRole, "editor");
+    names.insert(AlertWeightRole, "alertWeight");
+    names.insert(AlertKeywordsRole, "alertKeywords");
     return names;
+}
+
+QColor ResultListModel::alertColour(int weight)
+{
+    return weight >= kStrongAlertWeight ? QColor(255, 196, 196) : QColor(255, 236, 176);
+}
+
+QString ResultListModel::alertToolTip(const AlertMatch &alert)
+{
+    return u"预警关键词："_s + alert.keywords.join(u'、') + u"（权重 %1）"_s.arg(alert.weight);
 }
 
 void ResultListModel::insertAtTop(const ArticleRow &row)
 {
+    const KeywordMatcher matcher = m_alertMatcher ? m_alertMatcher() : KeywordMatcher();
     beginInsertRows({}, 0, 0);
-    m_rows.prepend(Entry{row, false});
+    m_rows.prepend(Entry{row, false, matcher.match(row.title)});
     endInsertRows();
 }
 
 void ResultListModel::setRows(const ArticleRows &rows)
 {
+    const KeywordMatcher matcher = m_alertMatcher ? m_alertMatcher() : KeywordMatcher();
     beginResetModel();
     m_rows.clear();
     m_rows.reserve(rows.size());
     for (const ArticleRow &row : rows)
-        m_rows.append(Entry{row, false});
+        m_rows.append(Entry{row, false, matcher.match(row.title)});
     endResetModel();
 }
 

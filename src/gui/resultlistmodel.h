@@ -1,9 +1,13 @@
 #pragma once
 
 #include "articlerow.h"
+#include "keywordmatcher.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QList>
+
+#include <functional>
 
 namespace tarvic {
 
@@ -21,6 +25,8 @@ public:
         UrlRole,
         ReadRole, // bool
         EditorRole,
+        AlertWeightRole, // int, 0 for a row that is not an alert
+        AlertKeywordsRole, // QStringList, the keywords of keyword.xml the title contains
     };
 
     ResultListModel(QString thirdCaption, Third third, QObject *parent = nullptr);
@@ -32,6 +38,16 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QHash<int, QByteArray> roleNames() const override;
+
+    // Where the rows' alerts come from: called once per load of rows (never per paint), so a
+    // change of keyword.xml shows in the rows loaded after it. Without it no row is an alert.
+    void setAlertMatcher(std::function<KeywordMatcher()> matcher) { m_alertMatcher = std::move(matcher); }
+    // The background of an alert row: one colour for weights 1-2, a stronger one from 3.
+    static QColor alertColour(int weight);
+    // The tooltip line naming the keywords found, for an alert.
+    static QString alertToolTip(const AlertMatch &alert);
+    static constexpr int kStrongAlertWeight = 3;
+    const AlertMatch &alert(int row) const { return m_rows.at(row).alert; }
 
     void insertAtTop(const ArticleRow &row);
     // The rows of a list, in the order given; ticks cleared.
@@ -50,8 +66,10 @@ private:
     struct Entry {
         ArticleRow row;
         bool ticked = false;
+        AlertMatch alert;
     };
     QList<Entry> m_rows;
+    std::function<KeywordMatcher()> m_alertMatcher;
     QString m_thirdCaption;
     Third m_third;
 };

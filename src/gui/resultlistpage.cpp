@@ -35,8 +35,15 @@ void ResultRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette &palette = option.palette;
     painter->save();
-    painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
-    painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+    // An alert row keeps its alert colour, with dark text whatever the skin, until it is highlighted.
+    const QVariant alertBackground = selected ? QVariant() : index.data(Qt::BackgroundRole);
+    if (alertBackground.isValid()) {
+        painter->fillRect(option.rect, alertBackground.value<QColor>());
+        painter->setPen(QColor(Qt::black));
+    } else {
+        painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
+        painter->setPen(selected ? palette.color(QPalette::HighlightedText) : palette.color(QPalette::Text));
+    }
     painter->setFont(option.font);
 
     QRect textRect = option.rect.adjusted(6, 0, -4, 0);

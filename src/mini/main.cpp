@@ -3,6 +3,7 @@
 
 #include "browseropener.h"
 #include "configdir.h"
+#include "keywordlistwatch.h"
 #include "mininewswindow.h"
 #include "newssource.h"
 #include "passwordprotector.h"
@@ -29,7 +30,9 @@ int main(int argc, char *argv[])
 
     ContentStoreNewsSource source(configDir, PasswordProtector::forCurrentUser());
     DesktopBrowserOpener browser;
+    KeywordListWatch alertKeywords(configDir.keywordFile());
     MiniNewsWindow window(source, browser);
+    window.setAlertMatcher([&alertKeywords] { return alertKeywords.current(); });
     window.show();
     window.placeInCorner();
     const int code = app.exec();

@@ -2,6 +2,7 @@
 
 #include "besidewindow.h"
 #include "browseropener.h"
+#include "resultlistmodel.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -90,10 +91,17 @@ void MiniNewsWindow::showItems(const std::optional<NewsItems> &items)
     }
     m_list->clear();
     int unread = 0;
+    const KeywordMatcher matcher = m_alertMatcher ? m_alertMatcher() : KeywordMatcher();
     for (const NewsItem &news : *items) {
         auto *item = new QListWidgetItem(news.title, m_list);
         item->setData(kUrlRole, news.url);
-        item->setToolTip(news.time.isEmpty() ? news.url : news.time + u"  "_s + news.url);
+        QString tip = news.time.isEmpty() ? news.url : news.time + u"  "_s + news.url;
+        if (const AlertMatch alert = matcher.match(news.title); alert.isAlert()) {
+            item->setBackground(ResultListModel::alertColour(alert.weight));
+            item->setForeground(QColor(Qt::black));
+            tip += u'\n' + ResultListModel::alertToolTip(alert);
+        }
+        item->setToolTip(tip);
         setRead(item, news.read);
         if (!news.read)
             ++unread;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "keywordmatcher.h"
 #include "newssource.h"
 
 #include <QTimer>
@@ -30,6 +31,9 @@ public:
     QListWidget *list() const { return m_list; }
     QLabel *status() const { return m_status; }
     QTimer &refreshTimer() { return m_refreshTimer; }
+    // Where the alerts of the titles come from; asked once per list read. Without it no title
+    // is an alert.
+    void setAlertMatcher(std::function<KeywordMatcher()> matcher) { m_alertMatcher = std::move(matcher); }
 
     static constexpr int kRefreshMs = 30000;
     static constexpr int kShownCount = 40;
@@ -48,6 +52,7 @@ private:
     QLabel *m_status = nullptr;
     QTimer m_refreshTimer;
     bool m_reading = false;
+    std::function<KeywordMatcher()> m_alertMatcher;
 };
 
 } // namespace tarvic

@@ -54,7 +54,8 @@ private slots:
         const QStringList files = QDir(distFile(QString())).entryList(QDir::Files, QDir::Name);
         for (const QString &name : {u"global.xml"_s, u"auto.xml"_s, u"dingshi_save.xml"_s, u"task.xml"_s,
                                     u"keyword.xml"_s, u"editor.xml"_s, u"replace.xml"_s, u"SendMail.xml"_s,
-                                    u"moban.xml"_s, u"zhuijia.xml"_s, u"skin.xml"_s, u"skinmini.xml"_s})
+                                    u"moban.xml"_s, u"zhuijia.xml"_s, u"skin.xml"_s, u"skinmini.xml"_s,
+                                    u"mailpush.xml"_s, u"maillist.xml"_s})
             QVERIFY2(files.contains(name), qPrintable(name));
         for (const QString &name : files) {
             const QByteArray bytes = readBytes(distFile(name));
@@ -85,6 +86,10 @@ private slots:
         QTest::newRow("editor") << u"editor.xml"_s << u"config"_s << QStringList{u"editor:name"_s};
         QTest::newRow("replace") << u"replace.xml"_s << u"config"_s << QStringList{u"replace:name,replname"_s};
         QTest::newRow("moban") << u"moban.xml"_s << u"config"_s << QStringList{};
+        QTest::newRow("mailpush") << u"mailpush.xml"_s << u"config"_s
+                                  << QStringList{u"smtp:host,port,security,user,password,from"_s,
+                                                 u"push:interval,threshold,subject"_s};
+        QTest::newRow("maillist") << u"maillist.xml"_s << u"config"_s << QStringList{};
     }
     void layoutsAreComplete()
     {

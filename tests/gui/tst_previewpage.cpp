@@ -80,6 +80,65 @@ private slots:
         QCOMPARE(list->rowHeight(0), 30);
     }
 
+    // Alerts are found when a row is loaded, by the keyword list of that moment, and drawn in the
+    // colour of their weight with the keywords in the tooltip.
+    void alertRowsAreDrawnByWeight()
+    {
+        auto page = std::make_unique<CViewListDlg>(m_browser, *m_articles);
+        page->resize(900, 400);
+        page->show();
+        KeywordMatcher keywords({{u"洪水"_s, 2}, {u"腐败"_s, 3}, {u"Ｇ２０"_s, 1}});
+        page->model().setAlertMatcher([&keywords] { return keywords; });
+        const auto add = [&](const QString &title) {
+            page->addPreviewRow(std::make_unique<ArticleRow>(ArticleRow{0, u"http://x/"_s + title, title, false,
+                                                                        u"site"_s, {}, u"任务"_s, {}}));
+        };
+        add(u"今日天气"_s);
+        add(u"洪水过后查出腐败"_s);
+        add(u"g20 峰会召开"_s);
+
+        keywords = KeywordMatcher({{u"天气"_s, 5}}); // the list changed: rows loaded later follow it
+        add(u"天气预报"_s);
+
+        ResultListModel &model = page->model();
+        struct Expected {
+            int weight;
+            QStringList keywords;
+        };
+        const QList<Expected> expected{{5, {u"天气"_s}}, {1, {u"Ｇ２０"_s}}, {3, {u"洪水"_s, u"腐败"_s}}, {0, {}}};
+        QCOMPARE(model.rowCount(), expected.size());
+        QVERIFY(ResultListModel::alertColour(1) != ResultListModel::alertColour(3));
+        QCOMPARE(ResultListModel::alertColour(2), ResultListModel::alertColour(1));
+        QCOMPARE(ResultListModel::alertColour(9), ResultListModel::alertColour(3));
+
+        page->list()->viewport()->repaint();
+        const QImage painted = page->list()->viewport()->grab().toImage();
+        const qreal ratio = painted.devicePixelRatio();
+        for (int row = 0; row < expected.size(); ++row) {
+            const QModelIndex title = model.index(row, ResultListModel::Title);
+            const QModelIndex task = model.index(row, ResultListModel::TaskName);
+            QCOMPARE(title.data(ResultListModel::AlertWeightRole).toInt(), expected[row].weight);
+            QCOMPARE(title.data(ResultListModel::AlertKeywordsRole).toStringList(), expected[row].keywords);
+            const QString tip = title.data(Qt::ToolTipRole).toString();
+            QVERIFY2(tip.startsWith(model.text(row, ResultListModel::Title)), qPrintable(tip));
+            const QRect cell = page->list()->visualRect(task);
+            const QColor background = painted.pixelColor((QPointF(cell.right() - 3, cell.center().y()) * ratio).toPoint());
+            if (expected[row].weight == 0) {
+                QVERIFY(!title.data(Qt::BackgroundRole).isValid());
+                QVERIFY(!tip.contains(u"预警"_s));
+                QCOMPARE(background, page->list()->palette().color(QPalette::Base));
+            } else {
+                const QColor colour = ResultListModel::alertColour(expected[row].weight);
+                QCOMPARE(title.data(Qt::BackgroundRole).value<QColor>(), colour);
+                for (const QString &keyword : expected[row].keywords) {
+                    QVERIFY2(tip.contains(keyword), qPrintable(tip));
+                    QVERIFY(task.data(Qt::ToolTipRole).toString().contains(keyword));
+                }
+                QCOMPARE(background, colour);
+            }
+        }
+    }
+
     void selectAllAndInvertWorkOnTheTicks()
     {
         auto page = filledPage();

@@ -163,6 +163,7 @@ private slots:
         QTest::newRow("period not a number") << u"按时间"_s << QString() << u"周"_s << int(Kind::Recent) << QString()
                                              << 0;
         QTest::newRow("unread") << u"按未读"_s << QString() << QString() << int(Kind::LatestUnread) << QString() << 0;
+        QTest::newRow("alerts") << u"按预警"_s << QString() << QString() << int(Kind::Alerts) << QString() << 0;
     }
     void searchByModes()
     {
@@ -192,6 +193,39 @@ private slots:
         QCOMPARE(window->findChild<QTabWidget *>(u"1074"_s)->currentIndex(), 1);
         QCOMPARE(window->state().activeResultPage, 2);
         QCOMPARE(urlsOf(*window->searchPage()), (QStringList{u"http://n/1"_s, u"http://n/2"_s, u"http://n/3"_s}));
+    }
+
+    // The alert search asks for the rows whose title holds a keyword of keyword.xml as it is at
+    // the click, and the page shows them in their alert colours.
+    void alertSearchFollowsTheKeywordList()
+    {
+        m_station->writeConfig(u"keyword.xml"_s, u"<config><keyword name=\"洪水\" weight=\"4\"/></config>"_s);
+        ArticleRow flood = article(7, u"http://n/7"_s);
+        flood.title = u"洪水预警"_s;
+        m_database->listRows = {flood};
+        auto window = makeWindow();
+        control<QComboBox>(*window, u"1054"_s)->setCurrentText(u"按预警"_s);
+        search(*window);
+        QCOMPARE(m_database->queries.size(), 1);
+        ArticleQuery query = m_database->queries.last();
+        QCOMPARE(int(query.kind), int(ArticleQuery::Kind::Alerts));
+        QVERIFY(query.isAlert && query.isAlert(u"突发洪水"_s) && query.isAlert(u"ＦＬＯＯＤ洪水"_s));
+        QVERIFY(!query.isAlert(u"天气晴"_s));
+        const QModelIndex shown = window->searchPage()->model().index(0, ResultListModel::Title);
+        QCOMPARE(shown.data(ResultListModel::AlertWeightRole).toInt(), 4);
+        QCOMPARE(shown.data(Qt::BackgroundRole).value<QColor>(), ResultListModel::alertColour(4));
+
+        // The operator edits the list while the station runs: the next search follows it.
+        m_station->writeConfig(u"keyword.xml"_s, u"<config><keyword name=\"天气\"/></config>"_s);
+        QFile file(m_station->configFile(u"keyword.xml"_s));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+        file.close();
+        search(*window);
+        query = m_database->queries.last();
+        QVERIFY(query.isAlert(u"天气晴"_s));
+        QVERIFY(!query.isAlert(u"突发洪水"_s));
+        QVERIFY(!window->searchPage()->model().alert(0).isAlert());
     }
 
     // A double click lists the item's articles by the filter and puts the counts on the counter

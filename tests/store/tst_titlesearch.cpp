@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -204,6 +206,60 @@ private slots:
         store->searchTitles(u"常见词"_s, indexed);
         QCOMPARE(urlsOf(indexed), urlsOf(rows));
         compareWithPlainStatement(*st, *store, "many rows indexed");
+    }
+
+    // The alert listing reads the titles newest first a batch at a time: it goes on past a batch
+    // without enough alerts down to the oldest row, and stops at the newest limit.
+    void alertListingScansBatchesNewestFirst_data() { addEngines(); }
+    void alertListingScansBatchesNewestFirst()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        const auto dialect = SqlDialect::create(st->kind());
+        // Many rows per statement: a server round trip per row would make this slow.
+        constexpr int kRowsPerInsert = 100;
+        const QString oneRow = u"(?, ?, "_s + dialect->timeParameter() + u", '新闻{+}甲')"_s;
+        QStringList rowsOfInsert(kRowsPerInsert, oneRow);
+        const QString insert = u"INSERT INTO contents (url, title, thetime, topclass) VALUES "_s + rowsOfInsert.join(u", "_s);
+        const int rowCount = 2 * ContentQueries::kAlertScanBatch + 100;
+        const auto fill = [&](int from, int to, const std::function<bool(int)> &isAlertRow) {
+            QVERIFY((to - from) % kRowsPerInsert == 0);
+            QVERIFY(st->raw().db().transaction());
+            QVariantList values;
+            for (int i = from; i < to; ++i) {
+                const QString title = isAlertRow(i) ? u"预警第%1条"_s.arg(i) : u"平常%1"_s.arg(i);
+                values << QVariant(u"http://a.cn/"_s + QString::number(i)) << title << u"2024-05-13 10:00:00"_s;
+                if (values.size() == 3 * kRowsPerInsert) {
+                    QVERIFY(st->raw().exec(insert, values));
+                    values.clear();
+                }
+            }
+            QVERIFY(st->raw().db().commit());
+        };
+        const auto isAlert = [](const QString &title) { return title.startsWith(u"预警"); };
+
+        // Alerts only at the very end of the scan and in its middle.
+        fill(0, rowCount, [&](int i) { return i == 0 || i == ContentQueries::kAlertScanBatch + 7; });
+        ArticleRows rows;
+        store->listAlerts(isAlert, rows);
+        QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/%1"_s.arg(ContentQueries::kAlertScanBatch + 7),
+                                            u"http://a.cn/0"_s}));
+        QCOMPARE(rows.first().title, u"预警第%1条"_s.arg(ContentQueries::kAlertScanBatch + 7));
+
+        // More alerts than the limit: the newest ones, newest first.
+        fill(rowCount, rowCount + 400, [](int i) { return i % 4 != 0; });
+        rows.clear();
+        store->listAlerts(isAlert, rows);
+        QCOMPARE(rows.size(), ContentQueries::kSearchRowLimit);
+        QCOMPARE(rows.first().url, u"http://a.cn/%1"_s.arg(rowCount + 399));
+        for (int i = 1; i < rows.size(); ++i)
+            QVERIFY(rows.at(i - 1).id > rows.at(i).id);
+        QVERIFY(std::all_of(rows.cbegin(), rows.cend(), [&](const ArticleRow &row) { return isAlert(row.title); }));
+
+        // No alert at all: nothing, and no failure.
+        rows.clear();
+        store->listAlerts([](const QString &) { return false; }, rows);
+        QVERIFY(rows.isEmpty());
     }
 
     // The searches really go through the index: a row taken out of it behind the triggers' back

@@ -241,6 +241,7 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         switch (result) {
         case InsertResult::Stored:
             ++end.report.rowsStored;
+            end.report.storedTitles.append(title);
             break;
         case InsertResult::Duplicate:
             break;

@@ -3,6 +3,7 @@
 #include "articlerow.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -14,6 +15,7 @@ struct CrawlReport {
     bool fetched = false; // the page (or its refresh target) gave text
     int linksFound = 0;
     int rowsStored = 0;
+    QStringList storedTitles; // the titles of the rows stored, in order
     // Rows lost because the database failed (not refused duplicates), with the last reason.
     int rowsFailed = 0;
     QString databaseError;

@@ -98,6 +98,10 @@ ArticleList StoreBackend::list(const ArticleQuery &query)
     case ArticleQuery::Kind::Title: open->searchTitles(query.text, result.rows); break;
     case ArticleQuery::Kind::Recent: open->listRecent(query.days, result.rows); break;
     case ArticleQuery::Kind::LatestUnread: open->listLatestUnread(result.rows); break;
+    case ArticleQuery::Kind::Alerts:
+        if (query.isAlert)
+            open->listAlerts(query.isAlert, result.rows);
+        break;
     }
     return result;
 }

@@ -20,11 +20,13 @@ enum class ReadFilter { Any, Unread, Read };
 
 // What a result list asks for.
 struct ArticleQuery {
-    enum class Kind { Scope, Title, Recent, LatestUnread };
+    enum class Kind { Scope, Title, Recent, LatestUnread, Alerts };
     Kind kind = Kind::Scope;
     QString text; // Scope: the name the topclass contains (or kScopeAll); Title: the word
     ReadFilter filter = ReadFilter::Any; // Scope only
     int days = 0; // Recent only
+    // Alerts only: whether a title is an alert. Runs on the service's thread.
+    std::function<bool(const QString &title)> isAlert = {};
 
     static ArticleQuery scope(const QString &name, ReadFilter filter = ReadFilter::Any)
     {
@@ -33,6 +35,10 @@ struct ArticleQuery {
     static ArticleQuery title(const QString &word) { return {Kind::Title, word, ReadFilter::Any, 0}; }
     static ArticleQuery recent(int days) { return {Kind::Recent, {}, ReadFilter::Any, days}; }
     static ArticleQuery latestUnread() { return {Kind::LatestUnread, {}, ReadFilter::Any, 0}; }
+    static ArticleQuery alerts(std::function<bool(const QString &title)> isAlert)
+    {
+        return {Kind::Alerts, {}, ReadFilter::Any, 0, std::move(isAlert)};
+    }
 };
 
 struct ArticleList {

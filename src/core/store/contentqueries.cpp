@@ -280,6 +280,40 @@ void ContentQueries::searchTitles(const QString &word, ArticleRows &rows)
              {m_dialect.likeValue(word)}, rows);
 }
 
+void ContentQueries::listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows)
+{
+    QVariantList alertIds;
+    qint64 below = 0; // the smallest id read so far; 0 before the first batch
+    for (;;) {
+        QSqlQuery query(m_db);
+        query.setForwardOnly(true);
+        const QString rest = below > 0 ? u"contents WHERE id < ? ORDER BY id DESC"_s : u"contents ORDER BY id DESC"_s;
+        if (!run(query, m_dialect.selectLimited(u"id, title"_s, rest, kAlertScanBatch),
+                 below > 0 ? QVariantList{below} : QVariantList{}))
+            return;
+        int read = 0;
+        while (query.next()) {
+            ++read;
+            below = query.value(0).toLongLong();
+            if (isAlert(query.value(1).toString())) {
+                alertIds.append(below);
+                if (alertIds.size() == kSearchRowLimit)
+                    break;
+            }
+        }
+        if (alertIds.size() == kSearchRowLimit || read < kAlertScanBatch)
+            break;
+    }
+    if (alertIds.isEmpty())
+        return;
+    QString placeholders = u"?"_s;
+    for (int i = 1; i < alertIds.size(); ++i)
+        placeholders += u", ?"_s;
+    readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE id IN ("_s % placeholders % u") ORDER BY id DESC"_s,
+                                     kSearchRowLimit),
+             alertIds, rows);
+}
+
 void ContentQueries::markRead(const QString &url)
 {
     execute(u"UPDATE contents SET becollect = 1 WHERE "_s % m_dialect.like(u"url", SqlDialect::Match::Whole),

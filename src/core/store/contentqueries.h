@@ -56,6 +56,10 @@ public:
     void listRecent(int days, ArticleRows &rows);
     void listLatestUnread(ArticleRows &rows);
     void searchTitles(const QString &word, ArticleRows &rows);
+    // The newest kSearchRowLimit rows whose title passes the test, newest first. The titles are
+    // read newest first a batch at a time, so the scan ends as soon as enough rows were found.
+    void listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows);
+    static constexpr int kAlertScanBatch = 5000;
     void markRead(const QString &url);
     bool markReadByIds(const QList<qint64> &ids);
     bool markReadByUrls(const QStringList &urls);

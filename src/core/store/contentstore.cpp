@@ -352,6 +352,16 @@ bool ContentStore::open()
     return true;
 }
 
+QSqlDatabase *ContentStore::connection()
+{
+    return d->queries ? &*d->db : nullptr;
+}
+
+const SqlDialect *ContentStore::sqlDialect() const
+{
+    return d->queries ? d->dialect.get() : nullptr;
+}
+
 bool ContentStore::ping()
 {
     if (!d->queries)
@@ -452,6 +462,12 @@ void ContentStore::listLatestUnread(ArticleRows &rows)
 {
     if (d->queries)
         d->queries->listLatestUnread(rows);
+}
+
+void ContentStore::listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows)
+{
+    if (d->queries)
+        d->queries->listAlerts(isAlert, rows);
 }
 
 void ContentStore::searchTitles(const QString &word, ArticleRows &rows)

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class QSqlDatabase;
+
 namespace tarvic {
 
 // The values of one insert into `contents`.
@@ -86,6 +88,8 @@ public:
     void listRecent(int days, ArticleRows &rows);
     void listLatestUnread(ArticleRows &rows);
     void searchTitles(const QString &word, ArticleRows &rows);
+    // The newest rows whose title passes the test (the keyword alerts), newest first.
+    void listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows);
 
     // The advanced search: rows of the search in its order from row `offset` on (false when
     // the database did not answer), the number of its rows (-1 then), and every row in order
@@ -126,6 +130,11 @@ public:
     // store is not open or work failed.
     using ConnectionWork = std::function<bool(QSqlDatabase &db, const SqlDialect &dialect)>;
     bool useConnection(bool write, const ConnectionWork &work);
+
+    // The open connection and its dialect, for the companion programs' own tables (the mail
+    // push's record of what it sent); null while the store is not open.
+    QSqlDatabase *connection();
+    const SqlDialect *sqlDialect() const;
 
 private:
     struct Private;

@@ -53,6 +53,24 @@ const QList<SchemaStep> &stationSchemaSteps()
                         u"links_usual float NOT NULL CONSTRAINT source_health_usual_default DEFAULT 0)"_s};
         list.append(health);
 
+        list.append(SchemaStep{3, u"what the mail push sent to whom"_s,
+             // mail_push_start: the newest row when the push was first switched on (older rows are never
+             // mailed) and, as it moves on, the row below which nothing is pending for anyone.
+             // mail_sent: the rows above it each recipient has received.
+             {u"CREATE TABLE IF NOT EXISTS mail_push_start (id INTEGER PRIMARY KEY CHECK (id = 1), "
+              "from_id INTEGER NOT NULL)"_s,
+              u"CREATE TABLE IF NOT EXISTS mail_sent (recipient TEXT NOT NULL, row_id INTEGER NOT NULL, "
+              "sent_at TEXT NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
+             {u"CREATE TABLE IF NOT EXISTS mail_push_start (id INTEGER PRIMARY KEY CHECK (id = 1), "
+              "from_id BIGINT NOT NULL)"_s,
+              u"CREATE TABLE IF NOT EXISTS mail_sent (recipient TEXT NOT NULL, row_id BIGINT NOT NULL, "
+              "sent_at TEXT NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
+             {u"IF OBJECT_ID(N'mail_push_start', N'U') IS NULL CREATE TABLE mail_push_start ("
+              "id INT NOT NULL PRIMARY KEY CHECK (id = 1), from_id BIGINT NOT NULL)"_s,
+              u"IF OBJECT_ID(N'mail_sent', N'U') IS NULL CREATE TABLE mail_sent (recipient NVARCHAR(320) NOT NULL, "
+              "row_id BIGINT NOT NULL, sent_at NVARCHAR(32) NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
+             {}});
+
         return list;
     }();
     return steps;

@@ -29,7 +29,8 @@ void ResultPanel::search()
     if (showSearchPage)
         showSearchPage();
     const ArticleQuery query = searchQueryFor(m_controls.searchMode->currentText(), m_controls.keyword->text(),
-                                              m_controls.period->currentText());
+                                              m_controls.period->currentText(),
+                                              alertMatcher ? alertMatcher() : KeywordMatcher());
     // The page answers for both searches and listings: the newest request replaces the older.
     m_articles.list(query, &m_searchPage, [this](const ArticleList &answer) {
         // A database that does not answer leaves the page empty.

@@ -2,6 +2,7 @@
 
 #include "articlecommands.h"
 #include "articleservice.h"
+#include "keywordmatcher.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>
@@ -46,6 +47,8 @@ public:
     // Before each listing: asks for the database settings when the database is not ready; may be
     // empty.
     std::function<void()> configureDatabase;
+    // The keywords of the alert search; may be empty (then no row is an alert).
+    std::function<KeywordMatcher()> alertMatcher;
     ArticleCommands commands;
 
     // The search button: by the chosen mode, into the search page.

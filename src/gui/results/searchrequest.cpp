@@ -4,8 +4,11 @@
 
 namespace tarvic {
 
-ArticleQuery searchQueryFor(const QString &mode, const QString &keyword, const QString &period)
+ArticleQuery searchQueryFor(const QString &mode, const QString &keyword, const QString &period,
+                            const KeywordMatcher &alerts)
 {
+    if (mode == u"按预警")
+        return ArticleQuery::alerts([alerts](const QString &title) { return alerts.match(title).isAlert(); });
     if (mode == u"按时间")
         return ArticleQuery::recent(leadingNumber(period));
     if (mode == u"按未读")

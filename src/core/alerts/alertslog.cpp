@@ -1,0 +1,3 @@
+#include "alertslog.h"
+
+Q_LOGGING_CATEGORY(lcAlerts, "tarvic.alerts", QtInfoMsg)

@@ -1,0 +1,337 @@
+#include "mailpush.h"
+
+#include "contentstore.h"
+#include "digest.h"
+#include "keywordmatcher.h"
+#include "maillist.h"
+#include "maillog.h"
+#include "mailpushsettings.h"
+#include "sqldialect.h"
+#include "taskfile.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <optional>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace tarvic {
+namespace {
+
+// A digest longer than this is split: mail servers refuse very large messages.
+constexpr int kRowsPerMail = 200;
+
+QString mailPushFile(const ConfigDir &configDir)
+{
+    return configDir.configFile(u"mailpush.xml");
+}
+
+std::optional<qint64> readStart(QSqlDatabase &db, QString &reason)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"SELECT from_id FROM mail_push_start WHERE id = 1"_s)) {
+        reason = query.lastError().text();
+        return std::nullopt;
+    }
+    if (query.next())
+        return query.value(0).toLongLong();
+    return -1;
+}
+
+// Records the newest row as the starting point unless another program did meanwhile.
+std::optional<qint64> recordStart(QSqlDatabase &db, QString &reason)
+{
+    QSqlQuery query(db);
+    if (!query.exec(u"SELECT max(id) FROM contents"_s) || !query.next()) {
+        reason = query.lastError().text();
+        return std::nullopt;
+    }
+    const qint64 newest = query.value(0).isNull() ? 0 : query.value(0).toLongLong();
+    QSqlQuery insert(db);
+    insert.prepare(u"INSERT INTO mail_push_start (id, from_id) VALUES (1, ?)"_s);
+    insert.addBindValue(newest);
+    if (!insert.exec())
+        qCInfo(lcMail) << "starting point recorded by another program:" << insert.lastError().text();
+    const std::optional<qint64> start = readStart(db, reason);
+    if (start && *start < 0) {
+        reason = u"the starting point could not be recorded: "_s + insert.lastError().text();
+        return std::nullopt;
+    }
+    return start;
+}
+
+bool recordSent(QSqlDatabase &db, const QString &recipient, const QList<qint64> &ids, QString &reason)
+{
+    if (!db.transaction()) {
+        reason = db.lastError().text();
+        return false;
+    }
+    QSqlQuery insert(db);
+    insert.prepare(u"INSERT INTO mail_sent (recipient, row_id, sent_at) VALUES (?, ?, ?)"_s);
+    const QString now = QDateTime::currentDateTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    for (qint64 id : ids) {
+        insert.addBindValue(recipient);
+        insert.addBindValue(id);
+        insert.addBindValue(now);
+        if (!insert.exec()) {
+            reason = insert.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    if (!db.commit()) {
+        reason = db.lastError().text();
+        db.rollback();
+        return false;
+    }
+    return true;
+}
+
+// Moves the starting point up to `to` and forgets the records below it: nothing below is owed.
+void advanceStart(QSqlDatabase &db, qint64 to)
+{
+    if (!db.transaction())
+        return;
+    QSqlQuery update(db);
+    update.prepare(u"UPDATE mail_push_start SET from_id = ? WHERE id = 1 AND from_id < ?"_s);
+    update.addBindValue(to);
+    update.addBindValue(to);
+    QSqlQuery forget(db);
+    forget.prepare(u"DELETE FROM mail_sent WHERE row_id <= ?"_s);
+    forget.addBindValue(to);
+    if (update.exec() && forget.exec() && db.commit())
+        return;
+    qCWarning(lcMail) << "starting point not moved:" << update.lastError().text() << forget.lastError().text();
+    db.rollback();
+}
+
+} // namespace
+
+int PushReport::exitCode() const
+{
+    switch (outcome) {
+    case Outcome::Done:
+        return 0;
+    case Outcome::Off:
+    case Outcome::DatabaseFailed:
+        return 2;
+    case Outcome::ServerFailed:
+        return 3;
+    case Outcome::RecipientsRefused:
+        return 4;
+    }
+    return 2;
+}
+
+QString PushReport::summaryLine() const
+{
+    return u"mails: %1, rows: %2, recipients refused: %3"_s.arg(mails).arg(rows).arg(refused);
+}
+
+QString PushReport::describe() const
+{
+    QString text = at.toString(u"yyyy-MM-dd HH:mm:ss "_s);
+    switch (outcome) {
+    case Outcome::Done:
+        text += started ? u"推送开始：只发送此后入库的预警"_s : u"完成"_s;
+        break;
+    case Outcome::Off:
+        text += u"未设置邮件服务器，推送关闭"_s;
+        break;
+    case Outcome::DatabaseFailed:
+        text += u"数据库不可用"_s;
+        break;
+    case Outcome::ServerFailed:
+        text += u"发送失败"_s;
+        break;
+    case Outcome::RecipientsRefused:
+        text += u"部分收件人被拒绝"_s;
+        break;
+    }
+    text += u"，邮件 %1 封，预警 %2 条，拒收 %3，待发 %4"_s.arg(mails).arg(rows).arg(refused).arg(pending);
+    if (!reason.isEmpty())
+        text += u"：" + reason;
+    return text;
+}
+
+std::chrono::minutes retryPause(int failures)
+{
+    if (failures <= 0)
+        return std::chrono::minutes(0);
+    return std::chrono::minutes(std::min(30, 1 << std::min(failures - 1, 5)));
+}
+
+PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &protector)
+{
+    PushReport report;
+    report.at = QDateTime::currentDateTime();
+    QString passwordProblem;
+    const MailPushSettings settings = readMailPushSettings(mailPushFile(configDir), protector, &passwordProblem);
+    if (!settings.isConfigured()) {
+        report.outcome = PushReport::Outcome::Off;
+        report.reason = u"config/mailpush.xml 中没有邮件服务器（smtp 的 host）"_s;
+        return report;
+    }
+
+    // Each address once: a person listed twice gets one digest.
+    QList<MailUser> recipients;
+    QSet<QString> seen;
+    for (const MailUser &user : readMailList(configDir.configFile(u"maillist.xml"))) {
+        const QString key = user.mail.toLower();
+        if (!user.enabled || seen.contains(key))
+            continue;
+        if (!isValidMailAddress(user.mail)) {
+            qCWarning(lcMail) << "address book entry skipped, not a mail address:" << user.name << user.mail;
+            continue;
+        }
+        seen.insert(key);
+        recipients.append(user);
+    }
+
+    ContentStore store(configDir, protector);
+    QSqlDatabase *db = store.open() && !store.isReadOnly() ? store.connection() : nullptr;
+    auto databaseFailed = [&](const QString &why) {
+        report.outcome = PushReport::Outcome::DatabaseFailed;
+        report.reason = why;
+        qCWarning(lcMail) << "mail push: database:" << why;
+        return report;
+    };
+    if (!db)
+        return databaseFailed(store.lastError());
+    QString reason;
+    std::optional<qint64> start = readStart(*db, reason);
+    if (!start)
+        return databaseFailed(reason);
+    if (*start < 0) {
+        start = recordStart(*db, reason);
+        if (!start)
+            return databaseFailed(reason);
+        report.started = true;
+        qCInfo(lcMail) << "mail push starts after row" << *start;
+        return report;
+    }
+
+    const KeywordMatcher matcher = KeywordMatcher::fromKeywordFile(configDir.keywordFile());
+    QList<std::pair<DigestRow, QString>> alerts; // with its topclass
+    qint64 scannedUpTo = *start;
+    {
+        QSqlQuery rows(*db);
+        rows.setForwardOnly(true);
+        rows.prepare(u"SELECT id, url, title, befrom, "_s + store.sqlDialect()->timeText(u"thetime")
+                     + u", taskname, topclass FROM contents WHERE id > ? ORDER BY id"_s);
+        rows.addBindValue(*start);
+        if (!rows.exec())
+            return databaseFailed(rows.lastError().text());
+        while (rows.next()) {
+            DigestRow row;
+            row.id = rows.value(0).toLongLong();
+            scannedUpTo = std::max(scannedUpTo, row.id);
+            row.title = rows.value(2).toString();
+            row.match = matcher.match(row.title);
+            if (row.match.weight < settings.threshold)
+                continue;
+            row.url = rows.value(1).toString();
+            row.source = rows.value(3).toString();
+            row.time = rows.value(4).toString();
+            row.page = rows.value(5).toString();
+            const QString topclass = rows.value(6).toString();
+            QStringList categories = topclass.split(kTopclassSeparator.toString());
+            categories.removeLast();
+            row.category = categories.join(u'/');
+            alerts.append({row, topclass});
+        }
+    }
+    QHash<QString, QSet<qint64>> sent;
+    {
+        QSqlQuery query(*db);
+        query.setForwardOnly(true);
+        query.prepare(u"SELECT recipient, row_id FROM mail_sent WHERE row_id > ?"_s);
+        query.addBindValue(*start);
+        if (!query.exec())
+            return databaseFailed(query.lastError().text());
+        while (query.next())
+            sent[query.value(0).toString()].insert(query.value(1).toLongLong());
+    }
+
+    QSet<qint64> mailedRows;
+    QSet<qint64> owed;
+    bool serverFailed = false;
+    for (const MailUser &user : recipients) {
+        RecipientReport result{user.name, user.mail, 0, 0, false, {}};
+        const QString key = user.mail.toLower();
+        DigestRows rows;
+        for (const auto &[row, topclass] : std::as_const(alerts)) {
+            if (!sent.value(key).contains(row.id) && rowInMailClasses(topclass, user.classes))
+                rows.append(row);
+        }
+        result.rows = int(rows.size());
+        qsizetype next = 0;
+        while (next < rows.size() && !serverFailed) {
+            const DigestRows chunk = rows.mid(next, kRowsPerMail);
+            const SmtpResult smtp = sendSmtpMail(settings, user.mail,
+                                                 composeDigest(settings.from, user.mail, settings.subject, chunk));
+            if (!smtp.isSent()) {
+                result.reason = smtp.reason;
+                if (smtp.outcome == SmtpResult::Outcome::LoginRefused && !passwordProblem.isEmpty())
+                    result.reason += u"；"_s + passwordProblem;
+                if (smtp.isServerFailure()) {
+                    serverFailed = true;
+                    report.reason = result.reason;
+                } else {
+                    ++report.refused;
+                }
+                break;
+            }
+            ++report.mails;
+            ++result.mails;
+            QList<qint64> ids;
+            for (const DigestRow &row : chunk) {
+                ids.append(row.id);
+                mailedRows.insert(row.id);
+            }
+            QString recordReason;
+            if (!recordSent(*db, key, ids, recordReason)) {
+                // The mail went out but is not recorded: a later push would send it again, so stop
+                // here and say so rather than repeat it now.
+                qCWarning(lcMail) << "sent to" << user.mail << "but not recorded:" << recordReason;
+                report.rows = int(mailedRows.size());
+                return databaseFailed(u"已发送给 %1 但未能记录：%2"_s.arg(user.mail, recordReason));
+            }
+            next += chunk.size();
+        }
+        result.sent = next >= rows.size();
+        for (qsizetype i = next; i < rows.size(); ++i)
+            owed.insert(rows.at(i).id);
+        if (result.sent && result.rows > 0)
+            qCInfo(lcMail) << "mailed" << result.rows << "alert rows to" << user.mail;
+        report.recipients.append(result);
+    }
+    report.rows = int(mailedRows.size());
+    report.pending = int(owed.size());
+    if (serverFailed) {
+        report.outcome = PushReport::Outcome::ServerFailed;
+        qCWarning(lcMail) << "mail push failed:" << report.reason;
+    } else if (report.refused > 0) {
+        report.outcome = PushReport::Outcome::RecipientsRefused;
+    }
+    // Below the first row still owed to someone nothing is pending: later pushes start there.
+    const qint64 done = owed.isEmpty() ? scannedUpTo : *std::min_element(owed.begin(), owed.end()) - 1;
+    if (done > *start)
+        advanceStart(*db, done);
+    return report;
+}
+
+SmtpResult sendTestMail(const ConfigDir &configDir, const PasswordProtector &protector, const QString &recipient)
+{
+    const MailPushSettings settings = readMailPushSettings(mailPushFile(configDir), protector);
+    return sendSmtpMail(settings, recipient,
+                        composePlainMail(settings.from, recipient, settings.subject + u"：测试邮件"_s,
+                                         u"这是邮件实时PUSH的测试邮件。"_s));
+}
+
+} // namespace tarvic

@@ -1,0 +1,38 @@
+// UsermaiList: the address book of the mail push. Runs in the program directory (its working
+// directory, as the station starts it; --dir DIR names another).
+
+#include "addressbookwindow.h"
+#include "configdir.h"
+#include "filechooser.h"
+#include "pidfile.h"
+#include "userprompts.h"
+#include "xmldocument.h"
+
+#include <QApplication>
+#include <QDir>
+
+#include <memory>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace tarvic;
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"UsermaiList"_s);
+    initialiseXmlLibrary();
+
+    QString programDir = QDir::currentPath();
+    const QStringList arguments = app.arguments();
+    const qsizetype dir = arguments.indexOf(u"--dir"_s);
+    if (dir > 0 && dir + 1 < arguments.size())
+        programDir = arguments.at(dir + 1);
+    const ConfigDir configDir(QDir(programDir).absolutePath());
+    auto pidFile = std::make_unique<PidFile>(configDir.programDir(), u"UsermaiList.exe"_s);
+
+    WidgetUserPrompts prompts(u"邮件通讯录管理"_s);
+    WidgetFileChooser files;
+    AddressBookWindow window(configDir, prompts, files);
+    window.show();
+    return app.exec();
+}
