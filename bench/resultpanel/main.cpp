@@ -67,6 +67,27 @@ void writeStationConfig(const ConfigDir &dir, const PasswordProtector &protector
         qFatal("cannot write auto.xml");
 }
 
+// keyword.xml with 500 keywords: words of the given ranks of the titles' vocabulary, or (without
+// a vocabulary) words found in no title.
+void writeKeywords(const ConfigDir &dir, const TitleMaker *vocabulary, int firstRank = 0)
+{
+    QString body = u"<config>"_s;
+    for (int i = 0; i < 500; ++i) {
+        const QString word = vocabulary ? vocabulary->word(firstRank + i)
+                                        : QString(QChar(char16_t(0x9F00 + i % 100))) + QChar(char16_t(0x9E00 + i / 100));
+        body += u"<keyword name=\"%1\" weight=\"%2\"/>"_s.arg(word).arg(1 + i % 4);
+    }
+    body += u"</config>"_s;
+    QFile file(dir.keywordFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n") < 0
+        || file.write(gbk::encode(body)) < 0)
+        qFatal("cannot write keyword.xml");
+    file.close();
+    // A rewrite within the same second must still count as a change.
+    if (file.open(QIODevice::ReadWrite))
+        file.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+}
+
 void fillDatabase(const ConfigDir &dir, const PasswordProtector &protector, qint64 rows)
 {
     const auto dialect = SqlDialect::create(SqlDialect::Kind::Sqlite);
@@ -132,6 +153,9 @@ int main(int argc, char **argv)
     const ConfigDir dir(arguments.keepDir.isEmpty() ? temporary.path() : QDir(arguments.keepDir).absolutePath());
     const PasswordProtector protector(dir.programDir() + u"key/bench.key"_s);
     writeStationConfig(dir, protector);
+    TitleMaker vocabulary(1);
+    // Every listing below is drawn with its alert colours: rare words, a few rows in a hundred.
+    writeKeywords(dir, &vocabulary, 10000);
     fillDatabase(dir, protector, arguments.rows);
 
     SilentPrompts prompts;
@@ -210,11 +234,16 @@ int main(int argc, char **argv)
     show("search, unread (按未读)", search(u"按未读"_s, {}, {}));
     show("search, period 1 day (按时间)", search(u"按时间"_s, {}, u"1"_s));
     show("search, period 30 days (按时间)", search(u"按时间"_s, {}, u"30"_s));
-    TitleMaker vocabulary(1);
     show("search, keyword: rare word 鲲鹏", search(u"按关键词"_s, u"鲲鹏"_s, {}));
     show("search, keyword: rare word (rank 29000)", search(u"按关键词"_s, vocabulary.word(28999), {}));
     show("search, keyword: common word 政务公开", search(u"按关键词"_s, u"政务公开"_s, {}));
     show("search, keyword: word found nowhere", search(u"按关键词"_s, u"不存在词"_s, {}));
+    show("search, alerts (按预警), 500 keywords of rare words", search(u"按预警"_s, {}, {}));
+    writeKeywords(dir, &vocabulary, 28000);
+    show("search, alerts (按预警), 500 keywords of the rarest words", search(u"按预警"_s, {}, {}));
+    writeKeywords(dir, nullptr);
+    show("search, alerts (按预警), 500 keywords found nowhere (every title read)", search(u"按预警"_s, {}, {}));
+    writeKeywords(dir, &vocabulary, 10000);
     for (const QString &filterText : {u"全部"_s, u"仅未读"_s, u"仅已读"_s}) {
         show(qPrintable(u"list root, "_s + filterText), list(u"所有监控页面"_s, filterText));
         show(qPrintable(u"list category 类别07, "_s + filterText), list(categoryName(7), filterText));

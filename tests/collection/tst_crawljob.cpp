@@ -84,6 +84,8 @@ private slots:
         QVERIFY(report.fetched);
         QCOMPARE(report.linksFound, 2);
         QCOMPARE(report.rowsStored, 2);
+        // The titles as stored, for the window's alert notice.
+        QCOMPARE(report.storedTitles, (QStringList{u"甘肃省召开全省经济工作会议"_s, u"兰州新区产业项目建设加快推进"_s}));
         const auto rows = m_station->rows();
         QCOMPARE(rows.size(), 2);
         // Title order (GBK bytes): 甘 (B8CA) before 兰 (C0BC).
@@ -225,6 +227,7 @@ private slots:
         QSqlDatabase::removeDatabase(u"mark"_s);
         const CrawlReport again = runCrawlJob(target, context());
         QCOMPARE(again.rowsStored, 0);
+        QVERIFY(again.storedTitles.isEmpty()); // rows refused as known are not new
         QCOMPARE(m_observer->labels.last(), u"计数(2/3)"_s);
         QCOMPARE(m_station->rows().size(), 3);
     }

@@ -1,4 +1,5 @@
 #include "../collection/localsite.h"
+#include "alertnotifier.h"
 #include "cviewlistdlg.h"
 #include "cvorndlg.h"
 #include "cxtreectrl.h"
@@ -201,6 +202,21 @@ private slots:
         observer->jobFinished(lost);
         QCOMPARE(text(*window, "1008"), u"连接失败"_s);
         QCOMPARE(control<QLineEdit>(*window, "1008")->toolTip(), u"数据库写入失败：server closed the connection unexpectedly"_s);
+    }
+
+    // The titles a crawl job stored reach the tray's alert notice; rows without a keyword do not.
+    void storedAlertRowsReachTheTrayNotice()
+    {
+        m_station->writeConfig(u"keyword.xml"_s, u"<config><keyword name=\"洪水\" weight=\"3\"/></config>"_s);
+        auto window = makeWindow();
+        auto *observer = window->findChild<GuiCrawlObserver *>();
+        auto *notifier = window->findChild<AlertNotifier *>();
+        QVERIFY(observer && notifier);
+        QSignalSpy noticed(notifier, &AlertNotifier::noticed);
+        observer->jobFinished(CrawlReport{u"国内"_s, true, 2, 2, 0, {}, {}, {u"天气晴"_s, u"突发洪水"_s}});
+        QCOMPARE(noticed.size(), 1);
+        QCOMPARE(noticed[0][0].toString(), u"预警：1 条"_s);
+        QCOMPARE(noticed[0][1].toString(), u"突发洪水"_s);
     }
 
     void everyNumberedControlExists()

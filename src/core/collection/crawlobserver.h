@@ -15,11 +15,11 @@ struct CrawlReport {
     bool fetched = false; // the page (or its refresh target) gave text
     int linksFound = 0;
     int rowsStored = 0;
-    QStringList storedTitles; // the titles of the rows stored, in order
     // Rows lost because the database failed (not refused duplicates), with the last reason.
     int rowsFailed = 0;
     QString databaseError;
     QString fetchError; // why the page gave no text, as the fetcher says it
+    QStringList storedTitles = {}; // the titles of the rows stored, in order
 };
 
 // How the crawl engine reaches the user interface. Every call comes from the job's own thread

@@ -40,6 +40,7 @@ void AlertNotifier::showPending()
     m_sinceShown.restart();
     if (m_show)
         m_show(caption, text);
+    emit noticed(caption, text);
 }
 
 } // namespace tarvic

@@ -29,6 +29,10 @@ public:
     // Titles of rows just stored, in the order they were stored.
     void rowsStored(const QStringList &titles);
 
+signals:
+    // Each notice as it is handed to the tray.
+    void noticed(const QString &caption, const QString &text);
+
 private:
     void showPending();
 
