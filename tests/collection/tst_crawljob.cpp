@@ -309,7 +309,7 @@ private slots:
         const auto dropTables = [&] {
             run(u"SET client_min_messages = warning"_s);
             run(u"DROP VIEW IF EXISTS topclass_counts"_s);
-            run(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts, schema_version CASCADE"_s);
+            run(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts, schema_version, source_health, mail_push_start, mail_sent CASCADE"_s);
             run(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
             run(u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
         };
