@@ -2,6 +2,7 @@
 #include "gbk.h"
 #include "mailpush.h"
 #include "mailpushsettings.h"
+#include "configfixture.h"
 #include "mailserver.h"
 #include "storefixture.h"
 
@@ -14,18 +15,10 @@ using namespace tarvic::testing;
 
 namespace {
 
-void writeConfig(const ConfigDir &dir, const QString &name, const QString &body)
-{
-    QFile file(dir.configFile(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write the fixture");
-    file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n" + gbk::encode(body));
-}
-
 // mailpush.xml as delivered, then the test's values through the settings writer (password sealed).
 void writePushSettings(const Station &station, const MailPushSettings &settings)
 {
-    writeConfig(station.configDir(), u"mailpush.xml"_s,
+    writeConfigXml(station.configDir().configFile(u"mailpush.xml"_s),
                 u"<config><smtp host=\"\" port=\"25\" security=\"none\" user=\"\" password=\"\" from=\"\"/>"
                 u"<push interval=\"5\" threshold=\"1\" subject=\"舆情预警\"/></config>"_s);
     QVERIFY(writeMailPushSettings(station.configDir().configFile(u"mailpush.xml"), settings, station.protector()));
@@ -42,7 +35,7 @@ MailPushSettings serverSettings(const MailServer &server)
 
 void writeKeywords(const Station &station, const QString &entries)
 {
-    writeConfig(station.configDir(), u"keyword.xml"_s, u"<config>"_s + entries + u"</config>"_s);
+    writeConfigXml(station.configDir().configFile(u"keyword.xml"_s), u"<config>"_s + entries + u"</config>"_s);
 }
 
 // Receivers by the address of the one envelope recipient.
@@ -138,7 +131,7 @@ void TestMailPush::digestsByCategoryOnceEach()
     writePushSettings(*station, serverSettings(server));
     writeKeywords(*station, u"<keyword name=\"食品安全\" weight=\"3\"/><keyword name=\"事故\" weight=\"\"/>"
                             u"<keyword name=\"ABC\" weight=\"x\"/>"_s);
-    writeConfig(station->configDir(), u"maillist.xml"_s,
+    writeConfigXml(station->configDir().configFile(u"maillist.xml"_s),
                 u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"新闻\"/>"
                 u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/>"
                 u"<user name=\"丙\" mail=\"bing@example.com\" enabled=\"0\" classes=\"\"/>"
@@ -212,7 +205,7 @@ void TestMailPush::serverDownLoginRefusedAndRefusedRecipient()
     settings.password = u"wrong"_s;
     writePushSettings(station, settings);
     writeKeywords(station, u"<keyword name=\"事故\" weight=\"1\"/>"_s);
-    writeConfig(station.configDir(), u"maillist.xml"_s,
+    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
                 u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/>"
                 u"<user name=\"坏\" mail=\"bad@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
     QCOMPARE(runMailPush(station.configDir(), station.protector()).started, true);
@@ -299,7 +292,7 @@ void TestMailPush::secureConnections()
         QVERIFY(file.save());
     }
     writeKeywords(station, u"<keyword name=\"事故\" weight=\"1\"/>"_s);
-    writeConfig(station.configDir(), u"maillist.xml"_s,
+    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
                 u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
     QVERIFY(runMailPush(station.configDir(), station.protector()).started);
     insert(station, u"http://a.example/1"_s, u"矿山事故"_s, u"新闻{+}国内"_s);
@@ -323,11 +316,11 @@ void TestMailPush::onceExitCodesAndSummary()
         QVERIFY2(sendMail.exitCode() == expectedCode, qPrintable(lines.join(u'\n')));
         QCOMPARE(lines.last(), lastLine);
     };
-    writeConfig(station.configDir(), u"mailpush.xml"_s,
+    writeConfigXml(station.configDir().configFile(u"mailpush.xml"_s),
                 u"<config><smtp host=\"\" port=\"25\" security=\"none\" user=\"\" password=\"\" from=\"\"/>"
                 u"<push interval=\"5\" threshold=\"1\" subject=\"舆情预警\"/></config>"_s);
     writeKeywords(station, u"<keyword name=\"事故\" weight=\"1\"/>"_s);
-    writeConfig(station.configDir(), u"maillist.xml"_s,
+    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
                 u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/>"
                 u"<user name=\"坏\" mail=\"bad@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
     run(2, u"mails: 0, rows: 0, recipients refused: 0"_s); // no host: the push is off
@@ -355,7 +348,7 @@ void TestMailPush::unrecordedDigestIsTheOnlyRepeat()
     MailServer server;
     writePushSettings(station, serverSettings(server));
     writeKeywords(station, u"<keyword name=\"事故\" weight=\"1\"/>"_s);
-    writeConfig(station.configDir(), u"maillist.xml"_s,
+    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
                 u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/>"
                 u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
     QVERIFY(runMailPush(station.configDir(), station.protector()).started);

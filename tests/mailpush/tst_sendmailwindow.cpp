@@ -1,5 +1,6 @@
 #include "gbk.h"
 #include "guifixture.h"
+#include "configfixture.h"
 #include "mailserver.h"
 #include "sendmailwindow.h"
 #include "storefixture.h"
@@ -18,17 +19,9 @@ using namespace tarvic::testing;
 
 namespace {
 
-void writeConfig(const ConfigDir &dir, const QString &name, const QString &body)
-{
-    QFile file(dir.configFile(name));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write the fixture");
-    file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n" + gbk::encode(body));
-}
-
 void writeServer(const ConfigDir &dir, int port)
 {
-    writeConfig(dir, u"mailpush.xml"_s,
+    writeConfigXml(dir.configFile(u"mailpush.xml"_s),
                 u"<config><smtp host=\"%1\" port=\"%2\" security=\"none\" user=\"\" password=\"\" from=\"s@example.com\"/>"
                 u"<push interval=\"5\" threshold=\"1\" subject=\"舆情预警\"/></config>"_s
                     .arg(port ? u"127.0.0.1"_s : QString())
@@ -74,8 +67,8 @@ void TestSendMailWindow::showsStateResultsAndRetries()
     QVERIFY(station.store()->isOpen());
     const ConfigDir &dir = station.configDir();
     writeServer(dir, 0);
-    writeConfig(dir, u"keyword.xml"_s, u"<config><keyword name=\"事故\" weight=\"1\"/></config>"_s);
-    writeConfig(dir, u"maillist.xml"_s,
+    writeConfigXml(dir.configFile(u"keyword.xml"_s), u"<config><keyword name=\"事故\" weight=\"1\"/></config>"_s);
+    writeConfigXml(dir.configFile(u"maillist.xml"_s),
                 u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
     FakePrompts prompts;
     SendMailWindow window(dir, station.protector(), prompts);
