@@ -7,7 +7,6 @@
 #include "prowebcode.h"
 
 #include <libxml/tree.h>
-#include <libxml/uri.h>
 
 #include <QSet>
 
@@ -50,26 +49,6 @@ void forEachElement(const xmlNode *root, Visit &&visit)
     }
 }
 
-QString resolved(const QString &href, const QString &base)
-{
-    const QString trimmed = href.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    if (isAbsoluteAddress(trimmed))
-        return tidyAddress(trimmed);
-    if (hasScheme(trimmed))
-        return {};
-    QString result;
-    if (xmlChar *built = xmlBuildURI(reinterpret_cast<const xmlChar *>(trimmed.toUtf8().constData()),
-                                     reinterpret_cast<const xmlChar *>(base.toUtf8().constData()))) {
-        result = QString::fromUtf8(reinterpret_cast<const char *>(built));
-        xmlFree(built);
-    } else {
-        result = resolveUrl(baseDirectory(base), trimmed);
-    }
-    return isAbsoluteAddress(result) ? tidyAddress(result) : QString();
-}
-
 } // namespace
 
 QList<AnnouncedFeed> announcedFeeds(const QString &pageUrl, QByteArrayView utf8Html)
@@ -83,7 +62,7 @@ QList<AnnouncedFeed> announcedFeeds(const QString &pageUrl, QByteArrayView utf8H
     bool baseSeen = false;
     forEachElement(root, [&](const xmlNode *node) {
         if (!baseSeen && nameIs(node, "base")) {
-            const QString href = resolved(attributeOf(node, "href"), pageUrl);
+            const QString href = resolveItemAddress(attributeOf(node, "href"), pageUrl);
             if (!href.isEmpty()) {
                 base = href;
                 baseSeen = true;
@@ -100,7 +79,7 @@ QList<AnnouncedFeed> announcedFeeds(const QString &pageUrl, QByteArrayView utf8H
         const QString type = attributeOf(node, "type").section(u';', 0, 0).trimmed().toLower();
         if (type != u"application/rss+xml" && type != u"application/atom+xml")
             return;
-        const QString url = resolved(attributeOf(node, "href"), base);
+        const QString url = resolveItemAddress(attributeOf(node, "href"), base);
         if (url.isEmpty() || seen.contains(url))
             return;
         seen.insert(url);

@@ -147,25 +147,6 @@ QString withoutMarkup(const QString &html)
     return root ? takeXml(xmlNodeGetContent(root)) : QString();
 }
 
-// An item's address made absolute against its base (the feed's address with every xml:base on
-// the way applied); empty when it is not an http or https address.
-QString resolveItemAddress(const QString &address, const QString &base)
-{
-    const QString trimmed = address.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    if (isAbsoluteAddress(trimmed))
-        return tidyAddress(trimmed);
-    if (hasScheme(trimmed))
-        return {};
-    QString resolved;
-    if (xmlChar *built = xmlBuildURI(xmlText(trimmed.toUtf8().constData()), xmlText(base.toUtf8().constData())))
-        resolved = takeXml(built);
-    else
-        resolved = resolveUrl(baseDirectory(base), trimmed);
-    return isAbsoluteAddress(resolved) ? tidyAddress(resolved) : QString();
-}
-
 struct ReaderFree {
     void operator()(xmlTextReader *reader) const { xmlFreeTextReader(reader); }
 };
@@ -446,6 +427,23 @@ bool isFeedAnswer(QByteArrayView contentType, QByteArrayView body)
         || type == "application/octet-stream" || type == "binary/octet-stream"
         || (type.endsWith("+xml") && type != "application/xhtml+xml");
     return generic && kindOfRoot(rootElementName(body)) != FeedKind::None;
+}
+
+QString resolveItemAddress(const QString &address, const QString &base)
+{
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty())
+        return {};
+    if (isAbsoluteAddress(trimmed))
+        return tidyAddress(trimmed);
+    if (hasScheme(trimmed))
+        return {};
+    QString resolved;
+    if (xmlChar *built = xmlBuildURI(xmlText(trimmed.toUtf8().constData()), xmlText(base.toUtf8().constData())))
+        resolved = takeXml(built);
+    else
+        resolved = resolveUrl(baseDirectory(base), trimmed);
+    return isAbsoluteAddress(resolved) ? tidyAddress(resolved) : QString();
 }
 
 FeedReading readFeed(QByteArrayView body, QByteArrayView httpCharset, const QString &feedUrl)

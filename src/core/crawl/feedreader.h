@@ -43,4 +43,8 @@ FeedReading readFeed(QByteArrayView body, QByteArrayView httpCharset, const QStr
 // taken as local time. Invalid when the text is neither.
 QDateTime parseFeedTime(QStringView text);
 
+// An address of a feed or of a page's feed link made absolute against `base` (RFC 3986, with the
+// station's textual resolution as the fallback); empty when it is not an http or https address.
+QString resolveItemAddress(const QString &address, const QString &base);
+
 } // namespace tarvic
