@@ -21,7 +21,7 @@ struct MailUser {
 using MailUsers = QList<MailUser>;
 
 // Why an address is not one a mail server takes; empty when it is. The common subset of an
-// RFC 5322 addr-spec: a dot-atom local part (or a quoted one), "@", a domain of dot-separated
+// RFC 5322 mail address: a dot-atom local part (or a quoted one), "@", a domain of dot-separated
 // labels or an address literal in brackets.
 QString mailAddressProblem(const QString &address);
 inline bool isValidMailAddress(const QString &address) { return mailAddressProblem(address).isEmpty(); }
