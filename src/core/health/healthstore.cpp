@@ -1,5 +1,6 @@
 #include "healthstore.h"
 
+#include "boundstatement.h"
 #include "contentstore.h"
 #include "healthlog.h"
 #include "schema.h"
@@ -75,15 +76,6 @@ QString notNull(const QString &text)
     return text.isNull() ? QString::fromLatin1("", 0) : text;
 }
 
-bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
-{
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
-}
-
 } // namespace
 
 bool SourceHealthStore::recordPass(const QString &name, const QString &url, const PassOutcome &pass)
@@ -98,14 +90,14 @@ bool SourceHealthStore::recordPass(const QString &name, const QString &url, cons
         query.setForwardOnly(true);
         const QVariantList ensureValues = dialect.kind() == SqlDialect::Kind::Mssql ? QVariantList{name, name}
                                                                                      : QVariantList{name};
-        bool done = run(query, ensureRowStatement(dialect), ensureValues) && run(query, lockingRead(dialect), {name});
+        bool done = execBound(query, ensureRowStatement(dialect), ensureValues) && execBound(query, lockingRead(dialect), {name});
         SourceHealth previous;
         if (done && query.next())
             previous = fromRow(query);
         if (done) {
             const SourceHealth next = tarvic::recordPass(previous, name, url, pass);
             query.finish();
-            done = run(query,
+            done = execBound(query,
                        u"UPDATE source_health SET url = ?, last_pass = ?, last_result = ?, links_last = ?, "
                        u"rows_new_last = ?, failures = ?, last_success = ?, last_new_row = ?, link_history = ?, "
                        u"links_usual = ? WHERE name = ?"_s,

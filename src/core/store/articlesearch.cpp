@@ -1,5 +1,6 @@
 #include "articlesearch.h"
 
+#include "boundstatement.h"
 #include "sqldialect.h"
 #include "storelog.h"
 
@@ -173,34 +174,6 @@ SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDiale
 namespace search {
 namespace {
 
-QString rowColumns(const SqlDialect &dialect)
-{
-    return u"id, url, title, "_s % dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect, befrom"_s;
-}
-
-bool run(QSqlQuery &query, const QString &statement, const QVariantList &values)
-{
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
-}
-
-ArticleRow rowOf(const QSqlQuery &query)
-{
-    ArticleRow row;
-    row.id = query.value(0).toLongLong();
-    row.url = query.value(1).toString();
-    row.title = query.value(2).toString();
-    row.time = query.value(3).toString();
-    row.taskName = query.value(4).toString();
-    row.editor = query.value(5).toString();
-    row.read = query.value(6).toInt() == 1;
-    row.source = query.value(7).toString();
-    return row;
-}
-
 bool failed(const QSqlQuery &query, const char *what)
 {
     if (query.lastError().type() == QSqlError::NoError)
@@ -217,9 +190,9 @@ bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &
     const SearchStatement statement = buildSearchStatement(search, dialect);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    run(query, dialect.selectPage(rowColumns(dialect), statement.rest(), offset, limit), statement.values);
+    execBound(query, dialect.selectPage(articleRowColumns(dialect), statement.rest(), offset, limit), statement.values);
     while (query.next())
-        rows.append(rowOf(query));
+        rows.append(articleRowOf(query));
     return !failed(query, "search page");
 }
 
@@ -230,7 +203,7 @@ qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &s
     query.setForwardOnly(true);
     const QString text = u"SELECT count(id) FROM contents"_s
         % (statement.condition.isEmpty() ? QString() : u" WHERE "_s % statement.condition);
-    if (!run(query, text, statement.values) || !query.next()) {
+    if (!execBound(query, text, statement.values) || !query.next()) {
         failed(query, "search count");
         return -1;
     }
@@ -243,9 +216,9 @@ bool forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch
     const SearchStatement statement = buildSearchStatement(search, dialect);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    run(query, u"SELECT "_s % rowColumns(dialect) % u" FROM "_s % statement.rest(), statement.values);
+    execBound(query, u"SELECT "_s % articleRowColumns(dialect) % u" FROM "_s % statement.rest(), statement.values);
     while (query.next()) {
-        if (!take(rowOf(query)))
+        if (!take(articleRowOf(query)))
             return true;
     }
     return !failed(query, "search rows");

@@ -1,5 +1,6 @@
 #include "contentqueries.h"
 
+#include "boundstatement.h"
 #include "oledate.h"
 #include "schema.h"
 #include "sqldialect.h"
@@ -49,17 +50,13 @@ ContentQueries::~ContentQueries() = default;
 
 QString ContentQueries::rowColumns() const
 {
-    return u"id, url, title, "_s % m_dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect, befrom"_s;
+    return articleRowColumns(m_dialect);
 }
 
 bool ContentQueries::run(QSqlQuery &query, const QString &statement, const QVariantList &values)
 {
     ++m_statementsRun;
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
+    return execBound(query, statement, values);
 }
 
 bool ContentQueries::readRows(const QString &statement, const QVariantList &values, ArticleRows &rows)
@@ -68,18 +65,8 @@ bool ContentQueries::readRows(const QString &statement, const QVariantList &valu
     query.setForwardOnly(true);
     if (!run(query, statement, values))
         return false;
-    while (query.next()) {
-        ArticleRow row;
-        row.id = query.value(0).toLongLong();
-        row.url = query.value(1).toString();
-        row.title = query.value(2).toString();
-        row.time = query.value(3).toString();
-        row.taskName = query.value(4).toString();
-        row.editor = query.value(5).toString();
-        row.read = query.value(6).toInt() == 1;
-        row.source = query.value(7).toString();
-        rows.append(std::move(row));
-    }
+    while (query.next())
+        rows.append(articleRowOf(query));
     return query.lastError().type() == QSqlError::NoError;
 }
 
