@@ -308,6 +308,21 @@ private slots:
         QCOMPARE(opened, QStringList{window});
     }
 
+    // The document commands of a row open their dialogs; cancelled, they hand nothing on.
+    void theDocumentCommandsOfARowOpenTheirDialogs()
+    {
+        QStringList opened;
+        m_prompts.onDialog = [&opened](QDialog &dialog) {
+            opened.append(windowName(dialog));
+            saveWindow(dialog, opened.last());
+            return int(QDialog::Rejected);
+        };
+        runRowCommand(firstUrl(), u"32788"_s);
+        runRowCommand(firstUrl(), u"32834"_s);
+        m_prompts.onDialog = nullptr;
+        QCOMPARE(opened, (QStringList{u"CProcessDocDlg"_s, u"Zhuijia"_s}));
+    }
+
     void viewingTheTextShowsTheArticleAndStoresEachViewing()
     {
         const QString text = viewText(firstUrl());
