@@ -36,6 +36,8 @@ install(FILES ${package_dir}/icons/tarvic-station.svg ${package_dir}/icons/tarvi
         DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${package_dir}/tarvic-collect.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${package_dir}/copyright DESTINATION share/doc/tarvic-station)
+# The README's links lead into docs/.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION share/doc/tarvic-station)
 # The mail push: an example timer that runs `SendMail --once` in the collector's program directory.
 install(FILES ${package_dir}/tarvic-sendmail.service ${package_dir}/tarvic-sendmail.timer
         DESTINATION share/doc/tarvic-station/examples)

@@ -82,8 +82,10 @@ desktop_program_starts() {
     sleep 2
     kill -0 "$launcher" 2>/dev/null || { cat "$WORK/desktop.log"; return 1; }
     DISPLAY=$display xwininfo -root -tree 2>/dev/null | grep -q 'TarvicYuqing' || return 1
-    # The program directory holds the delivered configuration and links to the installed programs.
+    # The program directory holds the delivered configuration and links to the installed programs,
+    # and the help that HELP opens with its pictures.
     [ -f "$dir/config/task.xml" ] && [ -L "$dir/TarvicYuqing" ] && [ -d "$dir/data" ] || return 1
+    [ -f "$dir/help.html" ] && [ -f "$dir/images/CvornDlg-listing.png" ] || return 1
     kill "$launcher"
 }
 

@@ -3,7 +3,8 @@
 // text extractor and document program finding, listing, reading and exporting what was collected.
 // The database is the embedded one, or PostgreSQL with TARVIC_DESKTOP_ENGINE=pgsql (and the test
 // server of TARVIC_TEST_PGSQL). With TARVIC_SCREENSHOT_DIR set the window is saved there at each
-// step (run under a real display for pictures an operator would see).
+// step, and each dialog and window it opens under its class name (run under a real display for
+// pictures an operator would see; scripts/screenshots.sh makes the help's pictures so).
 
 #include "articlepages.h"
 #include "articleservice.h"
@@ -19,6 +20,7 @@
 #include "zhengwenframe.h"
 #include "articlepage.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -80,21 +82,33 @@ class TestDesktopFlow : public QObject {
     std::unique_ptr<PidFileProcessControl> m_processes;
     std::unique_ptr<ArticleService> m_articles;
     std::unique_ptr<CvornDlg> m_window;
-    int m_shot = 0;
 
     QString firstUrl() const { return m_site.url(u"/news/2026/a1.html"_s); }
     QString secondUrl() const { return m_site.url(u"/news/2026/a2.html"_s); }
     QString goneUrl() const { return m_site.url(u"/news/2026/gone.html"_s); }
 
-    void screenshot(const QString &step)
+    void screenshot(const QString &step) { saveWindow(*m_window, u"CvornDlg-"_s + step); }
+    // A modal dialog handed to the prompts is never shown by them: it is shown here for the
+    // picture, so that its layout has its real size, and hidden again.
+    static void saveWindow(QWidget &window, const QString &name)
     {
         const QString folder = qEnvironmentVariable("TARVIC_SCREENSHOT_DIR");
         if (folder.isEmpty())
             return;
-        QCoreApplication::processEvents();
-        const QString file = u"%1/%2-%3.png"_s.arg(folder).arg(++m_shot, 2, 10, QChar(u'0')).arg(step);
-        if (!m_window->grab().save(file))
+        const bool wasVisible = window.isVisible();
+        if (!wasVisible)
+            window.show();
+        (void)QTest::qWaitForWindowExposed(&window, 2000);
+        QTest::qWait(100);
+        const QString file = u"%1/%2.png"_s.arg(folder, name);
+        if (!window.grab().save(file))
             qWarning("cannot save the screenshot %s", qPrintable(file));
+        if (!wasVisible)
+            window.hide();
+    }
+    static QString windowName(const QWidget &window)
+    {
+        return QString::fromLatin1(window.metaObject()->className()).section(u"::"_s, -1);
     }
     static void linkProgram(const QString &name, const QString &programDir)
     {
@@ -242,6 +256,73 @@ private slots:
         screenshot(u"listing"_s);
     }
 
+    // Every command of the menus that opens a window opens the one it names, modal through the
+    // prompts or beside the window.
+    void eachCommandOpensItsWindow_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("treeItem");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("数据库设置") << u"32895"_s << QString() << u"CDbSetupDlg"_s;
+        QTest::newRow("定时保存") << u"32815"_s << QString() << u"CDingshi_sava_Dlg"_s;
+        QTest::newRow("添加新分类") << u"32804"_s << u"要闻"_s << u"CAddClassDialog"_s;
+        QTest::newRow("修改分类") << u"32806"_s << u"要闻"_s << u"CRe_ClassDlg"_s;
+        QTest::newRow("添加监控页面") << u"32803"_s << u"要闻"_s << u"CAddPageDialog"_s;
+        QTest::newRow("源健康") << u"sourceHealth"_s << QString() << u"SourceHealthWindow"_s;
+        QTest::newRow("全局设置") << u"32773"_s << QString() << u"GlobalSetting"_s;
+        QTest::newRow("皮肤设置") << u"32849"_s << QString() << u"Adjustskin"_s;
+        QTest::newRow("关键词设置") << u"32859"_s << QString() << u"CKeyword"_s;
+        QTest::newRow("自动扫描设置") << u"32896"_s << QString() << u"onautotips"_s;
+        QTest::newRow("过滤字符设置") << u"32897"_s << QString() << u"Onreplname"_s;
+        QTest::newRow("编辑人员管理") << u"32899"_s << QString() << u"zereneditor"_s;
+        QTest::newRow("添加模板") << u"32810"_s << QString() << u"CAdd_moban_dialog"_s;
+        QTest::newRow("模板列表") << u"32812"_s << QString() << u"CMoban_list_dlg"_s;
+        QTest::newRow("关于") << u"32826"_s << QString() << u"AboutBox"_s;
+    }
+    void eachCommandOpensItsWindow()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, treeItem);
+        QFETCH(QString, window);
+        if (!treeItem.isEmpty())
+            m_window->tree()->setCurrentItem(this->treeItem(treeItem));
+        QStringList opened;
+        m_prompts.onDialog = [&opened](QDialog &dialog) {
+            opened.append(windowName(dialog));
+            saveWindow(dialog, opened.last());
+            return int(QDialog::Rejected);
+        };
+        const QWidgetList before = QApplication::topLevelWidgets();
+        auto *command = m_window->findChild<QAction *>(action);
+        QVERIFY2(command && command->isEnabled(), qPrintable(action));
+        command->trigger();
+        m_prompts.onDialog = nullptr;
+        // A window beside the main one stays open: it is pictured and closed here.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (before.contains(widget) || !widget->isVisible() || !qobject_cast<QDialog *>(widget))
+                continue;
+            opened.append(windowName(*widget));
+            saveWindow(*widget, opened.last());
+            widget->close();
+        }
+        QCOMPARE(opened, QStringList{window});
+    }
+
+    // The document commands of a row open their dialogs; cancelled, they hand nothing on.
+    void theDocumentCommandsOfARowOpenTheirDialogs()
+    {
+        QStringList opened;
+        m_prompts.onDialog = [&opened](QDialog &dialog) {
+            opened.append(windowName(dialog));
+            saveWindow(dialog, opened.last());
+            return int(QDialog::Rejected);
+        };
+        runRowCommand(firstUrl(), u"32788"_s);
+        runRowCommand(firstUrl(), u"32834"_s);
+        m_prompts.onDialog = nullptr;
+        QCOMPARE(opened, (QStringList{u"CProcessDocDlg"_s, u"Zhuijia"_s}));
+    }
+
     void viewingTheTextShowsTheArticleAndStoresEachViewing()
     {
         const QString text = viewText(firstUrl());
@@ -283,6 +364,7 @@ private slots:
     {
         QString number;
         m_prompts.onDialog = [&number](QDialog &dialog) {
+            saveWindow(dialog, windowName(dialog));
             number = dialog.findChild<QLineEdit *>(u"1016"_s)->text();
             dialog.findChild<QPushButton *>(u"1"_s)->click();
             return dialog.result();
