@@ -158,6 +158,54 @@ private slots:
             << QStringList{u"本市今年新建公园十二座，绿地面积增加三百公顷，居民出门五百米即可见绿。"_s};
         QTest::newRow("empty page") << QString() << QStringList{};
     }
+    // Where the article ends and what inside it is text, on pages that mark none of it.
+    void articleBounds_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("paragraphs");
+
+        const QStringList story = {
+            u"昨天上午，市交通部门召开新闻发布会，宣布今年将新开通公交线路十二条，方便沿线居民出行。"_s,
+            u"新线路主要覆盖城市东部的新建小区和产业园区，早晚高峰的发车间隔将缩短到八分钟以内。"_s,
+            u"交通部门负责人表示，新线路开通后将根据客流变化及时调整运力，并听取市民的意见和建议。"_s};
+        const QString storyHtml = u"<p>"_s + story.join(u"</p><p>"_s) + u"</p>"_s;
+        // Comments without any mark in their markup: the heading and the floor numbers say it.
+        QTest::newRow("an unmarked comment thread ends the article")
+            << wrap(u"<div><h1>本市新开公交线路十二条</h1>"_s + storyHtml
+                    + u"<div><h3>网友评论</h3><div><span>1楼</span> <span>东城网友</span>"
+                      u"<p>终于等到这条线路了，我们小区的老人们每天去医院再也不用走那么远的路了，真是太好了。</p>"
+                      u"<span>顶 12</span> <span>回复</span></div><div><span>2楼</span> <span>西城网友</span>"
+                      u"<p>希望早晚高峰真能做到八分钟一班，现在的线路经常要等二十多分钟，上班族实在是等不起啊。</p>"
+                      u"<span>顶 8</span> <span>回复</span></div></div></div>"_s)
+            << story;
+        const QString disclaimer = u"本网站所刊载的所有内容均由其内容合作方根据协议提供，仅代表作者个人观点，"
+            "与本网站立场无关，本网站不对其真实性、准确性和完整性作任何保证，也不承担任何法律责任。"
+            "如有侵权，请权利人及时与本网站联系，本网站将在核实后第一时间予以删除。转载本网站内容，"
+            "须经本网站书面许可并注明出处，违者本网站将依法追究其法律责任，特此声明，敬请各位读者谅解。"
+            "读者在本网站发表的评论仅代表其个人的看法，读者应自行判断其内容的真实性，并自行承担由此产生的一切后果。"_s;
+        QTest::newRow("a long disclaimer never wins over a short article")
+            << wrap(u"<div><div><p>"_s + story[0] + u"</p></div><div><p>"_s + disclaimer + u"</p></div></div>"_s)
+            << QStringList{story[0]};
+        QTest::newRow("a notice's metadata table and a table in the text are text, by cells and rows")
+            << (u"<html><head><title>关于做好今年夏季防汛工作的通知_市人民政府</title></head><body>"_s
+                + u"<div><table><tr><td>索引号：</td><td>11330500/2024-00123</td><td>发文机关：</td><td>市人民政府办公室</td></tr>"
+                    u"<tr><td>成文日期：</td><td>2024-05-10</td><td>发文字号：</td><td>政办发〔2024〕8号</td></tr></table>"
+                    u"<h1>关于做好今年夏季防汛工作的通知</h1>"_s + storyHtml
+                    + u"<table><tr><th>线路</th><th>起点</th><th>终点</th></tr>"
+                      u"<tr><td>101路</td><td>东站</td><td>产业园</td></tr></table><p>"_s + story[0] + u"</p></div></body></html>"_s)
+            << (QStringList{u"索引号：\t11330500/2024-00123\t发文机关：\t市人民政府办公室"_s,
+                            u"成文日期：\t2024-05-10\t发文字号：\t政办发〔2024〕8号"_s}
+                << story << u"线路\t起点\t终点"_s << u"101路\t东站\t产业园"_s << story[0]);
+        QTest::newRow("noscript is never text")
+            << wrap(u"<div>"_s + storyHtml + u"<noscript><p>&lt;img src=\"a.jpg\"&gt; 请启用脚本以浏览完整的页面内容，谢谢您的支持与理解。</p></noscript></div>"_s)
+            << story;
+    }
+    void articleBounds()
+    {
+        QFETCH(QString, html);
+        QTEST(extractArticle(html, QUrl(u"http://example.com/a/b.html"_s)).paragraphs, "paragraphs");
+    }
+
     void textLayout()
     {
         QFETCH(QString, html);

@@ -4,6 +4,7 @@
 #include "contenthints.h"
 #include "textblocks.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -38,6 +39,7 @@ struct BlockJudgement {
     bool linkList = false;    // mostly link text
     bool sentences = false;   // reads as running text
     bool sentenceEnd = false; // a short line that still ends like a sentence
+    bool tableRow = false;    // a row of a data table: text, not a line around it
 };
 
 class ArticleExtractor {
@@ -98,8 +100,11 @@ private:
                 judgement.sentences = judgement.sentenceEnd = false;
             // A short line around a date is a time line ("By X, May 2, 2024", "Updated ..."),
             // wherever it stands.
-            if (!judgement.sentences && block.textUnits < 80 && !findDateText(block.text).isEmpty())
+            if (!judgement.sentences && block.cells < 2 && block.textUnits < 80
+                && !findDateText(block.text).isEmpty())
                 judgement.furniture = true;
+            // A row of a data table in the article is text however short its cells are.
+            judgement.tableRow = block.cells >= 2 && !judgement.linkList && !judgement.furniture;
         }
 
         // Elements marked as furniture, unless the mark is on a wrapper of most of the page.
@@ -243,7 +248,8 @@ private:
             }
         }
         const auto isText = [this](int i) {
-            return m_judgements.at(i).sentences || m_judgements.at(i).sentenceEnd;
+            const BlockJudgement &judgement = m_judgements.at(i);
+            return judgement.sentences || judgement.sentenceEnd || judgement.tableRow;
         };
         const auto imageOnly = [this](int i) { return m_layout.blocks.at(i).text.isEmpty(); };
         qsizetype first = 0;
@@ -251,6 +257,14 @@ private:
             ++first;
         if (first == kept.size())
             return {};
+        // Reader comments end the article, marked in the markup or not.
+        for (int i = kept.at(first) + 1; i <= kept.last(); ++i) {
+            if (startsComments(m_layout.blocks.at(i).text)) {
+                while (kept.last() >= i)
+                    kept.removeLast();
+                break;
+            }
+        }
         qsizetype last = kept.size() - 1;
         while (last > first && !isText(kept.at(last)))
             --last;
@@ -263,6 +277,20 @@ private:
         for (qsizetype k = first; k <= last; ++k)
             result.append(kept.at(k));
         return result;
+    }
+
+    // The first line of a reader comment section: its heading ("网友评论", "评论（191）", "跟帖")
+    // or a floor number ("1楼").
+    static bool startsComments(const QString &text)
+    {
+        if (text.isEmpty() || text.size() > 24)
+            return false;
+        static const QRegularExpression heading(
+            uR"(^(?:网友|读者|热门|最新|最热|全部|精彩|热|新)?(?:评论|跟帖|跟贴|留言)(?:区|列表)?)"
+            uR"(\s*[（(]?\s*(?:共有?\s*)?\d*\s*条?(?:评论)?\s*[)）]?\s*[:：]?$|)"
+            uR"(^(?:我要|发表|查看)(?:评论|跟帖|跟贴|留言)$|^留言与评论|)"
+            uR"(^(?:第\s*)?\d+\s*楼(?:\s|$))"_s);
+        return heading.match(text).hasMatch();
     }
 
     // A line that parts text from text: a short caption or choice without punctuation; not a
@@ -291,7 +319,7 @@ private:
         for (qsizetype k = first; k <= last; ++k) {
             const int index = kept.at(k);
             const BlockJudgement &judgement = m_judgements.at(index);
-            if (!(judgement.sentences || judgement.sentenceEnd)) {
+            if (!(judgement.sentences || judgement.sentenceEnd || judgement.tableRow)) {
                 if (isGapLine(m_layout.blocks.at(index)))
                     ++gap;
                 continue;
