@@ -196,6 +196,10 @@ private slots:
             << (QStringList{u"索引号：\t11330500/2024-00123\t发文机关：\t市人民政府办公室"_s,
                             u"成文日期：\t2024-05-10\t发文字号：\t政办发〔2024〕8号"_s}
                 << story << u"线路\t起点\t终点"_s << u"101路\t东站\t产业园"_s << story[0]);
+        QTest::newRow("the editor's line and a list of other stories end the article")
+            << wrap(u"<div>"_s + storyHtml + u"<p>(责编：张明、李华)</p><h4>推荐阅读</h4>"
+                    u"<p>全市中小学今天开学，各校认真落实开学第一课，学生们在操场上参加了升旗仪式，精神饱满。</p></div>"_s)
+            << story;
         QTest::newRow("noscript is never text")
             << wrap(u"<div>"_s + storyHtml + u"<noscript><p>&lt;img src=\"a.jpg\"&gt; 请启用脚本以浏览完整的页面内容，谢谢您的支持与理解。</p></noscript></div>"_s)
             << story;

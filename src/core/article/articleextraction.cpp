@@ -257,9 +257,11 @@ private:
             ++first;
         if (first == kept.size())
             return {};
-        // Reader comments end the article, marked in the markup or not.
+        // Reader comments, the editor's line and a list of other stories end the article,
+        // marked in the markup or not.
         for (int i = kept.at(first) + 1; i <= kept.last(); ++i) {
-            if (startsComments(m_layout.blocks.at(i).text)) {
+            const QString &text = m_layout.blocks.at(i).text;
+            if (startsComments(text) || endsArticle(text)) {
                 while (kept.last() >= i)
                     kept.removeLast();
                 break;
@@ -291,6 +293,17 @@ private:
             uR"(^(?:我要|发表|查看)(?:评论|跟帖|跟贴|留言)$|^留言与评论|)"
             uR"(^(?:第\s*)?\d+\s*楼(?:\s|$))"_s);
         return heading.match(text).hasMatch();
+    }
+
+    // The editor's line closing a Chinese story, or the caption over other stories after it.
+    static bool endsArticle(const QString &text)
+    {
+        if (text.isEmpty() || text.size() > 40)
+            return false;
+        static const QRegularExpression line(
+            uR"(^[（(【\[]?\s*(?:责任编辑|责编)\s*[:：]|)"
+            uR"(^(?:相关新闻|相关阅读|相关文章|推荐阅读|延伸阅读|猜你喜欢|热点推荐|为你推荐|为您推荐)\s*[:：]?$)"_s);
+        return line.match(text).hasMatch();
     }
 
     // A line that parts text from text: a short caption or choice without punctuation; not a
