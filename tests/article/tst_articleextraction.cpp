@@ -200,6 +200,10 @@ private slots:
             << wrap(u"<div>"_s + storyHtml + u"<p>(责编：张明、李华)</p><h4>推荐阅读</h4>"
                     u"<p>全市中小学今天开学，各校认真落实开学第一课，学生们在操场上参加了升旗仪式，精神饱满。</p></div>"_s)
             << story;
+        const QString promotion = u"新用户注册即可参加本周的产品免费试用活动，名额有限，先到先得。"_s;
+        QTest::newRow("a related-news caption above the story does not cut it off")
+            << wrap(u"<div><p>"_s + promotion + u"</p><p>相关新闻：</p>"_s + storyHtml + u"</div>"_s)
+            << (QStringList{promotion} << story);
         QTest::newRow("noscript is never text")
             << wrap(u"<div>"_s + storyHtml + u"<noscript><p>&lt;img src=\"a.jpg\"&gt; 请启用脚本以浏览完整的页面内容，谢谢您的支持与理解。</p></noscript></div>"_s)
             << story;

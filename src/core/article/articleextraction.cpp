@@ -258,10 +258,21 @@ private:
         if (first == kept.size())
             return {};
         // Reader comments, the editor's line and a list of other stories end the article,
-        // marked in the markup or not.
+        // marked in the markup or not. Comments may outweigh the story; a "related news" caption
+        // above the story (a promotion line before it) must not cut the story off, so the
+        // caption ends the text only when more text stands before it than after it.
+        const auto sentenceUnits = [this, &kept](int from, int to) {
+            int units = 0;
+            for (int index : kept) {
+                if (index >= from && index < to && m_judgements.at(index).sentences)
+                    units += m_layout.blocks.at(index).textUnits;
+            }
+            return units;
+        };
         for (int i = kept.at(first) + 1; i <= kept.last(); ++i) {
             const QString &text = m_layout.blocks.at(i).text;
-            if (startsComments(text) || endsArticle(text)) {
+            if (startsComments(text)
+                || (endsArticle(text) && sentenceUnits(0, i) >= sentenceUnits(i, kept.last() + 1))) {
                 while (kept.last() >= i)
                     kept.removeLast();
                 break;
