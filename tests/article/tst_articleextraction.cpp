@@ -204,6 +204,25 @@ private slots:
         QTest::newRow("a related-news caption above the story does not cut it off")
             << wrap(u"<div><p>"_s + promotion + u"</p><p>相关新闻：</p>"_s + storyHtml + u"</div>"_s)
             << (QStringList{promotion} << story);
+        const QStringList next = {
+            u"本报讯 记者从市教育局获悉，今年全市将新建和改扩建中小学校十五所，新增学位一万两千个。"_s,
+            u"教育局有关负责人介绍，新建学校将在九月开学前全部完工，确保学生按时入学。"_s};
+        QTest::newRow("the next story's headline ends the article")
+            << (u"<html><head><title>本市新开公交线路十二条_新闻中心</title></head><body>"
+                u"<div class=\"stream\"><div><h1>本市新开公交线路十二条</h1>"_s + storyHtml
+                + u"</div><div><h1>全市新建中小学校十五所</h1><p>"_s + next.join(u"</p><p>"_s)
+                + u"</p></div></div></body></html>"_s)
+            << story;
+        QTest::newRow("text parted by a picture caption and page links joins")
+            << wrap(u"<div><nav><a href=\"/\">首页</a> <a href=\"/n\">新闻</a></nav><div><p>"_s + story[0]
+                    + u"</p></div><div><img src=\"bus.jpg\"><p>新线路的首班车</p></div><div><p>"_s + story[1]
+                    + u"</p></div><div><a href=\"b_2.html\">2</a> <a href=\"b_3.html\">3</a></div><div><p>"_s
+                    + story[2] + u"</p></div></div>"_s)
+            << QStringList{story[0], u"新线路的首班车"_s, story[1], story[2]};
+        QTest::newRow("a short brief is an article when nothing else is running text")
+            << wrap(u"<div><ul><li><a href=\"/1\">首页</a></li><li><a href=\"/2\">要闻</a></li></ul>"
+                    u"<div><p>"_s + story[0] + u"</p></div><div>联系电话：12345 地址：人民路1号</div></div>"_s)
+            << QStringList{story[0]};
         QTest::newRow("noscript is never text")
             << wrap(u"<div>"_s + storyHtml + u"<noscript><p>&lt;img src=\"a.jpg\"&gt; 请启用脚本以浏览完整的页面内容，谢谢您的支持与理解。</p></noscript></div>"_s)
             << story;

@@ -257,10 +257,11 @@ private:
             ++first;
         if (first == kept.size())
             return {};
-        // Reader comments, the editor's line and a list of other stories end the article,
-        // marked in the markup or not. Comments may outweigh the story; a "related news" caption
-        // above the story (a promotion line before it) must not cut the story off, so the
-        // caption ends the text only when more text stands before it than after it.
+        // The next story's headline, reader comments, the editor's line and a list of other
+        // stories end the article, marked in the markup or not. Comments may outweigh the
+        // story; a "related news" caption above the story (a promotion line before it) must not
+        // cut the story off, so the caption ends the text only when more text stands before it
+        // than after it.
         const auto sentenceUnits = [this, &kept](int from, int to) {
             int units = 0;
             for (int index : kept) {
@@ -271,7 +272,9 @@ private:
         };
         for (int i = kept.at(first) + 1; i <= kept.last(); ++i) {
             const QString &text = m_layout.blocks.at(i).text;
-            if (startsComments(text)
+            // A page shows one top-level headline per story: after running text, the next one
+            // starts the next story of an endless page (before it, it is this story's own).
+            if ((m_layout.blocks.at(i).heading == 1 && sentenceUnits(0, i) > 0) || startsComments(text)
                 || (endsArticle(text) && sentenceUnits(0, i) >= sentenceUnits(i, kept.last() + 1))) {
                 while (kept.last() >= i)
                     kept.removeLast();
