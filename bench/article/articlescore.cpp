@@ -2,6 +2,7 @@
 
 #include "articleextraction.h"
 #include "pagecharset.h"
+#include "shinglescore.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,78 +18,12 @@ using namespace Qt::Literals::StringLiterals;
 namespace tarvic::bench {
 namespace {
 
-bool isHan(char32_t c)
-{
-    return (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x20000 && c <= 0x2FFFF)
-        || (c >= 0xF900 && c <= 0xFAFF);
-}
-
-// Chinese characters one by one, Latin words and numbers as runs; punctuation and white space
-// are not tokens, so a label's line breaks and the extractor's spacing do not count.
-QStringList tokens(const QString &text)
-{
-    QStringList result;
-    QString word;
-    const auto flush = [&] {
-        if (!word.isEmpty())
-            result.append(word.toLower());
-        word.clear();
-    };
-    for (char32_t c : text.toUcs4()) {
-        if (isHan(c)) {
-            flush();
-            result.append(QString::fromUcs4(&c, 1));
-        } else if (QChar::isLetterOrNumber(c)) {
-            word += QString::fromUcs4(&c, 1);
-        } else {
-            flush();
-        }
-    }
-    flush();
-    return result;
-}
-
-QHash<QString, int> shingles(const QString &text)
-{
-    constexpr int N = 4;
-    const QStringList list = tokens(text);
-    QHash<QString, int> result;
-    if (list.isEmpty())
-        return result;
-    if (list.size() < N) {
-        ++result[list.join(u'\x1f')];
-        return result;
-    }
-    for (qsizetype i = 0; i + N <= list.size(); ++i)
-        ++result[list.mid(i, N).join(u'\x1f')];
-    return result;
-}
-
 struct Score {
     QString page;
     double precision = 0;
     double recall = 0;
     double f1 = 0;
 };
-
-Score compare(const QString &extracted, const QString &expected)
-{
-    const QHash<QString, int> got = shingles(extracted);
-    const QHash<QString, int> want = shingles(expected);
-    qint64 gotTotal = 0, wantTotal = 0, common = 0;
-    for (auto it = got.cbegin(); it != got.cend(); ++it) {
-        gotTotal += it.value();
-        common += std::min(it.value(), want.value(it.key()));
-    }
-    for (int count : want)
-        wantTotal += count;
-    Score score;
-    score.precision = gotTotal ? double(common) / gotTotal : 0;
-    score.recall = wantTotal ? double(common) / wantTotal : 0;
-    const double sum = score.precision + score.recall;
-    score.f1 = sum > 0 ? 2 * score.precision * score.recall / sum : 0;
-    return score;
-}
 
 QList<int> numbers(const QString &text)
 {
@@ -142,8 +77,8 @@ int scoreArticles(const QString &labelDir, const QString &pageDir, int worstShow
         const ExtractedArticle article = extractArticle(
             decodePageText(html.readAll(), {}), QUrl(u"https://news.example.cn/a.html"_s));
         const QString expected = QString::fromUtf8(label.readAll());
-        Score score = compare(article.paragraphs.join(u'\n'), expected);
-        score.page = page;
+        const ShingleScore measured = compareShingles(article.paragraphs.join(u'\n'), expected);
+        Score score{page, measured.precision, measured.recall, measured.f1};
         scores.append(score);
         if (article.paragraphs.isEmpty())
             ++empty;
