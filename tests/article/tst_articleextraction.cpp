@@ -223,6 +223,13 @@ private slots:
             << wrap(u"<div><ul><li><a href=\"/1\">首页</a></li><li><a href=\"/2\">要闻</a></li></ul>"
                     u"<div><p>"_s + story[0] + u"</p></div><div>联系电话：12345 地址：人民路1号</div></div>"_s)
             << QStringList{story[0]};
+        const QString intro = u"根据省教育考试院的安排，今年普通高校招生考试的科目和时间安排如下，请各位考生认真阅读并做好准备。"_s;
+        const QStringList subjects = {u"语文 六月七日上午九时至十一时半"_s, u"数学 六月七日下午三时至五时"_s,
+                                      u"外语 六月八日下午三时至五时"_s, u"物理 六月九日上午八时半至十时"_s};
+        QTest::newRow("a list of text items after the text is the article's")
+            << wrap(u"<div><div class=\"nav\"><a href=\"/\">首页</a> <a href=\"/zs\">招生</a></div><p>"_s + intro
+                    + u"</p><ul><li>"_s + subjects.join(u"</li><li>"_s) + u"</li></ul></div>"_s)
+            << (QStringList{intro} << subjects);
         QTest::newRow("noscript is never text")
             << wrap(u"<div>"_s + storyHtml + u"<noscript><p>&lt;img src=\"a.jpg\"&gt; 请启用脚本以浏览完整的页面内容，谢谢您的支持与理解。</p></noscript></div>"_s)
             << story;

@@ -40,6 +40,7 @@ struct BlockJudgement {
     bool sentences = false;   // reads as running text
     bool sentenceEnd = false; // a short line that still ends like a sentence
     bool tableRow = false;    // a row of a data table: text, not a line around it
+    bool listItem = false;    // an item of a list of text (not of links): text after running text
 };
 
 class ArticleExtractor {
@@ -105,6 +106,8 @@ private:
                 judgement.furniture = true;
             // A row of a data table in the article is text however short its cells are.
             judgement.tableRow = block.cells >= 2 && !judgement.linkList && !judgement.furniture;
+            judgement.listItem = block.listItem && block.linkUnits == 0 && block.textUnits >= 8
+                && !judgement.furniture;
         }
 
         // Elements marked as furniture, unless the mark is on a wrapper of most of the page.
@@ -200,6 +203,21 @@ private:
         return text > 0 && other * 4 <= text;
     }
 
+    // A list of at least three items of text, not links: after the text it is the article's.
+    bool isTextList(int element) const
+    {
+        const BlockElement &e = m_layout.elements.at(element);
+        int items = 0;
+        for (int i = e.firstBlock; i < e.endBlock; ++i) {
+            if (m_layout.blocks.at(i).text.isEmpty())
+                continue;
+            if (!m_judgements.at(i).listItem)
+                return false;
+            ++items;
+        }
+        return items >= 3;
+    }
+
     QList<int> containerWithNeighbours(int container) const
     {
         const auto &elements = m_layout.elements;
@@ -220,6 +238,10 @@ private:
             const BlockElement &e = elements.at(sibling);
             if (m_furnitureElement.at(sibling) || e.firstBlock == e.endBlock || score(sibling) == 0)
                 return true; // passed over
+            if (k > at && isTextList(sibling)) {
+                chosen.append(sibling);
+                return true;
+            }
             if (score(sibling) > 0 && isRunningText(sibling)) {
                 chosen.append(sibling);
                 return true;
@@ -281,8 +303,10 @@ private:
                 break;
             }
         }
+        // A list of text items after the text began is the article's (subjects and times of an
+        // examination, the entries of an encyclopedia page, the points of a numbered article).
         qsizetype last = kept.size() - 1;
-        while (last > first && !isText(kept.at(last)))
+        while (last > first && !isText(kept.at(last)) && !m_judgements.at(kept.at(last)).listItem)
             --last;
         dropDistantEnds(kept, first, last);
         QList<int> result;
@@ -346,7 +370,7 @@ private:
         for (qsizetype k = first; k <= last; ++k) {
             const int index = kept.at(k);
             const BlockJudgement &judgement = m_judgements.at(index);
-            if (!(judgement.sentences || judgement.sentenceEnd || judgement.tableRow)) {
+            if (!(judgement.sentences || judgement.sentenceEnd || judgement.tableRow || judgement.listItem)) {
                 if (isGapLine(m_layout.blocks.at(index)))
                     ++gap;
                 continue;

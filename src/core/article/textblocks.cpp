@@ -231,12 +231,15 @@ private:
             ++m_linkDepth;
         if (heading)
             m_headings.append(heading);
+        const bool item = nameIs(node, "li");
+        m_itemDepth += item;
         const bool code = nameIs(node, "pre") || nameIs(node, "code");
         m_preDepth += code;
         visitChildren(node);
         m_preDepth -= code;
         if (asBlock) {
             flush();
+            m_itemDepth -= item;
             m_layout->elements[elementIndex].endBlock = int(m_layout->blocks.size());
             m_open.removeLast();
         }
@@ -363,6 +366,7 @@ private:
             block.heading = m_headings.isEmpty() ? 0 : m_headings.last();
             block.preformatted = m_preDepth > 0;
             block.cells = m_cells;
+            block.listItem = m_itemDepth > 0;
             block.images = std::move(m_images);
             if (block.element >= 0)
                 m_layout->blocks.append(std::move(block));
@@ -380,6 +384,7 @@ private:
     QList<int> m_headings;
     int m_linkDepth = 0;
     int m_preDepth = 0;
+    int m_itemDepth = 0;
     QByteArray m_buffer;
     bool m_pendingSpace = false;
     bool m_pendingLineBreak = false;
