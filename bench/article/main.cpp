@@ -3,11 +3,13 @@
 //
 //   bench_article [repetitions] [folder...]
 //   bench_article --dump page.html [page address]   headline, time, pictures and text of one page
+//   bench_article --score [label folder] [page folder]   scored against hand-written labels
 //
 // The folders default to the shared Chinese article pages beside the source tree and the
 // labelled pages of the extraction tests.
 
 #include "articleextraction.h"
+#include "articlescore.h"
 #include "htmlbench.h"
 #include "pagecharset.h"
 
@@ -63,6 +65,13 @@ int main(int argc, char **argv)
     QStringList args = app.arguments().mid(1);
     if (args.size() >= 2 && args.at(0) == u"--dump")
         return dump(args.at(1), args.value(2));
+    if (!args.isEmpty() && args.at(0) == u"--score") {
+        QString pages = QStringLiteral(TARVIC_SOURCE_DIR) + u"/../shared/articles-zh"_s;
+        if (!QDir(pages).exists())
+            pages = u"/work/shared/articles-zh"_s;
+        return bench::scoreArticles(args.value(1, QStringLiteral(TARVIC_SOURCE_DIR) + u"/bench/article/labels"_s),
+                                    args.value(2, pages));
+    }
 
     int repetitions = 5;
     if (!args.isEmpty() && args.first().toInt() > 0)

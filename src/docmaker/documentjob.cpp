@@ -41,7 +41,7 @@ ArticleMaterial gather(const QString &url, bool withPictures, const JobLimits &l
 {
     ArticleMaterial material;
     material.url = url;
-    material.fetched = fetchArticle(url, &material.article, &material.error);
+    material.fetched = fetchArticlePages(url, &material.article, &material.error);
     material.fetchedAt = QDateTime::currentDateTime();
     if (!material.fetched || !withPictures)
         return material;

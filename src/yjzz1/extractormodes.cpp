@@ -62,7 +62,7 @@ int runExchange(const QString &programDir, FILE *errors)
 
     ExtractedArticle article;
     QString error;
-    if (!fetchArticle(url, &article, &error)) {
+    if (!fetchArticlePages(url, &article, &error)) {
         printLine(errors, error);
         return article.paragraphs.isEmpty() && error == u"页面中没有找到正文"_s ? NoText : FetchFailed;
     }

@@ -4,10 +4,12 @@
 #include "articleextraction.h"
 #include "articlepages.h"
 #include "pagecharset.h"
+#include "shinglescore.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTextStream>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -58,6 +60,44 @@ private slots:
             for (const QString &word : dropped)
                 QVERIFY2(!paragraph.contains(word), qPrintable(paragraph));
         }
+    }
+
+    // The hand-labelled development set of the article benchmark, page by page: the text's
+    // 4-gram shingle F1 against what a reader sees as the article stays above the floor of its
+    // kind of page.
+    void labelledSet_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("kind");
+        QFile index(QStringLiteral(TARVIC_SOURCE_DIR) + u"/bench/article/labels/pages.tsv"_s);
+        if (!index.open(QIODevice::ReadOnly | QIODevice::Text))
+            QFAIL("the labels of the article benchmark are missing");
+        QTextStream in(&index);
+        in.readLine(); // header
+        while (!in.atEnd()) {
+            const QStringList fields = in.readLine().split(u'\t');
+            if (fields.size() >= 4)
+                QTest::newRow(qPrintable(fields[0])) << fields[0] << fields[3];
+        }
+    }
+    void labelledSet()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, kind);
+        QFile page(QDir(sharedArticlesDir()).filePath(file));
+        if (!page.open(QIODevice::ReadOnly))
+            QSKIP("the shared article pages are not beside the source tree");
+        QFile label(QStringLiteral(TARVIC_SOURCE_DIR) + u"/bench/article/labels/"_s
+                    + QString(file).replace(u".html"_s, u".txt"_s));
+        QVERIFY(label.open(QIODevice::ReadOnly));
+        const ExtractedArticle article = extractArticle(
+            decodePageText(page.readAll(), {}), QUrl(u"https://news.example.cn/a.html"_s));
+        const bench::ShingleScore score
+            = bench::compareShingles(article.paragraphs.join(u'\n'), QString::fromUtf8(label.readAll()));
+        // Government pages carry a document's own title block and signature lines that the
+        // labels leave out or keep by the reader's eye; news pages have a plainer shape.
+        const double floor = kind == u"government" ? 0.9 : 0.95;
+        QVERIFY2(score.f1 >= floor, qPrintable(u"F1 %1 (P %2, R %3)"_s.arg(score.f1).arg(score.precision).arg(score.recall)));
     }
 };
 

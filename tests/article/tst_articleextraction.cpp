@@ -158,6 +158,88 @@ private slots:
             << QStringList{u"本市今年新建公园十二座，绿地面积增加三百公顷，居民出门五百米即可见绿。"_s};
         QTest::newRow("empty page") << QString() << QStringList{};
     }
+    // Where the article ends and what inside it is text, on pages that mark none of it.
+    void articleBounds_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("paragraphs");
+
+        const QStringList story = {
+            u"昨天上午，市交通部门召开新闻发布会，宣布今年将新开通公交线路十二条，方便沿线居民出行。"_s,
+            u"新线路主要覆盖城市东部的新建小区和产业园区，早晚高峰的发车间隔将缩短到八分钟以内。"_s,
+            u"交通部门负责人表示，新线路开通后将根据客流变化及时调整运力，并听取市民的意见和建议。"_s};
+        const QString storyHtml = u"<p>"_s + story.join(u"</p><p>"_s) + u"</p>"_s;
+        // Comments without any mark in their markup: the heading and the floor numbers say it.
+        QTest::newRow("an unmarked comment thread ends the article")
+            << wrap(u"<div><h1>本市新开公交线路十二条</h1>"_s + storyHtml
+                    + u"<div><h3>网友评论</h3><div><span>1楼</span> <span>东城网友</span>"
+                      u"<p>终于等到这条线路了，我们小区的老人们每天去医院再也不用走那么远的路了，真是太好了。</p>"
+                      u"<span>顶 12</span> <span>回复</span></div><div><span>2楼</span> <span>西城网友</span>"
+                      u"<p>希望早晚高峰真能做到八分钟一班，现在的线路经常要等二十多分钟，上班族实在是等不起啊。</p>"
+                      u"<span>顶 8</span> <span>回复</span></div></div></div>"_s)
+            << story;
+        const QString disclaimer = u"本网站所刊载的所有内容均由其内容合作方根据协议提供，仅代表作者个人观点，"
+            "与本网站立场无关，本网站不对其真实性、准确性和完整性作任何保证，也不承担任何法律责任。"
+            "如有侵权，请权利人及时与本网站联系，本网站将在核实后第一时间予以删除。转载本网站内容，"
+            "须经本网站书面许可并注明出处，违者本网站将依法追究其法律责任，特此声明，敬请各位读者谅解。"
+            "读者在本网站发表的评论仅代表其个人的看法，读者应自行判断其内容的真实性，并自行承担由此产生的一切后果。"_s;
+        QTest::newRow("a long disclaimer never wins over a short article")
+            << wrap(u"<div><div><p>"_s + story[0] + u"</p></div><div><p>"_s + disclaimer + u"</p></div></div>"_s)
+            << QStringList{story[0]};
+        QTest::newRow("a notice's metadata table and a table in the text are text, by cells and rows")
+            << (u"<html><head><title>关于做好今年夏季防汛工作的通知_市人民政府</title></head><body>"_s
+                + u"<div><table><tr><td>索引号：</td><td>11330500/2024-00123</td><td>发文机关：</td><td>市人民政府办公室</td></tr>"
+                    u"<tr><td>成文日期：</td><td>2024-05-10</td><td>发文字号：</td><td>政办发〔2024〕8号</td></tr></table>"
+                    u"<h1>关于做好今年夏季防汛工作的通知</h1>"_s + storyHtml
+                    + u"<table><tr><th>线路</th><th>起点</th><th>终点</th></tr>"
+                      u"<tr><td>101路</td><td>东站</td><td>产业园</td></tr></table><p>"_s + story[0] + u"</p></div></body></html>"_s)
+            << (QStringList{u"索引号：\t11330500/2024-00123\t发文机关：\t市人民政府办公室"_s,
+                            u"成文日期：\t2024-05-10\t发文字号：\t政办发〔2024〕8号"_s}
+                << story << u"线路\t起点\t终点"_s << u"101路\t东站\t产业园"_s << story[0]);
+        QTest::newRow("the editor's line and a list of other stories end the article")
+            << wrap(u"<div>"_s + storyHtml + u"<p>(责编：张明、李华)</p><h4>推荐阅读</h4>"
+                    u"<p>全市中小学今天开学，各校认真落实开学第一课，学生们在操场上参加了升旗仪式，精神饱满。</p></div>"_s)
+            << story;
+        const QString promotion = u"新用户注册即可参加本周的产品免费试用活动，名额有限，先到先得。"_s;
+        QTest::newRow("a related-news caption above the story does not cut it off")
+            << wrap(u"<div><p>"_s + promotion + u"</p><p>相关新闻：</p>"_s + storyHtml + u"</div>"_s)
+            << (QStringList{promotion} << story);
+        const QStringList next = {
+            u"本报讯 记者从市教育局获悉，今年全市将新建和改扩建中小学校十五所，新增学位一万两千个。"_s,
+            u"教育局有关负责人介绍，新建学校将在九月开学前全部完工，确保学生按时入学。"_s};
+        QTest::newRow("the next story's headline ends the article")
+            << (u"<html><head><title>本市新开公交线路十二条_新闻中心</title></head><body>"
+                u"<div class=\"stream\"><div><h1>本市新开公交线路十二条</h1>"_s + storyHtml
+                + u"</div><div><h1>全市新建中小学校十五所</h1><p>"_s + next.join(u"</p><p>"_s)
+                + u"</p></div></div></body></html>"_s)
+            << story;
+        QTest::newRow("text parted by a picture caption and page links joins")
+            << wrap(u"<div><nav><a href=\"/\">首页</a> <a href=\"/n\">新闻</a></nav><div><p>"_s + story[0]
+                    + u"</p></div><div><img src=\"bus.jpg\"><p>新线路的首班车</p></div><div><p>"_s + story[1]
+                    + u"</p></div><div><a href=\"b_2.html\">2</a> <a href=\"b_3.html\">3</a></div><div><p>"_s
+                    + story[2] + u"</p></div></div>"_s)
+            << QStringList{story[0], u"新线路的首班车"_s, story[1], story[2]};
+        QTest::newRow("a short brief is an article when nothing else is running text")
+            << wrap(u"<div><ul><li><a href=\"/1\">首页</a></li><li><a href=\"/2\">要闻</a></li></ul>"
+                    u"<div><p>"_s + story[0] + u"</p></div><div>联系电话：12345 地址：人民路1号</div></div>"_s)
+            << QStringList{story[0]};
+        const QString intro = u"根据省教育考试院的安排，今年普通高校招生考试的科目和时间安排如下，请各位考生认真阅读并做好准备。"_s;
+        const QStringList subjects = {u"语文 六月七日上午九时至十一时半"_s, u"数学 六月七日下午三时至五时"_s,
+                                      u"外语 六月八日下午三时至五时"_s, u"物理 六月九日上午八时半至十时"_s};
+        QTest::newRow("a list of text items after the text is the article's")
+            << wrap(u"<div><div class=\"nav\"><a href=\"/\">首页</a> <a href=\"/zs\">招生</a></div><p>"_s + intro
+                    + u"</p><ul><li>"_s + subjects.join(u"</li><li>"_s) + u"</li></ul></div>"_s)
+            << (QStringList{intro} << subjects);
+        QTest::newRow("noscript is never text")
+            << wrap(u"<div>"_s + storyHtml + u"<noscript><p>&lt;img src=\"a.jpg\"&gt; 请启用脚本以浏览完整的页面内容，谢谢您的支持与理解。</p></noscript></div>"_s)
+            << story;
+    }
+    void articleBounds()
+    {
+        QFETCH(QString, html);
+        QTEST(extractArticle(html, QUrl(u"http://example.com/a/b.html"_s)).paragraphs, "paragraphs");
+    }
+
     void textLayout()
     {
         QFETCH(QString, html);

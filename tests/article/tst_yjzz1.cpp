@@ -185,6 +185,28 @@ private slots:
         }
         QCOMPARE(readFile(bodyFile), gbk::encode(newsZhParagraphs().join(u"\r\n"_s)));
     }
+
+    // An article over two pages comes out as one text, the pages in order.
+    void exchangeJoinsPages()
+    {
+        const QString first = u"市里今天召开会议，部署今年的防汛工作，要求各区县做好汛前检查，确保安全度汛。"_s;
+        const QString second = u"会议还要求各部门加强值班值守，遇到险情及时上报，第一时间组织力量进行处置。"_s;
+        const auto page = [](const QString &text, const QString &link) {
+            return ok("text/html; charset=utf-8",
+                      (u"<html><head><title>防汛会议</title></head><body><div><p>"_s + text + u"</p>"_s + link
+                       + u"</div></body></html>"_s).toUtf8());
+        };
+        LocalHttpServer server({{"/a/s.html", page(first, u"<a href=\"s_2.html\">下一页</a>"_s)},
+                                {"/a/s_2.html", page(second, QString())}});
+        QVERIFY(server.start());
+        QTemporaryDir programDir;
+        QVERIFY(programDir.isValid());
+        QVERIFY(QDir(programDir.path()).mkdir(u"temp"_s));
+        QVERIFY(writeFile(programDir.filePath(u"temp/nei.txt"_s), gbk::encode(server.url(u"/a/s.html"_s))));
+        const Run run = runExtractor({}, programDir.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(readFile(programDir.filePath(u"temp/body.txt"_s)), gbk::encode(QString(first + u"\r\n"_s + second)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestYjzz1)

@@ -4,6 +4,7 @@
 #include "contenthints.h"
 #include "textblocks.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -38,6 +39,8 @@ struct BlockJudgement {
     bool linkList = false;    // mostly link text
     bool sentences = false;   // reads as running text
     bool sentenceEnd = false; // a short line that still ends like a sentence
+    bool tableRow = false;    // a row of a data table: text, not a line around it
+    bool listItem = false;    // an item of a list of text (not of links): text after running text
 };
 
 class ArticleExtractor {
@@ -98,8 +101,13 @@ private:
                 judgement.sentences = judgement.sentenceEnd = false;
             // A short line around a date is a time line ("By X, May 2, 2024", "Updated ..."),
             // wherever it stands.
-            if (!judgement.sentences && block.textUnits < 80 && !findDateText(block.text).isEmpty())
+            if (!judgement.sentences && block.cells < 2 && block.textUnits < 80
+                && !findDateText(block.text).isEmpty())
                 judgement.furniture = true;
+            // A row of a data table in the article is text however short its cells are.
+            judgement.tableRow = block.cells >= 2 && !judgement.linkList && !judgement.furniture;
+            judgement.listItem = block.listItem && block.linkUnits == 0 && block.textUnits >= 8
+                && !judgement.furniture;
         }
 
         // Elements marked as furniture, unless the mark is on a wrapper of most of the page.
@@ -195,6 +203,21 @@ private:
         return text > 0 && other * 4 <= text;
     }
 
+    // A list of at least three items of text, not links: after the text it is the article's.
+    bool isTextList(int element) const
+    {
+        const BlockElement &e = m_layout.elements.at(element);
+        int items = 0;
+        for (int i = e.firstBlock; i < e.endBlock; ++i) {
+            if (m_layout.blocks.at(i).text.isEmpty())
+                continue;
+            if (!m_judgements.at(i).listItem)
+                return false;
+            ++items;
+        }
+        return items >= 3;
+    }
+
     QList<int> containerWithNeighbours(int container) const
     {
         const auto &elements = m_layout.elements;
@@ -215,6 +238,10 @@ private:
             const BlockElement &e = elements.at(sibling);
             if (m_furnitureElement.at(sibling) || e.firstBlock == e.endBlock || score(sibling) == 0)
                 return true; // passed over
+            if (k > at && isTextList(sibling)) {
+                chosen.append(sibling);
+                return true;
+            }
             if (score(sibling) > 0 && isRunningText(sibling)) {
                 chosen.append(sibling);
                 return true;
@@ -243,7 +270,8 @@ private:
             }
         }
         const auto isText = [this](int i) {
-            return m_judgements.at(i).sentences || m_judgements.at(i).sentenceEnd;
+            const BlockJudgement &judgement = m_judgements.at(i);
+            return judgement.sentences || judgement.sentenceEnd || judgement.tableRow;
         };
         const auto imageOnly = [this](int i) { return m_layout.blocks.at(i).text.isEmpty(); };
         qsizetype first = 0;
@@ -251,8 +279,34 @@ private:
             ++first;
         if (first == kept.size())
             return {};
+        // The next story's headline, reader comments, the editor's line and a list of other
+        // stories end the article, marked in the markup or not. Comments may outweigh the
+        // story; a "related news" caption above the story (a promotion line before it) must not
+        // cut the story off, so the caption ends the text only when more text stands before it
+        // than after it.
+        const auto sentenceUnits = [this, &kept](int from, int to) {
+            int units = 0;
+            for (int index : kept) {
+                if (index >= from && index < to && m_judgements.at(index).sentences)
+                    units += m_layout.blocks.at(index).textUnits;
+            }
+            return units;
+        };
+        for (int i = kept.at(first) + 1; i <= kept.last(); ++i) {
+            const QString &text = m_layout.blocks.at(i).text;
+            // A page shows one top-level headline per story: after running text, the next one
+            // starts the next story of an endless page (before it, it is this story's own).
+            if ((m_layout.blocks.at(i).heading == 1 && sentenceUnits(0, i) > 0) || startsComments(text)
+                || (endsArticle(text) && sentenceUnits(0, i) >= sentenceUnits(i, kept.last() + 1))) {
+                while (kept.last() >= i)
+                    kept.removeLast();
+                break;
+            }
+        }
+        // A list of text items after the text began is the article's (subjects and times of an
+        // examination, the entries of an encyclopedia page, the points of a numbered article).
         qsizetype last = kept.size() - 1;
-        while (last > first && !isText(kept.at(last)))
+        while (last > first && !isText(kept.at(last)) && !m_judgements.at(kept.at(last)).listItem)
             --last;
         dropDistantEnds(kept, first, last);
         QList<int> result;
@@ -263,6 +317,31 @@ private:
         for (qsizetype k = first; k <= last; ++k)
             result.append(kept.at(k));
         return result;
+    }
+
+    // The first line of a reader comment section: its heading ("网友评论", "评论（191）", "跟帖")
+    // or a floor number ("1楼").
+    static bool startsComments(const QString &text)
+    {
+        if (text.isEmpty() || text.size() > 24)
+            return false;
+        static const QRegularExpression heading(
+            uR"(^(?:网友|读者|热门|最新|最热|全部|精彩|热|新)?(?:评论|跟帖|跟贴|留言)(?:区|列表)?)"
+            uR"(\s*[（(]?\s*(?:共有?\s*)?\d*\s*条?(?:评论)?\s*[)）]?\s*[:：]?$|)"
+            uR"(^(?:我要|发表|查看)(?:评论|跟帖|跟贴|留言)$|^留言与评论|)"
+            uR"(^(?:第\s*)?\d+\s*楼(?:\s|$))"_s);
+        return heading.match(text).hasMatch();
+    }
+
+    // The editor's line closing a Chinese story, or the caption over other stories after it.
+    static bool endsArticle(const QString &text)
+    {
+        if (text.isEmpty() || text.size() > 40)
+            return false;
+        static const QRegularExpression line(
+            uR"(^[（(【\[]?\s*(?:责任编辑|责编)\s*[:：]|)"
+            uR"(^(?:相关新闻|相关阅读|相关文章|推荐阅读|延伸阅读|猜你喜欢|热点推荐|为你推荐|为您推荐)\s*[:：]?$)"_s);
+        return line.match(text).hasMatch();
     }
 
     // A line that parts text from text: a short caption or choice without punctuation; not a
@@ -291,7 +370,7 @@ private:
         for (qsizetype k = first; k <= last; ++k) {
             const int index = kept.at(k);
             const BlockJudgement &judgement = m_judgements.at(index);
-            if (!(judgement.sentences || judgement.sentenceEnd)) {
+            if (!(judgement.sentences || judgement.sentenceEnd || judgement.tableRow || judgement.listItem)) {
                 if (isGapLine(m_layout.blocks.at(index)))
                     ++gap;
                 continue;

@@ -25,4 +25,17 @@ ExtractedArticle extractArticle(const QString &html, const QUrl &pageUrl);
 // when the page cannot be had or holds no text. initialiseNetworkLibrary() must have run.
 bool fetchArticle(const QString &url, ExtractedArticle *article, QString *error);
 
+// The page a multi-page article continues on: the link "下一页" (or "下页"), "第N页" or the
+// bare number N, where N is the number of the page after pageNumber (the page's own, from 1),
+// when it leads to the same article path (the page's address with "_2", "-2" and the like added
+// to its file name, or with another query). Empty when there is none.
+QUrl nextArticlePage(const QString &html, const QUrl &pageUrl, const QUrl &firstPageUrl, int pageNumber);
+
+// fetchArticle for an article that runs over several pages: its next pages are fetched, each
+// with the page fetcher's limits of its own, up to maxPages pages in all, and their texts and
+// pictures joined in order. A page seen before ends the chain (a loop of links), as does a page
+// that cannot be had or holds no text: the pages read so far stay. The headline and the time
+// are the first page's.
+bool fetchArticlePages(const QString &url, ExtractedArticle *article, QString *error, int maxPages = 10);
+
 } // namespace tarvic

@@ -103,6 +103,23 @@ bool isScreenReaderOnly(QStringView classAndId)
     return containsAny(classAndId, marks);
 }
 
+static bool isLongDisclaimer(QStringView text)
+{
+    // A site's terms in one long paragraph: it reads as running text, so one phrase is not
+    // enough (an article may well mention legal liability); several different ones are.
+    static const std::array phrases = {
+        QRegularExpression(uR"(内容合作方|合作方(?:根据|依据)协议)"_s),
+        QRegularExpression(uR"(不代表本(?:网|站|平台)|与本(?:网|站|平台)立场无关|仅代表.{0,12}(?:观点|看法))"_s),
+        QRegularExpression(uR"(不(?:承担|负).{0,8}(?:法律)?责任|不作任何保证|不对其.{0,16}(?:保证|负责))"_s),
+        QRegularExpression(uR"(版权(?:所有|声明|归)|未经.{0,10}(?:授权|许可)|(?:不得|禁止|严禁)转载|转载.{0,10}注明)"_s),
+        QRegularExpression(uR"(侵权|依法追究|免责声明|特此声明)"_s),
+    };
+    int found = 0;
+    for (const QRegularExpression &phrase : phrases)
+        found += phrase.match(text).hasMatch();
+    return found >= 3;
+}
+
 bool isBoilerplateLine(QStringView text)
 {
     // Whole-line markers: short lines that only announce furniture.
@@ -132,7 +149,7 @@ bool isBoilerplateLine(QStringView text)
     if (text.size() <= 40 && shortMarker.match(text).hasMatch())
         return true;
     if (text.size() > 200)
-        return false;
+        return isLongDisclaimer(text);
     return anywhere.match(text).hasMatch() || byline.match(text).hasMatch()
         || printNote.match(text).hasMatch() || newsletter.match(text).hasMatch();
 }

@@ -92,6 +92,30 @@ QString elementText(const xmlNode *node)
     return text;
 }
 
+// A cell that holds only inline text: a cell of a table of data (a notice's index number and
+// issuing office, a list of subjects), read as a row with its neighbours. A cell holding blocks
+// or line breaks lays out a page and keeps its own blocks.
+bool isInlineCell(const xmlNode *node)
+{
+    if (!nameIs(node, "td") && !nameIs(node, "th"))
+        return false;
+    for (const xmlNode *child = node->children; child; child = child->next) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        const TagKind kind = tagKind(child);
+        if (kind == TagKind::Block || kind == TagKind::LineBreak)
+            return false;
+        if (kind == TagKind::Inline && !isInlineCell(child) && child->children) {
+            for (const xmlNode *inner = child->children; inner; inner = inner->next) {
+                if (inner->type == XML_ELEMENT_NODE
+                    && (tagKind(inner) == TagKind::Block || tagKind(inner) == TagKind::LineBreak))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
 bool isCjk(char32_t c)
 {
     return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF)
@@ -164,6 +188,16 @@ private:
         const QString role = attribute(node, "role").toLower();
         const contenthints::Hint hint = contenthints::elementHint(tag, classAndId, role);
 
+        // Cells of a data table join their row, parted by tabs.
+        const bool inlineCell = hint != contenthints::Hint::Negative && isInlineCell(node);
+        if (inlineCell) {
+            if (!m_buffer.isEmpty())
+                m_buffer.append('\t');
+            m_pendingSpace = false;
+            ++m_cells;
+            visitChildren(node);
+            return;
+        }
         // A furniture mark on an inline element (<span class="share">) still sets its text apart.
         const bool asBlock = kind == TagKind::Block || hint == contenthints::Hint::Negative;
         const bool isLink = nameIs(node, "a");
@@ -197,12 +231,15 @@ private:
             ++m_linkDepth;
         if (heading)
             m_headings.append(heading);
+        const bool item = nameIs(node, "li");
+        m_itemDepth += item;
         const bool code = nameIs(node, "pre") || nameIs(node, "code");
         m_preDepth += code;
         visitChildren(node);
         m_preDepth -= code;
         if (asBlock) {
             flush();
+            m_itemDepth -= item;
             m_layout->elements[elementIndex].endBlock = int(m_layout->blocks.size());
             m_open.removeLast();
         }
@@ -285,7 +322,7 @@ private:
             }
             // A line break of the source between two CJK characters is no blank: Chinese text
             // has none there, although a browser shows one.
-            if (m_pendingSpace && !m_buffer.isEmpty() && !(m_pendingLineBreak && m_lastCjk && isCjk(code)))
+            if (m_pendingSpace && !m_buffer.isEmpty() && !m_buffer.endsWith('\t') && !(m_pendingLineBreak && m_lastCjk && isCjk(code)))
                 m_buffer.append(' ');
             m_pendingSpace = false;
             m_pendingLineBreak = false;
@@ -328,6 +365,8 @@ private:
             block.punctuation = m_punctuation;
             block.heading = m_headings.isEmpty() ? 0 : m_headings.last();
             block.preformatted = m_preDepth > 0;
+            block.cells = m_cells;
+            block.listItem = m_itemDepth > 0;
             block.images = std::move(m_images);
             if (block.element >= 0)
                 m_layout->blocks.append(std::move(block));
@@ -337,7 +376,7 @@ private:
         m_pendingSpace = false;
         m_pendingLineBreak = false;
         m_lastCjk = false;
-        m_textUnits = m_linkUnits = m_punctuation = 0;
+        m_textUnits = m_linkUnits = m_punctuation = m_cells = 0;
     }
 
     TextLayout *m_layout;
@@ -345,6 +384,7 @@ private:
     QList<int> m_headings;
     int m_linkDepth = 0;
     int m_preDepth = 0;
+    int m_itemDepth = 0;
     QByteArray m_buffer;
     bool m_pendingSpace = false;
     bool m_pendingLineBreak = false;
@@ -352,6 +392,7 @@ private:
     int m_textUnits = 0;
     int m_linkUnits = 0;
     int m_punctuation = 0;
+    int m_cells = 0;
     QStringList m_images;
 };
 

@@ -21,6 +21,8 @@ struct TextBlock {
     int punctuation = 0;    // sentence punctuation outside links (Chinese and Western)
     int heading = 0;        // 1 to 6 inside <h1>..<h6>, else 0
     bool preformatted = false; // inside <pre> or <code>
+    bool listItem = false;  // inside <li>
+    int cells = 0;          // cells of a table row whose cells hold only inline text, joined by tabs
     QStringList images;     // picture addresses as written, in order
 
     int units() const { return textUnits + linkUnits; }

@@ -328,7 +328,10 @@ CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body
     const bool complete = rc == CURLE_OK || (rc == CURLE_WRITE_ERROR && t.discarded);
     if (complete && t.headersDone) {
         if (code >= 200 && code <= 299) {
-            appendLines(body, t.raw, false);
+            if (m_options.rawBody)
+                body.append(t.raw);
+            else
+                appendLines(body, t.raw, false);
             m_contentCharset = charsetFromContentType(t.contentType);
             m_contentType = t.contentType;
             return Outcome::Body;
@@ -355,7 +358,10 @@ CProWebCode::Outcome CProWebCode::fetchOnce(const QString &url, QByteArray &body
     }
     if (t.headersDone && code >= 200 && code <= 299 && !t.aborted) {
         // The transfer broke (or stalled) inside the body: the complete lines stay.
-        appendLines(body, t.raw, true);
+        if (m_options.rawBody)
+            body.clear();
+        else
+            appendLines(body, t.raw, true);
         m_strError = t.tooSlow ? TransferTooSlow : ReceiveFailed;
         return Outcome::Failed;
     }

@@ -29,6 +29,9 @@ struct FetchOptions {
     const std::atomic<bool> *abortFlag = nullptr;
     // Certificate authorities to trust instead of the system's; empty for the system's.
     QString caBundle;
+    // The body exactly as sent (a picture, a file) instead of the station's lines; a transfer
+    // that breaks inside it then gives nothing, since part of a file is of no use.
+    bool rawBody = false;
 };
 
 // Fetches one page over HTTP or HTTPS and hands back its bytes. One object serves one page (a
