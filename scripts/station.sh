@@ -83,7 +83,8 @@ run)
     ;;
 test)
     install_packages "${PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-    build
+    # The benchmarks are never run as tests; building them here only lengthened the run.
+    build -DTARVIC_BUILD_BENCH=OFF
     prepare_station
     # The package is built, installed, checked and removed again on this machine.
     bash "$ROOT/scripts/package-smoke.sh" "$BUILD_DIR"

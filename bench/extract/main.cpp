@@ -3,10 +3,13 @@
 //
 //   bench_extract [folder] [repetitions]
 //   bench_extract --dump file.html [page address]   prints the links of one page, to check titles by eye
+//   bench_extract --dump-all folder out             writes every page's links and anchors to out/, one
+//                                                   file each, so two builds' extractions can be diffed
 //
 // The folder defaults to the shared corpus beside the source tree.
 
 #include "addresshelpers.h"
+#include "htmlanchors.h"
 #include "linkextraction.h"
 #include "htmlbench.h"
 #include "pagecharset.h"
@@ -18,6 +21,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -44,12 +48,56 @@ QString guessPageUrl(const QString &text)
     QString best;
     int bestCount = 0;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
-        if (it.value() > bestCount) {
+        // Ties go to the first host by name, so that every run guesses the same address.
+        if (it.value() > bestCount || (it.value() == bestCount && it.key() < best)) {
             best = it.key();
             bestCount = it.value();
         }
     }
     return u"http://"_s + (best.isEmpty() ? u"localhost"_s : best) + u"/list/index.html"_s;
+}
+
+ExtractionContext deliveredRules()
+{
+    ExtractionContext context;
+    context.siteRulesFile = QStringLiteral(TARVIC_SOURCE_DIR) + u"/dist/config/siterules.xml"_s;
+    return context;
+}
+
+// For each page of the folder, out/<page>.links (what extractLinks keeps, under the guessed
+// address) and out/<page>.anchors (every anchor's text and href as read, before any filter).
+int dumpAll(const QString &folder, const QString &out)
+{
+    if (!QDir().mkpath(out))
+        return 1;
+    const QStringList files = QDir(folder).entryList({u"*.html"_s, u"*.htm"_s}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return 1;
+        const QString decoded = decodePageText(file.readAll(), {});
+        const QString url = guessPageUrl(decoded);
+
+        QFile anchors(QDir(out).filePath(name + u".anchors"_s));
+        if (!anchors.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        QTextStream anchorOut(&anchors);
+        forEachAnchor(decoded.toUtf8(), [&](const QString &text, const QString &href) {
+            anchorOut << text << u'\t' << href << u'\n';
+        });
+
+        QString text = decoded;
+        LinkList list;
+        extractLinks(url, text, false, deliveredRules(), list);
+        QFile links(QDir(out).filePath(name + u".links"_s));
+        if (!links.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return 1;
+        QTextStream linkOut(&links);
+        linkOut << url << u'\n';
+        list.forEach([&](const LinkItem &item) { linkOut << item.title << u'\t' << item.url << u'\n'; });
+    }
+    std::printf("%lld pages written to %s\n", qlonglong(files.size()), qPrintable(out));
+    return 0;
 }
 
 void report(const char *what, qint64 pages, qint64 bytes, qint64 nanos)
@@ -64,6 +112,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     xmlInitParser();
     const QStringList args = app.arguments();
+    if (args.size() > 3 && args.at(1) == u"--dump-all")
+        return dumpAll(args.at(2), args.at(3));
     if (args.size() > 2 && args.at(1) == u"--dump") {
         QFile file(args.at(2));
         if (!file.open(QIODevice::ReadOnly))
@@ -123,6 +173,7 @@ int main(int argc, char **argv)
     QElapsedTimer timer;
     qint64 decodeNanos = 0;
     qint64 parseNanos = 0;
+    qint64 anchorNanos = 0;
     qint64 extractNanos = 0;
     qint64 links = 0;
     for (int r = 0; r < repetitions; ++r) {
@@ -139,6 +190,10 @@ int main(int argc, char **argv)
             bench::bareParse(page.utf8);
             parseNanos += timer.nsecsElapsed();
 
+            timer.start();
+            forEachAnchor(page.utf8, [](const QString &, const QString &) {});
+            anchorNanos += timer.nsecsElapsed();
+
             QString text = page.text;
             LinkList list;
             timer.start();
@@ -152,6 +207,7 @@ int main(int argc, char **argv)
     const qint64 bytes = totalBytes * repetitions;
     report("charset decision + decode", pageCount, bytes, decodeNanos);
     report("bare libxml2 parse", pageCount, bytes, parseNanos);
+    report("anchors read, no filter", pageCount, bytes, anchorNanos);
     report("extractLinks", pageCount, bytes, extractNanos);
     std::printf("extractLinks / bare parse throughput: %.2f\n", double(parseNanos) / double(extractNanos));
     std::printf("links found (one pass): %lld\n", qlonglong(links));
@@ -180,9 +236,25 @@ int main(int argc, char **argv)
         }
         return best;
     };
+    const auto timeOf = [&](const auto &step) {
+        qint64 best = -1;
+        for (int r = 0; r < 3; ++r) {
+            timer.start();
+            step();
+            const qint64 ns = timer.nsecsElapsed();
+            best = best < 0 ? ns : std::min(best, ns);
+        }
+        return best;
+    };
+    const QByteArray oneMiBUtf8 = oneMiB.toUtf8();
+    const QByteArray tenMiBUtf8 = tenMiB.toUtf8();
+    const qint64 smallParse = timeOf([&] { bench::bareParse(oneMiBUtf8); });
+    const qint64 largeParse = timeOf([&] { bench::bareParse(tenMiBUtf8); });
+    std::printf("bare parse:   1 MiB page: %.1f ms, 10 MiB page: %.1f ms, ratio %.2f\n",
+                double(smallParse) / 1e6, double(largeParse) / 1e6, double(largeParse) / double(smallParse));
     const qint64 small = timeExtract(oneMiB);
     const qint64 large = timeExtract(tenMiB);
-    std::printf("1 MiB page: %.1f ms, 10 MiB page: %.1f ms, ratio %.2f (linear is 10)\n",
+    std::printf("extractLinks: 1 MiB page: %.1f ms, 10 MiB page: %.1f ms, ratio %.2f (linear is 10)\n",
                 double(small) / 1e6, double(large) / 1e6, double(large) / double(small));
     return 0;
 }

@@ -326,7 +326,19 @@ int main(int argc, char **argv)
         std::printf("integrity check (%.1f s): %s\n", double(timer.elapsed()) / 1000.0, qPrintable(check.detail));
     }
 
-    // The same inserts as the station made them before the title index.
+    // The same inserts as the station made them before the title index. What is taken away for
+    // them is put back afterwards, with their rows queued for the index, so that a kept database
+    // is whole for the next run.
+    const auto firstValue = [&](const QString &statement) {
+        QSqlQuery query(db);
+        if (!query.exec(statement) || !query.next())
+            qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
+        return query.value(0);
+    };
+    const QString indexPart = kind == SqlDialect::Kind::Sqlite
+        ? firstValue(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = 'contents_title_index_insert'"_s).toString()
+        : firstValue(u"SELECT pg_get_indexdef(to_regclass('contents_title_bigrams'))"_s).toString();
+    const qint64 lastIndexedId = firstValue(u"SELECT coalesce(max(id), 0) FROM contents"_s).toLongLong();
     if (kind == SqlDialect::Kind::Sqlite) {
         exec(db, u"DROP TRIGGER contents_title_index_insert"_s);
     } else {
@@ -335,6 +347,14 @@ int main(int argc, char **argv)
     std::printf("without the title index (as before):\n");
     insertRate(1, 1000);
     insertRate(20, 1100);
+    exec(db, indexPart);
+    if (kind == SqlDialect::Kind::Sqlite) {
+        QSqlQuery queue(db);
+        queue.prepare(u"INSERT OR IGNORE INTO title_index_pending (id) SELECT id FROM contents WHERE id > ?"_s);
+        queue.addBindValue(lastIndexedId);
+        if (!queue.exec())
+            qFatal("cannot queue the rows for the title index: %s", qPrintable(queue.lastError().text()));
+    }
     {
         QElapsedTimer timer;
         timer.start();

@@ -2,16 +2,22 @@
 
 #include "htmldocument.h"
 
-#include <libxml/tree.h>
+#include <libxml/HTMLparser.h>
 
 #include <cstring>
+#include <deque>
+#include <vector>
 
 namespace tarvic {
 namespace {
 
-bool nameIs(const xmlNode *node, const char *name)
+// The anchors are read from the parser's events as they come, without building the page's tree:
+// the tree cost more than the parse itself and was thrown away. What an anchor yields is the
+// same as a walk of libxml2's tree would give, so the rules below follow how that tree is built.
+
+bool equals(const xmlChar *name, const char *literal)
 {
-    return node->name && std::strcmp(reinterpret_cast<const char *>(node->name), name) == 0;
+    return name && std::strcmp(reinterpret_cast<const char *>(name), literal) == 0;
 }
 
 bool isSpace(char c)
@@ -19,57 +25,151 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// Appends text to out with runs of white space collapsed to one blank; pendingSpace carries a run
-// across text nodes.
-void appendCollapsed(QByteArray &out, const char *text, bool &pendingSpace)
+// The element name the tree gives a tag: "o:p" is a "p" with a prefix.
+const xmlChar *localName(const xmlChar *name)
 {
-    for (const char *p = text; *p; ++p) {
-        if (isSpace(*p)) {
-            pendingSpace = true;
-            continue;
+    if (!name || name[0] == ':')
+        return name;
+    const xmlChar *colon = reinterpret_cast<const xmlChar *>(std::strchr(reinterpret_cast<const char *>(name), ':'));
+    if (!colon)
+        return name;
+    const xmlChar next = colon[1];
+    const bool letter = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '_';
+    return letter ? colon + 1 : name;
+}
+
+struct OpenElement {
+    qsizetype anchor = -1; // index into AnchorReader::anchors when this is an anchor
+};
+
+struct Anchor {
+    QByteArray text;
+    QByteArray href;
+    bool pendingSpace = false;
+    bool open = true;
+};
+
+struct AnchorReader {
+    const AnchorCallback *onAnchor = nullptr;
+    std::vector<OpenElement> stack;
+    // Stack positions of the open <script>, <style> and <br>, whose content no anchor shows.
+    std::vector<qsizetype> hidden;
+    // Stack positions of the open anchors that have an href, outermost first.
+    std::vector<qsizetype> openAnchors;
+    // Anchors in document order; the front ones leave once closed, so the order holds even
+    // when an anchor holds another.
+    std::deque<Anchor> anchors;
+    qsizetype firstAnchor = 0; // document index of anchors.front()
+
+    Anchor &anchorAt(qsizetype index) { return anchors[size_t(index - firstAnchor)]; }
+
+    void deliver(Anchor &anchor)
+    {
+        (*onAnchor)(QString::fromUtf8(anchor.text), QString::fromUtf8(anchor.href).trimmed());
+    }
+
+    void flushClosed()
+    {
+        while (!anchors.empty() && !anchors.front().open) {
+            deliver(anchors.front());
+            anchors.pop_front();
+            ++firstAnchor;
         }
-        if (pendingSpace && !out.isEmpty())
-            out.append(' ');
-        pendingSpace = false;
-        out.append(*p);
+    }
+
+    void flushAll()
+    {
+        for (Anchor &anchor : anchors)
+            deliver(anchor);
+        anchors.clear();
+    }
+
+    // Calls visit for each open anchor that shows what is read now, innermost first.
+    template <typename F>
+    void forShowingAnchors(F &&visit)
+    {
+        const qsizetype hiddenFrom = hidden.empty() ? -1 : hidden.back();
+        for (auto it = openAnchors.rbegin(); it != openAnchors.rend() && *it > hiddenFrom; ++it)
+            visit(anchorAt(stack[size_t(*it)].anchor));
+    }
+
+    void appendText(const xmlChar *text, int length)
+    {
+        forShowingAnchors([&](Anchor &anchor) {
+            for (int i = 0; i < length; ++i) {
+                const char c = char(text[i]);
+                if (isSpace(c)) {
+                    anchor.pendingSpace = true;
+                    continue;
+                }
+                if (anchor.pendingSpace && !anchor.text.isEmpty())
+                    anchor.text.append(' ');
+                anchor.pendingSpace = false;
+                anchor.text.append(c);
+            }
+        });
+    }
+};
+
+AnchorReader &readerOf(void *ctx)
+{
+    return *static_cast<AnchorReader *>(static_cast<htmlParserCtxtPtr>(ctx)->_private);
+}
+
+void onStartElement(void *ctx, const xmlChar *fullName, const xmlChar **attributes)
+{
+    AnchorReader &reader = readerOf(ctx);
+    const xmlChar *name = localName(fullName);
+
+    const qsizetype position = qsizetype(reader.stack.size());
+    OpenElement element;
+    if (equals(name, "a") && attributes) {
+        for (const xmlChar **attribute = attributes; attribute[0]; attribute += 2) {
+            if (!equals(attribute[0], "href"))
+                continue;
+            Anchor anchor;
+            if (attribute[1])
+                anchor.href = QByteArray(reinterpret_cast<const char *>(attribute[1]));
+            element.anchor = reader.firstAnchor + qsizetype(reader.anchors.size());
+            reader.anchors.push_back(std::move(anchor));
+            break;
+        }
+    } else if (equals(name, "br")) {
+        reader.forShowingAnchors([](Anchor &anchor) { anchor.pendingSpace = true; });
+        reader.hidden.push_back(position);
+    } else if (equals(name, "script") || equals(name, "style")) {
+        reader.hidden.push_back(position);
+    }
+    reader.stack.push_back(element);
+    if (element.anchor >= 0)
+        reader.openAnchors.push_back(position);
+}
+
+void onEndElement(void *ctx, const xmlChar *)
+{
+    AnchorReader &reader = readerOf(ctx);
+    if (reader.stack.empty())
+        return;
+    const qsizetype position = qsizetype(reader.stack.size()) - 1;
+    const OpenElement element = reader.stack.back();
+    reader.stack.pop_back();
+    if (!reader.hidden.empty() && reader.hidden.back() == position)
+        reader.hidden.pop_back();
+    if (element.anchor >= 0) {
+        reader.openAnchors.pop_back();
+        reader.anchorAt(element.anchor).open = false;
+        reader.flushClosed();
     }
 }
 
-// Without recursion: with the nesting limit lifted, an anchor may hold millions of levels.
-void collectText(const xmlNode *anchor, QByteArray &out, bool &pendingSpace)
+void onCharacters(void *ctx, const xmlChar *text, int length)
 {
-    const xmlNode *node = anchor->children;
-    while (node) {
-        bool descend = false;
-        switch (node->type) {
-        case XML_TEXT_NODE:
-        case XML_CDATA_SECTION_NODE:
-            if (node->content)
-                appendCollapsed(out, reinterpret_cast<const char *>(node->content), pendingSpace);
-            break;
-        case XML_ELEMENT_NODE:
-            if (nameIs(node, "script") || nameIs(node, "style"))
-                break;
-            if (nameIs(node, "br")) {
-                pendingSpace = true;
-                break;
-            }
-            descend = node->children != nullptr;
-            break;
-        default:
-            break;
-        }
-        if (descend) {
-            node = node->children;
-            continue;
-        }
-        while (node != anchor && !node->next)
-            node = node->parent;
-        if (node == anchor)
-            break;
-        node = node->next;
-    }
+    AnchorReader &reader = readerOf(ctx);
+    // Outside anchors neither the text nor the shape of the tree matters.
+    if (!reader.openAnchors.empty())
+        reader.appendText(text, length);
 }
+
 
 } // namespace
 
@@ -77,34 +177,22 @@ bool forEachAnchor(QByteArrayView utf8Html, const AnchorCallback &onAnchor)
 {
     if (utf8Html.isEmpty())
         return false;
-    const HtmlDocument doc = parseHtmlDocument(utf8Html);
-    if (!doc)
-        return false;
+    htmlSAXHandler events;
+    std::memset(&events, 0, sizeof events);
+    events.startElement = onStartElement;
+    events.endElement = onEndElement;
+    events.characters = onCharacters;
+    // Script and style content comes as CDATA, which the tree holds as text; the hidden
+    // elements keep it out of the anchors. White space comes as characters wherever it stands,
+    // as the tree keeps all of it.
+    events.cdataBlock = onCharacters;
 
-    QByteArray text;
-    // Depth-first, in document order, without recursion: pages nest deeply.
-    xmlNode *node = doc->children;
-    while (node) {
-        if (node->type == XML_ELEMENT_NODE && nameIs(node, "a")) {
-            xmlChar *href = xmlGetProp(node, reinterpret_cast<const xmlChar *>("href"));
-            if (href) {
-                text.clear();
-                bool pendingSpace = false;
-                collectText(node, text, pendingSpace);
-                onAnchor(QString::fromUtf8(text),
-                         QString::fromUtf8(reinterpret_cast<const char *>(href)).trimmed());
-                xmlFree(href);
-            }
-        }
-        if (node->type == XML_ELEMENT_NODE && node->children) {
-            node = node->children;
-            continue;
-        }
-        while (node && !node->next)
-            node = node->parent;
-        if (node)
-            node = node->next;
-    }
+    AnchorReader reader;
+    reader.onAnchor = &onAnchor;
+    if (!parseHtmlEvents(utf8Html, events, &reader))
+        return false;
+    // A page cut short leaves anchors open; the tree kept what they held so far.
+    reader.flushAll();
     return true;
 }
 

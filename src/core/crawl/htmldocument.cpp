@@ -25,14 +25,15 @@ QByteArray withoutNulBytes(QByteArrayView utf8Html)
     return copy;
 }
 
+using Parser = std::unique_ptr<htmlParserCtxt, ParserFree>;
+
 // libxml2 stops at 256 levels of nesting unless told the document is huge; pages with a
 // thousand unclosed <font> tags are real, and a browser shows all of them.
-HtmlDocument parse(QByteArrayView utf8Html)
+Parser makeParser(QByteArrayView utf8Html)
 {
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR
         | HTML_PARSE_NOWARNING | HTML_PARSE_COMPACT;
-    std::unique_ptr<htmlParserCtxt, ParserFree> parser(
-        htmlCreateMemoryParserCtxt(utf8Html.data(), int(std::min<qsizetype>(utf8Html.size(), INT_MAX))));
+    Parser parser(htmlCreateMemoryParserCtxt(utf8Html.data(), int(std::min<qsizetype>(utf8Html.size(), INT_MAX))));
     if (!parser)
         return nullptr;
     htmlCtxtUseOptions(parser.get(), options);
@@ -43,10 +44,29 @@ HtmlDocument parse(QByteArrayView utf8Html)
         xmlFree(const_cast<xmlChar *>(parser->input->encoding));
         parser->input->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>("UTF-8"));
     }
+    return parser;
+}
+
+HtmlDocument parse(QByteArrayView utf8Html)
+{
+    const Parser parser = makeParser(utf8Html);
+    if (!parser)
+        return nullptr;
     htmlParseDocument(parser.get());
     HtmlDocument doc(parser->myDoc);
     parser->myDoc = nullptr;
     return doc;
+}
+
+bool parseEvents(QByteArrayView utf8Html, const htmlSAXHandler &events, void *state)
+{
+    const Parser parser = makeParser(utf8Html);
+    if (!parser)
+        return false;
+    *parser->sax = events;
+    parser->_private = state;
+    htmlParseDocument(parser.get());
+    return true;
 }
 
 } // namespace
@@ -59,6 +79,12 @@ void HtmlDocumentFree::operator()(_xmlDoc *doc) const
 HtmlDocument parseHtmlDocument(QByteArrayView utf8Html)
 {
     return utf8Html.contains('\0') ? parse(withoutNulBytes(utf8Html)) : parse(utf8Html);
+}
+
+bool parseHtmlEvents(QByteArrayView utf8Html, const _xmlSAXHandler &events, void *state)
+{
+    return utf8Html.contains('\0') ? parseEvents(withoutNulBytes(utf8Html), events, state)
+                                    : parseEvents(utf8Html, events, state);
 }
 
 } // namespace tarvic
