@@ -5,7 +5,7 @@
 // directory with 200 generated pages the same way; then, optionally, a minute of periodic
 // collection with nothing due, under /usr/bin/time, to show what idle workers cost.
 //
-//   bench_collect [--corpus DIR] [--copies N] [--pgsql "host=... port=... dbname=... user=... password=..."]
+//   bench_collect [--collector PATH] [--corpus DIR] [--copies N] [--pgsql "host=... port=... dbname=... user=... password=..."]
 //                 [--pages N] [--links N] [--idle-seconds S]
 
 #include "localsite.h"
@@ -179,7 +179,8 @@ int main(int argc, char *argv[])
     const QString corpus = textOption(arguments, u"--corpus"_s, QStringLiteral(TARVIC_CORPUS_DIR));
     const int copies = intOption(arguments, u"--copies"_s, 10);
     const QString pgsql = textOption(arguments, u"--pgsql"_s, QString());
-    const QString collector = QStringLiteral(TARVIC_COLLECT_PATH);
+    // Another build of the collector (an older one, to compare) in place of this tree's.
+    const QString collector = textOption(arguments, u"--collector"_s, QStringLiteral(TARVIC_COLLECT_PATH));
     QTemporaryDir home;
 
     if (copies > 0) {
