@@ -76,7 +76,7 @@ public:
     // kMaxMarkPauseMs at most) after each, so that other writers get the lock meanwhile.
     static constexpr qsizetype kFirstMarkSlice = 100;
     static constexpr qsizetype kMinMarkSlice = 10;
-    static constexpr qint64 kMarkSliceTargetMs = 25;
+    static constexpr qint64 kMarkSliceTargetMs = 40;
     static constexpr unsigned long kMinMarkPauseMs = 5;
     static constexpr unsigned long kMaxMarkPauseMs = 50;
     // Statements executed so far over this connection (tests count the work of one call).
