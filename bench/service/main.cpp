@@ -1,5 +1,7 @@
 // Times read marks through the window's article service on a large embedded database, and the
-// longest stall of the caller's event loop meanwhile (the window's goal: under 16 ms).
+// longest stall of the caller's event loop meanwhile (the window's goal: under 16 ms). A collector
+// stand-in on a connection of its own stores pages of 20 rows all along: its rows per second
+// before and during the mark, and its longest wait for one page, show whether the mark lets it in.
 //
 //   bench_service [--rows N] [--dir DIR]
 // DIR keeps the program directory (and its filled database) for the next run; without it a
@@ -10,6 +12,7 @@
 #include "benchstation.h"
 #include "configdir.h"
 #include "contentstore.h"
+#include "oledate.h"
 #include "passwordprotector.h"
 #include "stallmeter.h"
 
@@ -25,6 +28,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cstdio>
 #include <optional>
 
@@ -84,6 +89,58 @@ QList<qint64> unreadIds(const QString &file, int count)
     return ids;
 }
 
+// Stores pages of 20 new rows through a store of its own until told to stop, as the collector's
+// writer does.
+class CollectorStandIn {
+public:
+    CollectorStandIn(const ConfigDir &dir, const PasswordProtector &protector)
+        : m_thread([this, dir, protector] { run(dir, protector); })
+    {
+    }
+    ~CollectorStandIn()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // Rows stored so far, and the longest a page waited, since the last call.
+    std::pair<qint64, double> take()
+    {
+        const qint64 rows = m_rows.exchange(0);
+        const double longest = double(m_longestNs.exchange(0)) / 1e6;
+        return {rows, longest};
+    }
+
+private:
+    void run(const ConfigDir &dir, const PasswordProtector &protector)
+    {
+        ContentStore store(dir, protector);
+        if (!store.open())
+            qFatal("the collector stand-in cannot open the database: %s", qPrintable(store.lastError()));
+        qint64 next = 0;
+        QElapsedTimer clock;
+        while (!m_stop) {
+            QList<ContentRecord> page;
+            for (int i = 0; i < 20; ++i, ++next) {
+                page.append({u"http://collector.cn/%1.html"_s.arg(next), u"采集器第%1条新闻"_s.arg(next), u"collector.cn"_s,
+                             oledate::format(oledate::now()), u"采集"_s, u"类别0{+}采集"_s, u"值班编辑"_s});
+            }
+            clock.start();
+            const QList<InsertResult> results = store.insertPage(page);
+            const qint64 waited = clock.nsecsElapsed();
+            if (waited > m_longestNs)
+                m_longestNs = waited;
+            m_rows += results.count(InsertResult::Stored);
+            // The collector's pages arrive about as fast as twenty workers fetch them.
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_rows{0};
+    std::atomic<qint64> m_longestNs{0};
+    std::thread m_thread;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -124,14 +181,22 @@ int main(int argc, char **argv)
     ArticleKeys keys;
     keys.ids = unreadIds(file, 10000);
     bool ok = false;
+    std::optional<CollectorStandIn> collector(std::in_place, dir, protector);
+    meter.run([](auto finished) { QTimer::singleShot(1000, finished); });
+    const auto [rowsBefore, longestBefore] = collector->take();
     const double markMs = meter.run([&](auto finished) {
         service.markRead(keys, &window, [&, finished](bool answer) {
             ok = answer;
             finished();
         });
     });
+    const auto [rowsDuring, longestDuring] = collector->take();
+    collector.reset();
     std::printf("mark %lld rows read: %.1f ms (%s), longest stall of the caller's loop %.2f ms\n",
                 static_cast<long long>(keys.ids.size()), markMs, ok ? "stored" : "FAILED", meter.longestStallMs());
+    std::printf("collector beside it: %.0f rows/s in the second before, %.0f rows/s during the mark; longest wait for "
+                "a page %.1f ms before, %.1f ms during\n",
+                double(rowsBefore), double(rowsDuring) * 1000.0 / markMs, longestBefore, longestDuring);
 
     // "Mark all read" of a list: the unread rows of a category, then one request over their ids.
     ArticleKeys shown;

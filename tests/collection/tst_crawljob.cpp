@@ -4,8 +4,11 @@
 #include "recordingobserver.h"
 #include "sitepages.h"
 #include "stationfixture.h"
+#include "contentstore.h"
+#include "storewriter.h"
 #include "xmldocument.h"
 
+#include <QSqlQuery>
 #include <QTest>
 
 #include <functional>
@@ -112,6 +115,45 @@ private slots:
         QCOMPARE(preview.taskName, u"省政府"_s);
         QCOMPARE(preview.editor, kEditor);
         QCOMPARE(m_observer->labels, QStringList{u"省政府(2/2)"_s});
+    }
+
+    // Jobs sharing one writer store each page's rows in one transaction; each row still ends on
+    // its own: a known address is no new row, a row the database refuses is counted with the
+    // reason, and the rows beside them are stored. Two pages at once, as two workers hand them in.
+    void pagesThroughTheSharedWriterEndRowByRow()
+    {
+        StoreWriter writer(m_station->configDir(), m_station->protector());
+        m_site->set(u"/known.htm"_s, page(utf8Page({{u"k.htm"_s, u"各地持续推进政务服务改革"_s}})));
+        CrawlContext shared = context();
+        shared.writer = &writer;
+        QCOMPARE(runCrawlJob(monitored(u"先"_s, url(u"/known.htm"_s)), shared).rowsStored, 1);
+        writer.run([](ContentStore &store) {
+            QVERIFY(store.isOpen());
+            QVERIFY(QSqlQuery(*store.connection())
+                        .exec(u"CREATE TRIGGER refuse BEFORE INSERT ON contents WHEN NEW.url LIKE '%/lost%' "
+                              u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+        });
+        const auto links = [](const QString &prefix) {
+            return QList<std::pair<QString, QString>>{{u"/k.htm"_s, u"各地持续推进政务服务改革"_s},
+                                                      {prefix + u"/a.htm"_s, prefix + u"基层治理能力现代化建设综述"_s},
+                                                      {prefix + u"/lost.htm"_s, prefix + u"城乡居民收入稳步增长态势"_s},
+                                                      {prefix + u"/b.htm"_s, prefix + u"市场监管总局发布最新抽检结果"_s}};
+        };
+        m_site->set(u"/one.htm"_s, page(utf8Page(links(u"one"_s))));
+        m_site->set(u"/two.htm"_s, page(utf8Page(links(u"two"_s))));
+        auto second = std::async(std::launch::async, [&] { return runCrawlJob(monitored(u"乙"_s, url(u"/two.htm"_s)), shared); });
+        const CrawlReport first = runCrawlJob(monitored(u"甲"_s, url(u"/one.htm"_s)), shared);
+        for (const CrawlReport &report : {first, second.get()}) {
+            QCOMPARE(report.linksFound, 4);
+            QCOMPARE(report.rowsStored, 2);
+            QCOMPARE(report.rowsFailed, 1);
+            QVERIFY2(report.databaseError.contains(u"disk full"_s), qPrintable(report.databaseError));
+            QCOMPARE(report.storedTitles.size(), 2);
+        }
+        QCOMPARE(first.storedTitles, (QStringList{u"one基层治理能力现代化建设综述"_s, u"one市场监管总局发布最新抽检结果"_s}));
+        QCOMPARE(m_station->rows().size(), 5);
+        QVERIFY(m_observer->labels.contains(u"甲(2/2)"_s));
+        QVERIFY(m_observer->labels.contains(u"乙(2/2)"_s));
     }
 
     void utf8PageTitlesAreCleanedAndReplacedBeforeStoring()

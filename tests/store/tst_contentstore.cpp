@@ -235,6 +235,54 @@ private slots:
         QVERIFY(countsMatchRows(st->raw()));
     }
 
+    // A page's rows in one transaction: each row still ends as it would alone, and a refused one
+    // (a duplicate, an unreadable time, a row the database refuses) takes no other row with it.
+    void aPageOfRowsEndsRowByRow_data() { addEngines(); }
+    void aPageOfRowsEndsRowByRow()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QCOMPARE(store->insert(record(u"http://b.cn/known"_s, u"known"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
+        if (st->kind() == SqlDialect::Kind::Sqlite) {
+            QVERIFY(st->raw().exec(u"CREATE TRIGGER refuse BEFORE INSERT ON contents WHEN NEW.url LIKE '%/lost%' "
+                                   u"BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+        } else {
+            QVERIFY(st->raw().exec(u"CREATE OR REPLACE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
+                                   u"$$BEGIN IF NEW.url LIKE '%/lost%' THEN RAISE EXCEPTION 'disk full'; END IF; "
+                                   u"RETURN NEW; END$$"_s));
+            QVERIFY(st->raw().exec(u"CREATE TRIGGER refuse BEFORE INSERT ON contents FOR EACH ROW EXECUTE FUNCTION refuse()"_s));
+        }
+        const QList<ContentRecord> page{
+            record(u"http://b.cn/1"_s, u"one"_s, u"新闻{+}甲"_s),
+            record(u"http://b.cn/known"_s, u"again"_s, u"新闻{+}甲"_s),
+            record(u"http://b.cn/lost"_s, u"refused"_s, u"新闻{+}甲"_s),
+            record(u"http://b.cn/2"_s, u"bad time"_s, u"新闻{+}甲"_s, u"yesterday"_s),
+            record(u"http://b.cn/1"_s, u"twice on the page"_s, u"新闻{+}甲"_s),
+            record(u"http://b.cn/3"_s, u"three"_s, u"新闻{+}甲"_s),
+        };
+        const QList<InsertResult> results = store->insertPage(page);
+        const QList<InsertResult> expected{InsertResult::Stored, InsertResult::Duplicate, InsertResult::Failed,
+                                           InsertResult::Failed, InsertResult::Duplicate, InsertResult::Stored};
+        QCOMPARE(results, expected);
+        QVERIFY2(store->lastError().contains(u"yesterday"_s), qPrintable(store->lastError()));
+        QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 3);
+        QCOMPARE(st->raw().value(u"SELECT title FROM contents WHERE url = 'http://b.cn/1'"_s).toString(), u"one"_s);
+        QVERIFY(countsMatchRows(st->raw()));
+        QVERIFY(store->insertPage({}).isEmpty());
+
+        // A page whose transaction cannot begin (another connection holds the write lock past
+        // the busy time-out, here shortened) fails every row with the reason.
+        if (st->kind() == SqlDialect::Kind::Sqlite) {
+            QVERIFY(QSqlQuery(*store->connection()).exec(u"PRAGMA busy_timeout = 50"_s));
+            QVERIFY(st->raw().exec(u"BEGIN IMMEDIATE"_s));
+            const QList<InsertResult> locked = store->insertPage({record(u"http://b.cn/4"_s, u"four"_s, u"新闻{+}甲"_s),
+                                                                  record(u"http://b.cn/5"_s, u"five"_s, u"新闻{+}甲"_s)});
+            QVERIFY(st->raw().exec(u"ROLLBACK"_s));
+            QCOMPARE(locked, QList<InsertResult>(2, InsertResult::Failed));
+            QVERIFY2(store->lastError().contains(u"locked"_s), qPrintable(store->lastError()));
+        }
+    }
+
     void scopes_data()
     {
         QTest::addColumn<QString>("engine");
@@ -793,7 +841,9 @@ private slots:
         ContentQueries queries(raw.db(), *dialect, ContentQueries::ScopeLookup::TopclassCounts);
         const int first = queries.statementsRun();
         QVERIFY(queries.markReadByIds(ids.mid(0, 1100)));
-        QCOMPARE(queries.statementsRun() - first, 2); // 1,100 rows: two batches of at most 1,000
+        // 1,100 rows: slices of at most 1,000 rows and at least kMinMarkSlice, whatever their pace.
+        const int statements = queries.statementsRun() - first;
+        QVERIFY2(statements >= 2 && statements <= 1100 / ContentQueries::kMinMarkSlice, qPrintable(QString::number(statements)));
         QCOMPARE(raw.value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt(), 1100);
         QVERIFY(countsMatchRows(raw));
 
@@ -807,6 +857,46 @@ private slots:
         QCOMPARE(raw.value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt(), 1101);
         QVERIFY(countsMatchRows(raw));
         QVERIFY(queries.markReadByIds({}));
+    }
+
+    // A mark of many rows is committed slice by slice (the collector stores between them): a
+    // slice the database refuses ends the mark with false, the slices before it stay marked.
+    void aMarkOfManyRowsCommitsSliceBySlice_data() { addEngines(); }
+    void aMarkOfManyRowsCommitsSliceBySlice()
+    {
+        TARVIC_STATION(st);
+        QVERIFY(st->store()->isOpen());
+        RawConnection &raw = st->raw();
+        const int rowCount = 3000;
+        QVERIFY(raw.db().transaction());
+        for (int i = 0; i < rowCount; ++i) {
+            QVERIFY(raw.exec(u"INSERT INTO contents (url, title, thetime, becollect, topclass) VALUES (?, 't', "
+                             u"'2024-05-13 10:30:00', 0, '新闻{+}甲')"_s,
+                             {QString(u"http://a.cn/s"_s + QString::number(i))}));
+        }
+        QVERIFY(raw.db().commit());
+        if (st->kind() == SqlDialect::Kind::Sqlite) {
+            QVERIFY(raw.exec(u"CREATE TRIGGER refuse_mark BEFORE UPDATE OF becollect ON contents "
+                             u"WHEN NEW.url = 'http://a.cn/s2999' BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s));
+        } else {
+            QVERIFY(raw.exec(u"CREATE OR REPLACE FUNCTION refuse_mark() RETURNS trigger LANGUAGE plpgsql AS "
+                             u"$$BEGIN IF NEW.url = 'http://a.cn/s2999' THEN RAISE EXCEPTION 'disk full'; END IF; "
+                             u"RETURN NEW; END$$"_s));
+            QVERIFY(raw.exec(u"CREATE TRIGGER refuse_mark BEFORE UPDATE ON contents FOR EACH ROW EXECUTE FUNCTION refuse_mark()"_s));
+        }
+        QList<qint64> ids;
+        QSqlQuery query(raw.db());
+        QVERIFY(query.exec(u"SELECT id FROM contents ORDER BY id"_s));
+        while (query.next())
+            ids.append(query.value(0).toLongLong());
+        query = QSqlQuery();
+        QCOMPARE(ids.size(), rowCount);
+
+        auto store = st->store();
+        QVERIFY(!store->markReadByIds(ids)); // the refused row comes last
+        const int marked = raw.value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt();
+        QVERIFY2(marked >= ContentQueries::kFirstMarkSlice && marked < rowCount, qPrintable(QString::number(marked)));
+        QVERIFY(countsMatchRows(raw));
     }
 
     void failedOpenLeavesEveryOperationEmpty_data()

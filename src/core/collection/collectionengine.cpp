@@ -8,6 +8,7 @@
 #include "prowebcode.h"
 #include "xmldocument.h"
 #include "scheduler.h"
+#include "storewriter.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -34,13 +35,14 @@ struct CollectionEngine::Private {
     Private(CollectionEngine *owner, ConfigDir dir, PasswordProtector passwords,
             CrawlObserver &crawlObserver, EngineOptions engineOptions)
         : q(owner), configDir(std::move(dir)), protector(std::move(passwords)),
-          observer(crawlObserver), options(engineOptions)
+          observer(crawlObserver), options(engineOptions),
+          writer(std::make_unique<StoreWriter>(configDir, protector))
     {
     }
 
     CrawlContext context(std::chrono::milliseconds pause)
     {
-        return CrawlContext{configDir, protector, observer, flags, pause};
+        return CrawlContext{configDir, protector, observer, flags, pause, writer.get()};
     }
 
     void push(const CrawlJob &job)
@@ -69,6 +71,9 @@ struct CollectionEngine::Private {
     PasswordProtector protector;
     CrawlObserver &observer;
     EngineOptions options;
+
+    // Every job of this engine writes through it; it outlives the threads that use it.
+    std::unique_ptr<StoreWriter> writer;
 
     CrawlFlags flags;
     JobQueue queue;
@@ -110,9 +115,10 @@ void CollectionEngine::Private::jobEnded()
 void CollectionEngine::Private::emptyWriteAheadLog()
 {
     // On the worker that ended the last job: the checkpoint may wait for another program's writer.
-    ContentStore store(configDir, protector);
-    if (store.open())
-        store.checkpoint();
+    writer->run([](ContentStore &store) {
+        if (store.isOpen() || store.open())
+            store.checkpoint();
+    });
 }
 
 void CollectionEngine::Private::checkIdle()
@@ -160,9 +166,12 @@ CollectionEngine::~CollectionEngine()
     stopWorkers();
     for (std::thread &worker : d->workers)
         worker.join();
-    std::lock_guard lock(d->scanMutex);
-    for (ScanThread &scan : d->scans)
-        scan.thread.join();
+    {
+        std::lock_guard lock(d->scanMutex);
+        for (ScanThread &scan : d->scans)
+            scan.thread.join();
+    }
+    d->writer.reset();
 }
 
 void CollectionEngine::startWorkers()

@@ -8,6 +8,7 @@
 #include "oledate.h"
 #include "pagecharset.h"
 #include "prowebcode.h"
+#include "storewriter.h"
 #include "titlecleaner.h"
 #include "wordlists.h"
 
@@ -101,19 +102,60 @@ constexpr std::array kReconnectPauses{std::chrono::milliseconds(500), std::chron
                                       std::chrono::milliseconds(2000), std::chrono::milliseconds(4000),
                                       std::chrono::milliseconds(8000)};
 
+// The job's way to its database: the station's writer when the context has one, else a
+// connection of the job's own. Each use runs on the connection's thread and returns its value.
+class JobStore {
+public:
+    explicit JobStore(const CrawlContext &context)
+        : m_writer(context.writer)
+    {
+        if (!m_writer)
+            m_own.emplace(context.configDir, context.protector);
+    }
+
+    template<typename Work>
+    auto use(Work work)
+    {
+        if (!m_writer)
+            return work(*m_own);
+        decltype(work(*m_own)) result{};
+        m_writer->run([&](ContentStore &store) { result = work(store); });
+        return result;
+    }
+
+    // Open and answering: a shared connection that is open already is kept.
+    bool open()
+    {
+        return use([](ContentStore &store) { return store.isOpen() || store.open(); });
+    }
+    bool ping()
+    {
+        return use([](ContentStore &store) { return store.ping(); });
+    }
+
+private:
+    StoreWriter *m_writer;
+    std::optional<ContentStore> m_own;
+};
+
 // Opens the store again after each pause until it answers; false when the pauses are spent or
 // the job must end.
-bool reconnect(ContentStore &store, CrawlFlags &flags, JobKind kind)
+bool reconnect(JobStore &store, CrawlFlags &flags, JobKind kind)
 {
     for (const std::chrono::milliseconds pause : kReconnectPauses) {
         const bool goOn = kind == JobKind::Scan ? flags.pauseUnlessStopping(pause) : flags.pauseWhileCollecting(pause);
         if (!goOn)
             return false;
-        if (store.open())
-            return true;
-        // A damaged file does not mend itself.
-        if (store.isDamaged())
-            return false;
+        // Another job on the shared connection may have opened it again meanwhile.
+        const auto reopen = [](ContentStore &contentStore) {
+            if (contentStore.ping() || contentStore.open())
+                return 1;
+            // A damaged file does not mend itself.
+            return contentStore.isDamaged() ? -1 : 0;
+        };
+        const int state = store.use(reopen);
+        if (state != 0)
+            return state > 0;
     }
     return false;
 }
@@ -138,6 +180,12 @@ void recordHealth(ContentStore &store, const MonitorPage &page, const CrawlRepor
     (void)SourceHealthStore(store).recordPass(page.name, page.url, pass);
 }
 
+// A row waiting for its page's transaction, with the title the report names it by.
+struct PendingRow {
+    ContentRecord record;
+    QString title;
+};
+
 CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobKind kind)
 {
     const bool scan = kind == JobKind::Scan;
@@ -152,7 +200,7 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
     fetchOptions.abortFlag = &flags.stopFlag();
     CProWebCode fetcher(fetchOptions);
 
-    ContentStore store(context.configDir, context.protector);
+    JobStore store(context);
     bool connected = scan && store.open();
 
     // The source of every row is the monitored address's host, whatever refresh or redirect led
@@ -168,7 +216,8 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         // A periodic job opens its store only for the links; the failure needs it too.
         if (!scan)
             store.open();
-        recordHealth(store, page, end.report, fetchResult(fetcher, fetched));
+        const QString result = fetchResult(fetcher, fetched);
+        store.use([&](ContentStore &contentStore) { return recordHealth(contentStore, page, end.report, result), true; });
         return end.report;
     }
     end.report.fetched = fetched.gaveText;
@@ -181,7 +230,9 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
             end.report.fetchError = fetched.feed->error;
             if (!scan)
                 store.open();
-            recordHealth(store, page, end.report, fetched.feed->error);
+            store.use([&](ContentStore &contentStore) {
+                return recordHealth(contentStore, page, end.report, fetched.feed->error), true;
+            });
             return end.report;
         }
         rows = rowsOfFeed(*fetched.feed, oledate::now());
@@ -203,14 +254,92 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         for (const CrawlRow &link : std::as_const(rows))
             titles.insert(link.title);
 
+    QList<PendingRow> pending;
+    // Stores the pending rows in one transaction and counts each; false when the job ended
+    // while it waited for a lost connection (the rows not stored are then not counted: they
+    // were not lost to the database).
+    const auto storePending = [&]() -> bool {
+        if (pending.isEmpty())
+            return true;
+        QList<ContentRecord> records;
+        records.reserve(pending.size());
+        for (const PendingRow &row : std::as_const(pending))
+            records.append(row.record);
+        QString lastError;
+        const auto insertRecords = [&lastError](const QList<ContentRecord> &batch) {
+            return [&lastError, &batch](ContentStore &contentStore) {
+                QList<InsertResult> results = contentStore.isOpen()
+                    ? contentStore.insertPage(batch)
+                    : QList<InsertResult>(batch.size(), InsertResult::Failed);
+                lastError = contentStore.lastError();
+                return results;
+            };
+        };
+        QList<InsertResult> results = connected ? store.use(insertRecords(records))
+                                                : QList<InsertResult>(records.size(), InsertResult::Failed);
+        if (!connected)
+            lastError = store.use([](ContentStore &contentStore) { return contentStore.lastError(); });
+        const bool anyFailed = results.contains(InsertResult::Failed);
+        // Rows refused by a database that still answers are lost for their own reasons; those
+        // lost with the connection are tried again on a new connection. A database that could
+        // not be opened for the page at all is tried again by the next page.
+        bool ended = false;
+        if (anyFailed && connected && mayReconnect && !store.ping()) {
+            connected = reconnect(store, flags, kind);
+            if (connected) {
+                QList<qsizetype> again;
+                QList<ContentRecord> retry;
+                for (qsizetype i = 0; i < results.size(); ++i) {
+                    if (results.at(i) == InsertResult::Failed) {
+                        again.append(i);
+                        retry.append(records.at(i));
+                    }
+                }
+                const QList<InsertResult> retried = store.use(insertRecords(retry));
+                for (qsizetype i = 0; i < again.size(); ++i)
+                    results[again.at(i)] = retried.value(i, InsertResult::Failed);
+            } else if (flags.stopping() || (!scan && !flags.periodicRunActive())) {
+                ended = true;
+            } else {
+                mayReconnect = false;
+            }
+        }
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            switch (results.at(i)) {
+            case InsertResult::Stored:
+                ++end.report.rowsStored;
+                end.report.storedTitles.append(pending.at(i).title);
+                break;
+            case InsertResult::Duplicate:
+                break;
+            case InsertResult::Failed:
+                if (!ended) {
+                    ++end.report.rowsFailed;
+                    end.report.databaseError = lastError;
+                }
+                break;
+            }
+        }
+        pending.clear();
+        return !ended;
+    };
+
     for (const CrawlRow &link : std::as_const(rows)) {
         if (scan) {
-            if (flags.stopping())
+            if (flags.stopping()) {
+                storePending();
                 return end.report;
-        } else if (!flags.pauseWhileCollecting(context.linkPause)) {
-            // Collection went off (or the program ends): the rows stored so far stay, the label
-            // keeps its old counts.
-            return end.report;
+            }
+        } else {
+            // With a pause between links each row is stored before it, as it comes.
+            if (context.linkPause.count() > 0 && !storePending())
+                return end.report;
+            if (!flags.pauseWhileCollecting(context.linkPause)) {
+                // Collection went off (or the program ends): the rows stored so far stay, the
+                // label keeps its old counts.
+                storePending();
+                return end.report;
+            }
         }
         observer.stepProgress();
         const QString title = cleaner.clean(link.title);
@@ -222,40 +351,20 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         }
         if (scan && titles.contains(link.url))
             continue;
-        const ContentRecord record{link.url, title, site,
-                                   oledate::format(link.time.isValid() ? link.time : oledate::now()),
-                                   page.name, page.topclass, page.editor};
-        InsertResult result = connected ? store.insert(record) : InsertResult::Failed;
-        // A row refused by a database that still answers is lost for its own reason; one lost
-        // with the connection is tried again on a new connection. A database that could not be
-        // opened for the page at all is tried again by the next page.
-        if (result == InsertResult::Failed && connected && mayReconnect && !store.ping()) {
-            connected = reconnect(store, flags, kind);
-            if (connected)
-                result = store.insert(record);
-            else if (flags.stopping() || (!scan && !flags.periodicRunActive()))
-                return end.report; // ended during the pause: the row is not lost to the database
-            else
-                mayReconnect = false;
-        }
-        switch (result) {
-        case InsertResult::Stored:
-            ++end.report.rowsStored;
-            end.report.storedTitles.append(title);
-            break;
-        case InsertResult::Duplicate:
-            break;
-        case InsertResult::Failed:
-            ++end.report.rowsFailed;
-            end.report.databaseError = store.lastError();
-            break;
-        }
+        pending.append({ContentRecord{link.url, title, site,
+                                      oledate::format(link.time.isValid() ? link.time : oledate::now()),
+                                      page.name, page.topclass, page.editor},
+                        title});
     }
+    if (!storePending())
+        return end.report;
 
-    recordHealth(store, page, end.report, fetchResult(fetcher, fetched));
-    store.checkpoint(ContentStore::kWriteAheadLogLimit);
-    const int unread = store.listArticles(page.name, nullptr);
-    const int total = store.countArticles(page.name);
+    const QString result = fetchResult(fetcher, fetched);
+    const auto [unread, total] = store.use([&](ContentStore &contentStore) {
+        recordHealth(contentStore, page, end.report, result);
+        contentStore.checkpoint(ContentStore::kWriteAheadLogLimit);
+        return std::pair{contentStore.listArticles(page.name, nullptr), contentStore.countArticles(page.name)};
+    });
     observer.updatePageCounts(page.name, unread, total);
     return end.report;
 }

@@ -10,6 +10,8 @@
 
 namespace tarvic {
 
+class StoreWriter;
+
 // What a crawl job needs besides its page: where the configuration lives, how to reach the
 // screen, and the switches it watches.
 struct CrawlContext {
@@ -18,12 +20,16 @@ struct CrawlContext {
     CrawlObserver &observer;
     CrawlFlags &flags;
     std::chrono::milliseconds linkPause{800};
+    // The station's one connection for writing, shared by its workers; without it the job
+    // opens a connection of its own.
+    StoreWriter *writer = nullptr;
 };
 
 // A worker's job for one page of periodic collection: fetch (following one zero-delay refresh),
 // decode, extract, then per link a pause, the collection test, a progress step, a preview row
 // while show_result is on, and the insert; at the end the page's label with its unread and total
-// counts. Never raises on purpose; the worker drops whatever it might raise all the same.
+// counts. The rows gathered between two pauses (without pauses: all the page's rows) are stored
+// in one transaction. Never raises on purpose; the worker drops whatever it might raise all the same.
 CrawlReport runCrawlJob(const CrawlJob &job, const CrawlContext &context);
 
 // The scan of one page on request: the store is opened before the fetch, no pause, no collection

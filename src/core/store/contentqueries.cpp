@@ -5,8 +5,12 @@
 #include "schema.h"
 #include "sqldialect.h"
 
+#include <QElapsedTimer>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -85,29 +89,133 @@ bool ContentQueries::execute(const QString &statement, const QVariantList &value
     return run(query, statement, values);
 }
 
-InsertResult ContentQueries::insert(const ContentRecord &record, QString &why)
+QString ContentQueries::storedTime(const ContentRecord &record, QString &why)
 {
     // The text form "%y-%m-%d %H:%M:%S" is read here, as the original server read it, and stored
     // as a date-time; a time that cannot be read is refused as the server refused it.
     const double when = oledate::parse(record.thetime);
     if (when == oledate::kDayZero) {
         why = u"the time \""_s + record.thetime + u"\" cannot be read"_s;
-        return InsertResult::Failed;
+        return {};
     }
-    const QString iso = oledate::toDateTime(when).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+    return oledate::toDateTime(when).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QString ContentQueries::insertStatement() const
+{
+    return u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
+           u"becollect, topclass, editor) VALUES (?, ?, ?, 5, "_s
+        % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s;
+}
+
+namespace {
+
+QVariantList insertValues(const ContentRecord &record, const QString &storedTime)
+{
+    return {text(record.url), text(record.title), text(record.befrom), storedTime, text(record.taskname),
+            text(record.topclass), text(record.editor)};
+}
+
+} // namespace
+
+InsertResult ContentQueries::insert(const ContentRecord &record, QString &why)
+{
+    const QString iso = storedTime(record, why);
+    if (iso.isEmpty())
+        return InsertResult::Failed;
     QSqlQuery query(m_db);
-    if (run(query,
-            u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
-            u"becollect, topclass, editor) VALUES (?, ?, ?, 5, "_s
-                % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s,
-            {text(record.url), text(record.title), text(record.befrom), iso, text(record.taskname),
-             text(record.topclass), text(record.editor)}))
+    if (run(query, insertStatement(), insertValues(record, iso)))
         return InsertResult::Stored;
     why = query.lastError().text();
     query = QSqlQuery();
     // Asking the table tells a duplicate from a lost row the same way on every engine, whatever
     // code its driver gives a unique-key violation.
     return isStored(record.url) ? InsertResult::Duplicate : InsertResult::Failed;
+}
+
+QList<InsertResult> ContentQueries::insertPage(const QList<ContentRecord> &records, QStringList &whys)
+{
+    QList<InsertResult> results(records.size(), InsertResult::Failed);
+    whys = QStringList(records.size(), QString());
+    if (records.isEmpty())
+        return results;
+    if (m_dialect.kind() == SqlDialect::Kind::Mssql) {
+        for (qsizetype i = 0; i < records.size(); ++i)
+            results[i] = insert(records.at(i), whys[i]);
+        return results;
+    }
+    const auto failAll = [&](const QString &why) {
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            if (results.at(i) != InsertResult::Duplicate) {
+                results[i] = InsertResult::Failed;
+                if (whys.at(i).isEmpty())
+                    whys[i] = why;
+            }
+        }
+        return results;
+    };
+    // PostgreSQL ends a transaction at its first failed statement: each row runs inside a
+    // savepoint there, so that a refused row takes only itself back. SQLite takes back just the
+    // failed statement anyway.
+    const bool savepoints = m_dialect.kind() == SqlDialect::Kind::Pgsql;
+    const auto statement = [this](const QString &sql, QString *why = nullptr) {
+        QSqlQuery query(m_db);
+        ++m_statementsRun;
+        if (query.exec(sql))
+            return true;
+        if (why)
+            *why = query.lastError().text();
+        return false;
+    };
+    QString why;
+    if (m_dialect.kind() == SqlDialect::Kind::Sqlite) {
+        if (!statement(u"BEGIN IMMEDIATE"_s, &why))
+            return failAll(why);
+    } else if (!m_db.transaction()) {
+        return failAll(m_db.lastError().text());
+    }
+    QSqlQuery query(m_db);
+    const bool prepared = query.prepare(insertStatement());
+    if (!prepared) {
+        why = query.lastError().text();
+        rollbackWrite(m_db, m_dialect);
+        return failAll(why);
+    }
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const ContentRecord &record = records.at(i);
+        const QString iso = storedTime(record, whys[i]);
+        if (iso.isEmpty())
+            continue;
+        if (savepoints && !statement(u"SAVEPOINT page_row"_s, &why)) {
+            whys[i] = why;
+            continue;
+        }
+        const QVariantList values = insertValues(record, iso);
+        for (qsizetype v = 0; v < values.size(); ++v)
+            query.bindValue(int(v), values.at(v));
+        ++m_statementsRun;
+        if (query.exec()) {
+            results[i] = InsertResult::Stored;
+            if (savepoints)
+                statement(u"RELEASE SAVEPOINT page_row"_s);
+            continue;
+        }
+        whys[i] = query.lastError().text();
+        if (savepoints)
+            statement(u"ROLLBACK TO SAVEPOINT page_row"_s);
+        if (isStored(record.url)) {
+            results[i] = InsertResult::Duplicate;
+            whys[i].clear();
+        }
+    }
+    query = QSqlQuery();
+    const bool committed = m_dialect.kind() == SqlDialect::Kind::Sqlite ? statement(u"COMMIT"_s, &why) : m_db.commit();
+    if (committed)
+        return results;
+    if (m_dialect.kind() != SqlDialect::Kind::Sqlite)
+        why = m_db.lastError().text();
+    rollbackWrite(m_db, m_dialect);
+    return failAll(why.trimmed().isEmpty() ? u"the transaction could not be committed"_s : why);
 }
 
 bool ContentQueries::isStored(const QString &url)
@@ -309,26 +417,37 @@ void ContentQueries::markRead(const QString &url)
 
 bool ContentQueries::executeInBatches(const QString &statement, const QVariantList &values)
 {
-    if (values.isEmpty())
-        return true;
-    // A read mark of many rows is all or nothing: a list never shows rows read that are not.
-    if (!beginWrite(m_db, m_dialect))
-        return false;
-    for (qsizetype start = 0; start < values.size(); start += kMarkBatch) {
-        const QVariantList batch = values.mid(start, kMarkBatch);
+    // A mark of many rows takes the write lock in short slices, each its own transaction, with a
+    // pause as long as the slice between them: the collector's writer stores its pages in the
+    // gaps instead of waiting seconds for the whole mark. A failed slice leaves the slices
+    // before it marked (they were asked for) and ends the mark with false.
+    qsizetype sliceRows = kFirstMarkSlice;
+    QElapsedTimer clock;
+    for (qsizetype start = 0; start < values.size();) {
+        const QVariantList batch = values.mid(start, std::min<qsizetype>(sliceRows, kMarkBatch));
         QString marks = u"?"_s;
         marks.reserve(batch.size() * 3);
         for (qsizetype i = 1; i < batch.size(); ++i)
             marks += u", ?"_s;
+        clock.start();
+        if (!beginWrite(m_db, m_dialect))
+            return false;
         if (!execute(QString(statement).replace(u"(?*)"_s, u"("_s % marks % u")"_s), batch)) {
             rollbackWrite(m_db, m_dialect);
             return false;
         }
+        if (!commitWrite(m_db, m_dialect)) {
+            rollbackWrite(m_db, m_dialect);
+            return false;
+        }
+        start += batch.size();
+        const qint64 sliceMs = std::max<qint64>(1, clock.elapsed());
+        // The next slice sized from this one's pace, to last about the target.
+        sliceRows = std::clamp<qsizetype>(batch.size() * kMarkSliceTargetMs / sliceMs, kMinMarkSlice, kMarkBatch);
+        if (start < values.size())
+            QThread::msleep(std::clamp<unsigned long>(sliceMs, kMinMarkPauseMs, kMaxMarkPauseMs));
     }
-    if (commitWrite(m_db, m_dialect))
-        return true;
-    rollbackWrite(m_db, m_dialect);
-    return false;
+    return true;
 }
 
 bool ContentQueries::markReadByIds(const QList<qint64> &ids)

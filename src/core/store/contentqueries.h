@@ -47,6 +47,11 @@ public:
 
     // `why` gets the reason of a failed insert.
     InsertResult insert(const ContentRecord &record, QString &why);
+    // The rows of one page in one transaction (on SQL Server, whose drivers differ in what a
+    // refused row does to an open transaction, one row at a time): one result per record, in
+    // order, and the reason of each failed one in `whys`. A refused row costs only itself; a
+    // transaction that cannot begin or commit fails every row it held, with its reason.
+    QList<InsertResult> insertPage(const QList<ContentRecord> &records, QStringList &whys);
     // After an insert the table refused: whether the address is stored (a duplicate) rather than
     // lost; false also when the database cannot answer.
     bool isStored(const QString &url);
@@ -63,8 +68,17 @@ public:
     void markRead(const QString &url);
     bool markReadByIds(const QList<qint64> &ids);
     bool markReadByUrls(const QStringList &urls);
-    // Rows of a read mark per statement: within every engine's limit of bound values.
+    // Rows of a read mark per statement at most: within every engine's limit of bound values.
     static constexpr int kMarkBatch = 1000;
+    // A read mark runs in slices of rows, each its own transaction: the first of this many rows,
+    // each next one sized to last about kMarkSliceTargetMs at the pace of the one before (never
+    // fewer than kMinMarkSlice rows), with a pause as long as the slice (kMinMarkPauseMs at least,
+    // kMaxMarkPauseMs at most) after each, so that other writers get the lock meanwhile.
+    static constexpr qsizetype kFirstMarkSlice = 100;
+    static constexpr qsizetype kMinMarkSlice = 10;
+    static constexpr qint64 kMarkSliceTargetMs = 40;
+    static constexpr unsigned long kMinMarkPauseMs = 5;
+    static constexpr unsigned long kMaxMarkPauseMs = 50;
     // Statements executed so far over this connection (tests count the work of one call).
     int statementsRun() const { return m_statementsRun; }
     void deleteUnread();
@@ -99,6 +113,9 @@ private:
     // The first column of the first row; 0 when the statement fails.
     int readCount(const QString &statement, const QVariantList &values);
     bool execute(const QString &statement, const QVariantList &values);
+    QString insertStatement() const;
+    // The record's time as the table stores it; empty (with `why`) when it cannot be read.
+    static QString storedTime(const ContentRecord &record, QString &why);
     bool matchingTopclasses(const QString &scope, QList<TopclassCount> &matches);
     bool readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
                                     ReadState state, ArticleRows &rows);
@@ -106,7 +123,8 @@ private:
     void purgeEmptyCounts();
     // DELETE FROM contents WHERE condition (every row when empty), in batches on the embedded database.
     bool deleteRows(const QString &condition, const QVariantList &values);
-    // Runs `statement` once per batch of values, "(?, ?, ...)" standing for the batch.
+    // Runs `statement` once per slice of values, "(?, ?, ...)" standing for the slice, each
+    // slice its own transaction.
     bool executeInBatches(const QString &statement, const QVariantList &values);
 
     QSqlDatabase m_db;

@@ -412,6 +412,35 @@ InsertResult ContentStore::insert(const ContentRecord &record)
     return result;
 }
 
+QList<InsertResult> ContentStore::insertPage(const QList<ContentRecord> &records)
+{
+    if (!d->writable("insert")) {
+        if (d->lastError.isEmpty())
+            d->lastError = u"the database is not open"_s;
+        return QList<InsertResult>(records.size(), InsertResult::Failed);
+    }
+    QStringList whys;
+    const QList<InsertResult> results = d->queries->insertPage(records, whys);
+    bool anyStored = false;
+    for (qsizetype i = 0; i < results.size(); ++i) {
+        if (results.at(i) == InsertResult::Stored) {
+            anyStored = true;
+            continue;
+        }
+        if (results.at(i) != InsertResult::Failed)
+            continue;
+        QString why = whys.at(i);
+        if (why.trimmed().isEmpty())
+            why = d->db->isOpen() ? u"the database gave no reason"_s : u"the connection to the database is closed"_s;
+        d->lastError = why;
+        if (insertFailures().isNew(why))
+            qCWarning(lcStore) << "insert of" << records.at(i).url << "failed:" << why << "(further rows failing alike are not logged)";
+    }
+    if (anyStored)
+        insertFailures().clear();
+    return results;
+}
+
 bool ContentStore::checkpoint(qint64 whenLogExceeds)
 {
     if (!d->queries || d->dialect->kind() != SqlDialect::Kind::Sqlite)

@@ -68,6 +68,9 @@ public:
     // Duplicate when `url` is stored already; Failed for every other row not stored (the store
     // is not open, the database did not answer, the time cannot be read), with lastError().
     InsertResult insert(const ContentRecord &record);
+    // A page's rows in one transaction, one result per record in order; the failed ones as
+    // insert() fails them, lastError() holding the reason of the last.
+    QList<InsertResult> insertPage(const QList<ContentRecord> &records);
     // Why the last open() or insert() failed, as the driver put it (never holding the password),
     // or why the store is read-only; empty otherwise.
     QString lastError() const;
@@ -99,8 +102,9 @@ public:
     bool forEachSearchRow(const ArticleSearch &search, const std::function<bool(const ArticleRow &)> &take);
 
     void markRead(const QString &url);
-    // One statement per batch of rows, all in one transaction; false when any failed (then none
-    // is marked).
+    // One statement per slice of rows, each slice its own short transaction so that the
+    // collector keeps storing meanwhile; false when a slice failed (the slices before it stay
+    // marked).
     bool markReadByIds(const QList<qint64> &ids);
     // Exact addresses, for rows shown before they were read from the table.
     bool markReadByUrls(const QStringList &urls);
