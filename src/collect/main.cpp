@@ -14,6 +14,7 @@
 #include "prowebcode.h"
 #include "signalwatcher.h"
 #include "station.h"
+#include "storyfiller.h"
 #include "storyqueries.h"
 #include "terminalprogress.h"
 #include "unreadablefiles.h"
@@ -393,6 +394,21 @@ int main(int argc, char *argv[])
         }
     });
     titleIndexBuilder.start();
+    // Gives the rows stored before stories were recorded theirs, beside the collection.
+    StoryFiller storyFiller(configDir, protector, [&progress, shownTenth = -1](const StoryFillProgress &state) mutable {
+        if (state.complete) {
+            if (shownTenth >= 0)
+                progress.message(u"stories: complete"_s);
+            shownTenth = 10;
+            return;
+        }
+        const int tenth = state.total > 0 ? int(state.done * 10 / state.total) : 0;
+        if (tenth != shownTenth) {
+            shownTenth = tenth;
+            progress.message(u"stories: deciding for the rows already stored, %1 of %2"_s.arg(state.done).arg(state.total));
+        }
+    });
+    storyFiller.start();
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
     engineOptions.shard = options.shard;

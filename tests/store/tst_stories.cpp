@@ -1,4 +1,6 @@
 #include "storefixture.h"
+#include "storyassigner.h"
+#include "storyfiller.h"
 
 #include <QDateTime>
 
@@ -91,6 +93,49 @@ private slots:
         const qint64 other = idOf(*st, u"http://b.test/1"_s);
         QCOMPARE(storyOf(*st, u"http://b.test/1"_s), other);
         QCOMPARE(storyOf(*st, u"http://c.test/1"_s), other);
+    }
+
+    void rowsStoredBeforeAreFilledInSteps_data() { addEngines(); }
+    void rowsStoredBeforeAreFilledInSteps()
+    {
+        TARVIC_STATION(st);
+        QVERIFY(st->store()->isOpen());
+        // Rows of an older program: no story. Ids ascend with time, as the crawl stores them.
+        const QList<std::tuple<QString, QString, int>> older = {
+            {u"http://a.test/1"_s, u"国务院常务会议部署稳就业"_s, 40},
+            {u"http://a.test/2"_s, u"北京市发布暴雨橙色预警"_s, 39},
+            {u"http://b.test/1"_s, u"【转载】国务院常务会议部署稳就业_新浪新闻"_s, 38},
+            {u"http://b.test/2"_s, u"上海市发布暴雨橙色预警"_s, 37},
+            // Three weeks later the same words are another story.
+            {u"http://c.test/1"_s, u"国务院常务会议部署稳就业"_s, 17},
+        };
+        for (const auto &[url, title, daysAgo] : older) {
+            QVERIFY(st->raw().exec(u"INSERT INTO contents (url, title, thetime, becollect, topclass) VALUES (?, ?, ?, 0, ?)"_s,
+                                   {url, title,
+                                    QDateTime::currentDateTime().addDays(-daysAgo).toString(u"yyyy-MM-dd HH:mm:ss"_s),
+                                    u"站{+}页"_s}));
+        }
+        const std::unique_ptr<SqlDialect> dialect = SqlDialect::create(st->kind());
+        StoryFill fill(kDefaultStoryWindowDays);
+        StoryFillProgress progress = fill.step(st->raw().db(), *dialect, 2);
+        QVERIFY(!progress.failed);
+        QCOMPARE(progress.total, 5);
+        QCOMPARE(progress.done, 2);
+        QVERIFY(!progress.complete);
+        while (!progress.complete && !progress.failed)
+            progress = fill.step(st->raw().db(), *dialect, 2);
+        QVERIFY(!progress.failed);
+        QCOMPARE(progress.done, 5);
+        const qint64 first = idOf(*st, u"http://a.test/1"_s);
+        QCOMPARE(storyOf(*st, u"http://b.test/1"_s), first);
+        QCOMPARE(storyOf(*st, u"http://a.test/2"_s), idOf(*st, u"http://a.test/2"_s));
+        QCOMPARE(storyOf(*st, u"http://b.test/2"_s), idOf(*st, u"http://b.test/2"_s));
+        QCOMPARE(storyOf(*st, u"http://c.test/1"_s), idOf(*st, u"http://c.test/1"_s));
+        // Nothing left: a new fill is done at once.
+        StoryFill again(kDefaultStoryWindowDays);
+        progress = again.step(st->raw().db(), *dialect);
+        QVERIFY(progress.complete);
+        QCOMPARE(progress.total, 0);
     }
 };
 

@@ -119,7 +119,7 @@ bool StoryAssigner::assign(QSqlDatabase &db, const SqlDialect &dialect, const QS
         const Headline headline = normaliseHeadline(since.value(1).toString());
         qint64 story = since.value(3).isNull() ? 0 : since.value(3).toLongLong();
         if (story == 0) {
-            story = d->index.findStory(headline);
+            story = d->index.findStory(headline, windowStart);
             if (story == 0)
                 story = otherId;
             undecided.append({otherId, story});
@@ -134,7 +134,7 @@ bool StoryAssigner::assign(QSqlDatabase &db, const SqlDialect &dialect, const QS
     d->index.forgetBefore(windowStart);
 
     const Headline headline = normaliseHeadline(title);
-    qint64 story = d->index.findStory(headline);
+    qint64 story = d->index.findStory(headline, windowStart);
     if (story == 0)
         story = id;
     if (!record(db, id, story))

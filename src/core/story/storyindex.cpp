@@ -80,7 +80,7 @@ void StoryIndex::add(qint64 id, qint64 story, qint64 time, const Headline &headl
     m_lastId = std::max(m_lastId, id);
 }
 
-qint64 StoryIndex::findStory(const Headline &headline) const
+qint64 StoryIndex::findStory(const Headline &headline, qint64 notBefore) const
 {
     m_lastChecked = 0;
     const QList<quint64> keys = keysOf(headline);
@@ -90,7 +90,7 @@ qint64 StoryIndex::findStory(const Headline &headline) const
         quint32 slot = head == m_heads.cend() ? kNone : head.value();
         for (int walked = 0; slot != kNone && slot >= m_firstSlot && walked < kChainLimit; ++walked) {
             const Entry &entry = m_entries[slot - m_firstSlot];
-            if (std::find(checked.begin(), checked.end(), slot) == checked.end()) {
+            if (entry.time >= notBefore && std::find(checked.begin(), checked.end(), slot) == checked.end()) {
                 checked.push_back(slot);
                 ++m_lastChecked;
                 if (isSameStory(headline, entry.headline))

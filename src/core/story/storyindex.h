@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <deque>
+#include <limits>
 #include <vector>
 
 namespace tarvic {
@@ -29,8 +30,9 @@ public:
 
     // Files a row (ids and times ascending, as the rows are stored).
     void add(qint64 id, qint64 story, qint64 time, const Headline &headline);
-    // The story of the newest filed row that tells the same story (isSameStory), 0 when none.
-    qint64 findStory(const Headline &headline) const;
+    // The story of the newest filed row from `notBefore` on that tells the same story
+    // (isSameStory), 0 when none.
+    qint64 findStory(const Headline &headline, qint64 notBefore = std::numeric_limits<qint64>::min()) const;
     // Forgets the rows filed with a time before `time`.
     void forgetBefore(qint64 time);
 
