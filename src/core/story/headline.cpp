@@ -2,7 +2,10 @@
 
 #include "storylog.h"
 
+#include <QBitArray>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 #include <opencc.h>
 
@@ -23,6 +26,31 @@ public:
             m_handle = nullptr;
             qCWarning(lcStory) << "OpenCC's t2s.json cannot be loaded:" << opencc_error()
                                << "- traditional headlines are compared as they are";
+            return;
+        }
+        // The characters of the Basic Multilingual Plane OpenCC changes on their own, one per line.
+        m_changed.resize(0x10000);
+        QString all;
+        for (char32_t c = 0x3400; c < 0xa000; ++c)
+            all += QChar(char16_t(c)) + u'\n';
+        for (char32_t c = 0xf900; c < 0xfb00; ++c)
+            all += QChar(char16_t(c)) + u'\n';
+        const QByteArray utf8 = all.toUtf8();
+        char *converted = opencc_convert_utf8(m_handle, utf8.constData(), size_t(utf8.size()));
+        if (!converted) {
+            m_changed.fill(true);
+            return;
+        }
+        const QStringList before = all.split(u'\n');
+        const QStringList after = QString::fromUtf8(converted).split(u'\n');
+        opencc_convert_utf8_free(converted);
+        if (before.size() != after.size()) {
+            m_changed.fill(true);
+            return;
+        }
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            if (before.at(i) != after.at(i) && !before.at(i).isEmpty())
+                m_changed.setBit(before.at(i).at(0).unicode());
         }
     }
     ~SimplifiedConverter()
@@ -37,6 +65,10 @@ public:
     {
         if (!m_handle || text.isEmpty())
             return text;
+        // Most headlines are simplified already: only a text holding a character OpenCC changes
+        // goes through it.
+        if (std::none_of(text.begin(), text.end(), [this](QChar c) { return m_changed.testBit(c.unicode()); }))
+            return text;
         const QByteArray utf8 = text.toUtf8();
         std::lock_guard lock(m_mutex);
         char *converted = opencc_convert_utf8(m_handle, utf8.constData(), size_t(utf8.size()));
@@ -49,6 +81,7 @@ public:
 
 private:
     opencc_t m_handle = nullptr;
+    QBitArray m_changed;
     std::mutex m_mutex;
 };
 
@@ -182,10 +215,21 @@ Headline normaliseHeadline(const QString &title)
     Headline headline;
     // Full-width letters, digits and punctuation become their ASCII forms ("：" ":", "｜" "|",
     // "…" "..."), so each rule below is written once.
-    QString t = toSimplified(title.normalized(QString::NormalizationForm_KC)).simplified();
+    // Compatibility forms sit in these blocks; a headline without them is its own NFKC form.
+    const bool compatibility = std::any_of(title.begin(), title.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= 0xff00 || (u >= 0x2000 && u < 0x3400 && !(u >= 0x3001 && u <= 0x303f)) || (u >= 0xf900 && u < 0xfb00)
+            || u == 0xa0 || (u >= 0xd800 && u < 0xe000);
+    });
+    QString t = toSimplified(compatibility ? title.normalized(QString::NormalizationForm_KC) : title).simplified();
     // "丨" (a CJK stroke) stands for "|" in many sites' headlines: "时政微周刊丨总书记的一周".
     t.replace(u'丨', u'|');
     for (int round = 0; round < 8; ++round) {
+        // Each rule only where its characters are: the expressions cost more than the scan.
+        if (!std::any_of(t.begin(), t.end(), [](QChar c) {
+                return QStringView(u"_|-—[]【】():.…⋯。电讯息").contains(c);
+            }))
+            break;
         bool changed = stripSiteSuffix(t);
         changed = stripEdgeTags(t) || changed;
         changed = stripCut(t, headline.cut) || changed;
