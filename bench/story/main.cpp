@@ -69,8 +69,12 @@ public:
             title += seed.mid(qsizetype(m_random.bounded(quint32(std::max<qsizetype>(1, seed.size() - length)))), length);
         }
         const qsizetype at = title.size() > 3 ? qsizetype(m_random.bounded(quint32(title.size() - 3))) : 0;
-        for (qsizetype i = at; i < at + 3 && i < title.size(); ++i)
-            title[i] = QChar(char16_t(0x4e00 + m_random.bounded(0x5000u)));
+        for (qsizetype i = at; i < at + 3 && i < title.size(); ++i) {
+            // A character of the headlines, as often as they use it (random code points would be
+            // traditional ones a third of the time).
+            const QString &other = m_seeds.at(int(m_random.bounded(quint32(m_seeds.size()))));
+            title[i] = other.at(qsizetype(m_random.bounded(quint32(other.size()))));
+        }
         return title;
     }
     QString reprintOf(const QString &title)

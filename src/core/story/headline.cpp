@@ -186,6 +186,8 @@ bool stripSourceLine(QString &t)
 
 QStringList headlineNumbers(const QString &t)
 {
+    if (!std::any_of(t.begin(), t.end(), [](QChar c) { return c.isDigit() || QStringView(u"零〇一二两三四五六七八九十百千万亿").contains(c); }))
+        return {};
     static const QRegularExpression number(
         u"\\d+(?:\\.\\d+)?|[零〇一二两三四五六七八九十百千万亿]+(?=[年月日号季届次期批轮名人岁天家个项条起例周倍成座所位级])"_s);
     QStringList numbers;
@@ -230,10 +232,14 @@ Headline normaliseHeadline(const QString &title)
                 return QStringView(u"_|-—[]【】():.…⋯。电讯息").contains(c);
             }))
             break;
-        bool changed = stripSiteSuffix(t);
-        changed = stripEdgeTags(t) || changed;
-        changed = stripCut(t, headline.cut) || changed;
-        changed = stripSourceLine(t) || changed;
+        auto holds = [&t](QStringView characters, qsizetype within = -1) {
+            const QStringView part = within < 0 ? QStringView(t) : QStringView(t).left(within);
+            return std::any_of(part.begin(), part.end(), [&](QChar c) { return characters.contains(c); });
+        };
+        bool changed = holds(u"_|-—") && stripSiteSuffix(t);
+        changed = (holds(u"[【(") && stripEdgeTags(t)) || changed;
+        changed = (!t.isEmpty() && QStringView(u".…⋯。").contains(t.back()) && stripCut(t, headline.cut)) || changed;
+        changed = (holds(u":|电讯息", 40) && stripSourceLine(t)) || changed;
         if (!changed)
             break;
     }

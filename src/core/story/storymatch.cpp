@@ -194,6 +194,31 @@ bool isSameStory(const Headline &a, const Headline &b)
     const Headline &shorter = aShorter ? a : b;
     const Headline &longer = aShorter ? b : a;
 
+    {
+        // The characters both hold, counted with repeats, bound the common subsequence from
+        // above: most candidates are turned away here, before the alignment.
+        QString x = shorter.text, y = longer.text;
+        std::sort(x.begin(), x.end());
+        std::sort(y.begin(), y.end());
+        qsizetype both = 0;
+        for (qsizetype i = 0, j = 0; i < x.size() && j < y.size();) {
+            if (x.at(i) == y.at(j)) {
+                ++both;
+                ++i;
+                ++j;
+            } else if (x.at(i) < y.at(j)) {
+                ++i;
+            } else {
+                ++j;
+            }
+        }
+        // A cut shorter one is weighed against the part of the longer it matches, so at least
+        // `both` of the longer's characters: 2c / (s + c) must reach the floor.
+        const double bound = shorter.cut ? 2.0 * double(both) / double(shorter.text.size() + both)
+                                         : 2.0 * double(both) / double(shorter.text.size() + longer.text.size());
+        if (bound < kMinSimilarity)
+            return false;
+    }
     Alignment alignment = align(shorter.text, longer.text);
     if (alignment.common < kMinLength)
         return false;
