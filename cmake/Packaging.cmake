@@ -65,9 +65,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
-# Qt loads its SQL drivers and platform plugins at run time: no linker records them.
+# Qt loads its SQL drivers and platform plugins at run time, and OpenCC its dictionaries: no linker
+# records them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, fonts-wqy-microhei | fonts-noto-cjk")
+    "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libopencc-data, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-odbc, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${package_dir}/postinst ${package_dir}/prerm ${package_dir}/postrm)

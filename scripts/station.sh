@@ -13,6 +13,8 @@ PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libcurl4-openssl-dev libxml2-dev libsodium-dev libzip-dev
+    # reprints are grouped on simplified headlines (traditional → simplified)
+    libopencc-dev libopencc-data
     fonts-wqy-microhei
     # Quelm writes .xlsx workbooks
     libxlsxwriter-dev

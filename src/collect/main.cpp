@@ -14,6 +14,8 @@
 #include "prowebcode.h"
 #include "signalwatcher.h"
 #include "station.h"
+#include "storyfiller.h"
+#include "storyqueries.h"
 #include "terminalprogress.h"
 #include "unreadablefiles.h"
 #include "titleindexbuilder.h"
@@ -66,6 +68,9 @@ struct Options {
     bool quiet = false;
     QString exportOpml;
     QString importOpml;
+    bool stories = false;
+    QDate storiesSince; // invalid: every row
+    int storiesTop = 20;
 };
 
 bool parseOptions(QCoreApplication &app, Options &options)
@@ -107,6 +112,13 @@ bool parseOptions(QCoreApplication &app, Options &options)
         u"Merge the OPML file FILE into config/task.xml (by name and address), then exit. Refused while the desktop "
         u"program of the program directory runs."_s,
         u"FILE"_s);
+    const QCommandLineOption storiesOption(
+        u"stories"_s, u"Print the largest stories (a row and its reprints on other sites) and exit, one tab-separated "
+                      u"line each, no header: story (the id of its first row), rows, first time, last time, headline."_s);
+    const QCommandLineOption sinceOption(u"since"_s, u"With --stories: count the rows from that day on only."_s,
+                                         u"YYYY-MM-DD"_s);
+    const QCommandLineOption topOption(u"top"_s, u"With --stories: how many stories (default 20)."_s, u"N"_s);
+    parser.addOptions({storiesOption, sinceOption, topOption});
     parser.addOptions({dirOption, onceOption, pageOption, pauseOption, shardOption, quietOption, checkIndexOption,
                        healthOption, formatOption, exportOpmlOption, importOpmlOption});
     parser.process(app); // --help, --version and unknown options end here
@@ -151,8 +163,33 @@ bool parseOptions(QCoreApplication &app, Options &options)
             return false;
         }
     }
+    options.stories = parser.isSet(storiesOption);
+    if ((parser.isSet(sinceOption) || parser.isSet(topOption)) && !options.stories) {
+        fail(u"--since and --top go with --stories"_s);
+        return false;
+    }
+    if (parser.isSet(sinceOption)) {
+        options.storiesSince = QDate::fromString(parser.value(sinceOption), u"yyyy-MM-dd"_s);
+        if (!options.storiesSince.isValid()) {
+            fail(u"--since needs a day as YYYY-MM-DD, not \""_s + parser.value(sinceOption) + u'"');
+            return false;
+        }
+    }
+    if (parser.isSet(topOption)) {
+        bool ok = false;
+        options.storiesTop = parser.value(topOption).toInt(&ok);
+        if (!ok || options.storiesTop < 1) {
+            fail(u"--top needs a number of stories, not \""_s + parser.value(topOption) + u'"');
+            return false;
+        }
+    }
     const int modes = int(options.once) + int(!options.pageName.isEmpty()) + int(options.checkIndex)
-        + int(options.health) + int(parser.isSet(exportOpmlOption)) + int(parser.isSet(importOpmlOption));
+        + int(options.health) + int(parser.isSet(exportOpmlOption)) + int(parser.isSet(importOpmlOption))
+        + int(options.stories);
+    if (options.stories && modes > 1) {
+        fail(u"--stories excludes every other task"_s);
+        return false;
+    }
     if ((parser.isSet(exportOpmlOption) || parser.isSet(importOpmlOption)) && modes > 1) {
         fail(u"--export-opml and --import-opml exclude each other and every other task"_s);
         return false;
@@ -303,6 +340,19 @@ int main(int argc, char *argv[])
             std::fputs((check.detail + u'\n').toLocal8Bit().constData(), check.ok ? stdout : stderr);
             return check.ok ? Success : IndexFault;
         }
+        if (options.stories) {
+            QList<StorySpread> stories;
+            const bool read = store.useConnection(false, [&](QSqlDatabase &db, const SqlDialect &dialect) {
+                return largestStories(db, dialect, options.storiesSince, options.storiesTop, stories);
+            });
+            if (!read) {
+                fail(u"cannot read the stories: the database did not answer, or it has no stories yet (an older "
+                     u"program's database opened read-only)"_s);
+                return NoDatabase;
+            }
+            std::fputs(storiesTsv(stories).toUtf8().constData(), stdout);
+            return Success;
+        }
     }
     if (options.health) {
         QString why;
@@ -344,6 +394,21 @@ int main(int argc, char *argv[])
         }
     });
     titleIndexBuilder.start();
+    // Gives the rows stored before stories were recorded theirs, beside the collection.
+    StoryFiller storyFiller(configDir, protector, [&progress, shownTenth = -1](const StoryFillProgress &state) mutable {
+        if (state.complete) {
+            if (shownTenth >= 0)
+                progress.message(u"stories: complete"_s);
+            shownTenth = 10;
+            return;
+        }
+        const int tenth = state.total > 0 ? int(state.done * 10 / state.total) : 0;
+        if (tenth != shownTenth) {
+            shownTenth = tenth;
+            progress.message(u"stories: deciding for the rows already stored, %1 of %2"_s.arg(state.done).arg(state.total));
+        }
+    });
+    storyFiller.start();
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
     engineOptions.shard = options.shard;

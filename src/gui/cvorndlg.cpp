@@ -752,6 +752,9 @@ void CvornDlg::startTitleIndexBuilder()
             QMetaObject::invokeMethod(this, [this, progress] { showTitleIndexProgress(progress); }, Qt::QueuedConnection);
         });
     m_titleIndexBuilder->start();
+    // The rows stored before stories were recorded get theirs beside the work (logged by the store).
+    m_storyFiller = std::make_unique<StoryFiller>(m_services.configDir, m_services.protector, nullptr);
+    m_storyFiller->start();
 }
 
 void CvornDlg::showTitleIndexProgress(const TitleIndexProgress &progress)
@@ -899,6 +902,7 @@ void CvornDlg::shutdown()
     m_previewClearTimer.stop();
     m_observer.close();
     m_titleIndexBuilder.reset();
+    m_storyFiller.reset();
     m_station->shutdown();
 }
 

@@ -3,6 +3,7 @@
 #include "articlecommands.h"
 #include "guicrawlobserver.h"
 #include "stationservices.h"
+#include "storyfiller.h"
 #include "titleindexbuilder.h"
 
 #include <QDialog>
@@ -149,6 +150,7 @@ private:
 
     StationServices m_services;
     std::unique_ptr<TitleIndexBuilder> m_titleIndexBuilder;
+    std::unique_ptr<StoryFiller> m_storyFiller;
     // Shown after the database state while the index of an older database is being built.
     QString m_titleIndexNote;
     bool m_databaseOk = false;

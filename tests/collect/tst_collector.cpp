@@ -461,6 +461,65 @@ private slots:
         QVERIFY2(output.contains(u"--format needs text or tsv"_s), qPrintable(output));
     }
 
+    void storiesListsTheLargestWithTheirSpread_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << u"sqlite"_s;
+        QTest::newRow("pgsql") << u"pgsql"_s;
+    }
+    void storiesListsTheLargestWithTheirSpread()
+    {
+        QFETCH(QString, engine);
+        if (engine == u"pgsql"_s) {
+            const auto server = pgsqlServer();
+            if (server.isEmpty())
+                QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
+            writeConfigXml(m_station->configDir().globalFile(),
+                           u"<config><global show_result=\"false\" savehtml=\"false\"/><usekeyword value=\"false\"/>"
+                           "<database server=\"%1:%2\" dbname=\"%3\" username=\"%4\" password=\"%5\" selectdb=\"pgsql\" "
+                           "accserver=\"\"/></config>"_s.arg(server.value(u"host"_s), server.value(u"port"_s, u"5432"_s),
+                                                           server.value(u"dbname"_s), server.value(u"user"_s),
+                                                           server.value(u"password"_s)));
+        }
+        // Three sites reprint one story, each in its own dress; two look-alikes stay apart.
+        m_site->set(u"/a.htm"_s, page(utf8Page({{u"a1.htm"_s, u"国务院常务会议部署稳就业保民生"_s},
+                                                {u"a2.htm"_s, u"北京市发布暴雨橙色预警"_s}})));
+        m_site->set(u"/b.htm"_s, page(utf8Page({{u"b1.htm"_s, u"【转载】国务院常务会议部署稳就业保民生_新浪新闻"_s},
+                                                {u"b2.htm"_s, u"上海市发布暴雨橙色预警"_s}})));
+        m_site->set(u"/c.htm"_s, page(utf8Page({{u"c1.htm"_s, u"國務院常務會議部署穩就業保民生"_s}})));
+        m_station->setTaskFile(u"<node0 name=\"站点\" data=\"no\">"
+                               "<node1 name=\"甲\" data=\"yes\" value=\"%1\"/><node1 name=\"乙\" data=\"yes\" value=\"%2\"/>"
+                               "<node1 name=\"丙\" data=\"yes\" value=\"%3\"/></node0>"_s.arg(
+                                   m_site->url(u"/a.htm"_s), m_site->url(u"/b.htm"_s), m_site->url(u"/c.htm"_s)));
+        // The first site first: its row starts the story.
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--page"_s, u"甲"_s}).first, 0);
+        QCOMPARE(collect({u"--dir"_s, m_station->path(), u"--once"_s, u"--pause-ms"_s, u"0"_s}).first, 0);
+
+        auto [code, output] = collect({u"--dir"_s, m_station->path(), u"--stories"_s, u"--top"_s, u"2"_s, u"--quiet"_s});
+        QCOMPARE(code, 0);
+        const QStringList lines = output.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        const QStringList largest = lines.first().split(u'\t');
+        QCOMPARE(largest.size(), 5);
+        QCOMPARE(largest.at(1), u"3"_s);
+        QCOMPARE(largest.at(4), u"国务院常务会议部署稳就业保民生"_s);
+        const QRegularExpression time(u"^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"_s);
+        QVERIFY2(time.match(largest.at(2)).hasMatch() && time.match(largest.at(3)).hasMatch(), qPrintable(lines.first()));
+        QVERIFY(largest.at(2) <= largest.at(3));
+        QCOMPARE(lines.at(1).section(u'\t', 1, 1), u"1"_s);
+
+        std::tie(code, output) = collect({u"--dir"_s, m_station->path(), u"--stories"_s, u"--since"_s,
+                                          QDate::currentDate().addDays(1).toString(u"yyyy-MM-dd"_s), u"--quiet"_s});
+        QCOMPARE(code, 0);
+        QVERIFY2(output.trimmed().isEmpty(), qPrintable(output));
+        for (const QStringList &wrong : {QStringList{u"--stories"_s, u"--top"_s, u"0"_s},
+                                         QStringList{u"--stories"_s, u"--since"_s, u"2024-13-01"_s},
+                                         QStringList{u"--top"_s, u"3"_s}, QStringList{u"--stories"_s, u"--once"_s}})
+            QCOMPARE(collect(QStringList{u"--dir"_s, m_station->path()} + wrong).first, 1);
+        if (engine == u"pgsql"_s)
+            pgsqlColumn(u"DELETE FROM contents WHERE url LIKE 'http://%1/%%' RETURNING url"_s.arg(m_site->host()));
+    }
+
     // Under systemd, stderr is the journal: each line carries its priority for journald. Quiet
     // keeps the start, the summary and what went wrong.
     void journalLinesCarryTheirLevel_data()

@@ -2,6 +2,7 @@
 
 #include "connectionsettings.h"
 #include "contentqueries.h"
+#include "storyassigner.h"
 #include "schema.h"
 #include "schemaversions.h"
 #include "sqldialect.h"
@@ -228,6 +229,16 @@ QString damagedFileReason(const QString &path, const QString &damage)
 
 } // namespace
 
+namespace {
+
+QString storyDatabaseKey(const QSqlDatabase &db, const SqlDialect &dialect)
+{
+    return QString::number(int(dialect.kind())) % u'|' % db.hostName() % u'|' % QString::number(db.port()) % u'|'
+        % db.databaseName();
+}
+
+} // namespace
+
 struct ContentStore::Private {
     ConfigDir configDir;
     PasswordProtector protector;
@@ -237,6 +248,8 @@ struct ContentStore::Private {
     std::optional<ContentQueries> queries;
     bool readOnly = false;
     bool damaged = false;
+    bool stories = false; // the table has the story column (schema step 5)
+    int storyWindowDays = kDefaultStoryWindowDays;
     QString lastError;
 
     Private(ConfigDir dir, PasswordProtector passwordProtector)
@@ -349,6 +362,11 @@ bool ContentStore::open()
                                                        : ContentQueries::ScopeLookup::PlainScan,
                        titleIndex ? ContentQueries::TitleLookup::TitleIndex : ContentQueries::TitleLookup::PlainScan);
     d->queries->setBetweenDeleteBatches([this] { checkpoint(kLongWriteLogLimit); });
+    {
+        QSqlQuery probe(*d->db);
+        d->stories = !d->readOnly && probe.exec(u"SELECT story FROM contents WHERE 1 = 0"_s);
+    }
+    d->storyWindowDays = readStoryWindowDays(d->configDir.globalFile());
     return true;
 }
 
@@ -408,6 +426,10 @@ InsertResult ContentStore::insert(const ContentRecord &record)
             qCWarning(lcStore) << "insert of" << record.url << "failed:" << why << "(further rows failing alike are not logged)";
     } else if (result == InsertResult::Stored) {
         insertFailures().clear();
+        // A row whose story is not recorded now is decided by the next insert's catch-up.
+        if (d->stories)
+            (void)StoryAssigner::forDatabase(storyDatabaseKey(*d->db, *d->dialect))
+                .assign(*d->db, *d->dialect, record.url, d->storyWindowDays);
     }
     return result;
 }

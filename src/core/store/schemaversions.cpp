@@ -71,6 +71,19 @@ const QList<SchemaStep> &stationSchemaSteps()
               "row_id BIGINT NOT NULL, sent_at NVARCHAR(32) NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
              {}});
 
+        // The story of each row: the id of the first row of the same story (a row that starts one
+        // holds its own id), decided at insert. Rows stored before stay NULL until filled beside
+        // the station's work.
+        list.append(SchemaStep{5, u"stories of reprints"_s,
+             {u"ALTER TABLE contents ADD COLUMN story INTEGER"_s,
+              u"CREATE INDEX IF NOT EXISTS contents_story ON contents (story, id)"_s},
+             {u"ALTER TABLE contents ADD COLUMN IF NOT EXISTS story BIGINT"_s,
+              u"CREATE INDEX IF NOT EXISTS contents_story ON contents (story, id)"_s},
+             {u"IF COL_LENGTH(N'contents', N'story') IS NULL ALTER TABLE contents ADD story BIGINT NULL"_s,
+              u"IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'contents_story') "
+              "CREATE INDEX contents_story ON contents (story, id)"_s},
+             {}});
+
         return list;
     }();
     return steps;

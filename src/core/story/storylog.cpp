@@ -1,0 +1,3 @@
+#include "storylog.h"
+
+Q_LOGGING_CATEGORY(lcStory, "tarvic.story", QtInfoMsg)
