@@ -54,6 +54,24 @@ private slots:
         QCOMPARE(storyOf(*st, u"http://b.test/2"_s), idOf(*st, u"http://b.test/2"_s));
     }
 
+    // The collector stores a page's rows in one transaction: those rows get their stories too.
+    void aPageOfRowsGetsItsStories_data() { addEngines(); }
+    void aPageOfRowsGetsItsStories()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QCOMPARE(store->insert(record(u"http://a.test/1"_s, u"国务院常务会议部署稳就业"_s, u"站{+}页"_s)), InsertResult::Stored);
+        const QList<InsertResult> results = store->insertPage({
+            record(u"http://b.test/1"_s, u"【转载】国务院常务会议部署稳就业_新浪新闻"_s, u"站{+}页"_s),
+            record(u"http://b.test/2"_s, u"上海市发布暴雨橙色预警"_s, u"站{+}页"_s),
+            record(u"http://b.test/3"_s, u"上海市发布暴雨橙色预警_网易新闻"_s, u"站{+}页"_s),
+        });
+        QCOMPARE(results, QList<InsertResult>(3, InsertResult::Stored));
+        QCOMPARE(storyOf(*st, u"http://b.test/1"_s), idOf(*st, u"http://a.test/1"_s));
+        QCOMPARE(storyOf(*st, u"http://b.test/2"_s), idOf(*st, u"http://b.test/2"_s));
+        QCOMPARE(storyOf(*st, u"http://b.test/3"_s), idOf(*st, u"http://b.test/2"_s));
+    }
+
     void onlyTheWindowCounts_data() { addEngines(); }
     void onlyTheWindowCounts()
     {

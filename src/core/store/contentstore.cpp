@@ -458,8 +458,20 @@ QList<InsertResult> ContentStore::insertPage(const QList<ContentRecord> &records
         if (insertFailures().isNew(why))
             qCWarning(lcStore) << "insert of" << records.at(i).url << "failed:" << why << "(further rows failing alike are not logged)";
     }
-    if (anyStored)
+    if (anyStored) {
         insertFailures().clear();
+        // The page's last stored row has its highest id: deciding it catches up on the rows stored
+        // before it, the page's others included, in one pass.
+        if (d->stories) {
+            for (qsizetype i = results.size() - 1; i >= 0; --i) {
+                if (results.at(i) != InsertResult::Stored)
+                    continue;
+                (void)StoryAssigner::forDatabase(storyDatabaseKey(*d->db, *d->dialect))
+                    .assign(*d->db, *d->dialect, records.at(i).url, d->storyWindowDays);
+                break;
+            }
+        }
+    }
     return results;
 }
 
