@@ -1,5 +1,7 @@
 #pragma once
 
+#include "httptransport.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,11 +9,11 @@
 
 namespace tarvic::docmaker {
 
-// Downloads a picture over HTTP or HTTPS as raw bytes with the station's page fetcher (its
-// time-outs, redirects, certificate checks and reasons), so a server that trickles a byte now and
-// then cannot hold a document program past the deadline. A body over maxBytes ends the download.
-// False with the fetcher's reason on failure.
+// Downloads a picture as raw bytes with the station's transport: HTTP or HTTPS only, redirects
+// followed (to http and https only), certificates verified, the station's proxy settings. A body
+// over maxBytes, or a download still running at the deadline, ends it. False with the reason, in
+// the page fetcher's words, on failure.
 bool downloadPicture(const QString &url, qint64 maxBytes, QByteArray *bytes, QString *error,
-                     std::chrono::milliseconds deadline = std::chrono::minutes(2));
+                     std::chrono::milliseconds deadline = FetchOptions().transferDeadline);
 
 } // namespace tarvic::docmaker

@@ -1,9 +1,11 @@
 #include "docxfixture.h"
 #include "documentcommands.h"
 #include "localhttpserver.h"
+#include "picturedownload.h"
 #include "wordpackage.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -115,7 +117,11 @@ class TestDocumentPrograms : public QObject {
     QString url(const char *path) const { return m_server->url(QString::fromLatin1(path)); }
 
 private slots:
-    void initTestCase() { xmlInitParser(); }
+    void initTestCase()
+    {
+        xmlInitParser();
+        initialiseNetworkLibrary();
+    }
 
     void init()
     {
@@ -344,6 +350,41 @@ private slots:
             }
         }
         QVERIFY(finished);
+    }
+
+    // Pictures come through the station's transport: its reasons, and its deadline for a server
+    // that trickles a byte now and then (which no stall rule ever ends).
+    void pictureDownload_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("error"); // empty: the picture arrives
+        QTest::newRow("picture") << u"/p/1.png"_s << QString();
+        QTest::newRow("address beyond ASCII") << u"/图片/1.png"_s << QString();
+        QTest::newRow("missing") << u"/p/none.png"_s << u"没有找到网页 [Not Found]"_s;
+        QTest::newRow("trickling") << u"/p/trickle.png"_s << u"接收数据超时 [Transfer Too Slow]"_s;
+    }
+    void pictureDownload()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, error);
+        const QByteArray png = makePng(30, 20);
+        LocalHttpServer pictures({
+            {"/p/1.png", page(png)},
+            // Browsers send such an address in UTF-8, whatever the page's code page.
+            {"/%E5%9B%BE%E7%89%87/1.png", page(png)},
+            {"/p/trickle.png", LocalHttpServer::TrickleMarker + page(png + QByteArray(1000, 'x'))},
+        });
+        QVERIFY(pictures.start());
+        QByteArray bytes;
+        QString reason;
+        QElapsedTimer clock;
+        clock.start();
+        const bool downloaded = downloadPicture(pictures.url(path), 10 * 1024 * 1024, &bytes, &reason,
+                                                std::chrono::milliseconds(1500));
+        QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(reason, error);
+        QCOMPARE(downloaded, error.isEmpty());
+        QCOMPARE(bytes, error.isEmpty() ? png : QByteArray());
     }
 
     void badCommandsAndArguments_data()
