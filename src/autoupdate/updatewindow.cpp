@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -20,6 +19,7 @@ UpdateWindow::UpdateWindow(QString programVersion, QString programPath, QString 
       m_sourceDir(std::move(sourceDir)), m_packages(std::move(packages))
 {
     setWindowTitle(u"在线升级"_s);
+    m_check.setMaxThreadCount(1);
     auto *layout = new QVBoxLayout(this);
     m_version = new QLabel(u"当前版本：%1"_s.arg(m_programVersion), this);
     m_version->setObjectName(u"version"_s);
@@ -55,12 +55,10 @@ void UpdateWindow::startCheck()
 {
     // apt-cache may take a while on a large package list; the window stays responsive.
     m_checking = true;
-    auto *worker = QThread::create([this] {
+    m_check.start([this] {
         const Decision decision = check(m_programVersion, m_programPath, m_sourceDir, *m_packages);
         QMetaObject::invokeMethod(this, [this, decision] { showDecision(decision); }, Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
 void UpdateWindow::showDecision(const Decision &decision)

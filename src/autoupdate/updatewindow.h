@@ -2,6 +2,7 @@
 
 #include "updatecheck.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include <memory>
@@ -48,6 +49,9 @@ private:
     QPushButton *m_upgrade = nullptr;
     bool m_checking = false;
     bool m_upgrading = false;
+    // The check's one thread. Declared last, so the window waits for a check still running
+    // before anything the check reads or reports to goes away.
+    QThreadPool m_check;
 };
 
 } // namespace tarvic::update

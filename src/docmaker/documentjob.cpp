@@ -14,7 +14,6 @@
 #include <QFileInfo>
 #include <QThreadPool>
 #include <QUrl>
-#include <QtConcurrent/QtConcurrentMap>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -163,10 +162,15 @@ JobResult runDocumentJob(DocumentProgram program, const QString &programDir, con
     if (addresses.isEmpty())
         return failed(JobStatus::BadCommandFile, u"命令文件中没有文章地址："_s + commandPath);
 
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, limits.parallelFetches));
-    const QList<ArticleMaterial> materials = QtConcurrent::blockingMapped<QList<ArticleMaterial>>(
-        &pool, addresses, [&](const QString &url) { return gather(url, pictures, limits); });
+    // Each article is one task; the list keeps the order of the command file whichever ends first.
+    QList<ArticleMaterial> materials(addresses.size());
+    {
+        QThreadPool pool;
+        pool.setMaxThreadCount(std::max(1, limits.parallelFetches));
+        for (qsizetype i = 0; i < addresses.size(); ++i)
+            pool.start([&, i] { materials[i] = gather(addresses.at(i), pictures, limits); });
+        pool.waitForDone();
+    }
 
     JobResult result;
     for (const ArticleMaterial &material : materials)

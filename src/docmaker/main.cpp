@@ -1,4 +1,5 @@
-// One source for the three document programs; TARVIC_DOCUMENT_PROGRAM says which this is.
+// One source for the three document programs; TARVIC_DOCUMENT_PROGRAM names the DocumentProgram
+// this one is.
 #include "documentjob.h"
 #include "runreport.h"
 
@@ -18,7 +19,7 @@ using namespace tarvic::docmaker;
 
 namespace {
 
-constexpr auto kProgram = DocumentProgram(TARVIC_DOCUMENT_PROGRAM);
+constexpr DocumentProgram kProgram = DocumentProgram::TARVIC_DOCUMENT_PROGRAM;
 
 void printHelp(const QString &name)
 {

@@ -21,7 +21,6 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTableWidget>
-#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -143,6 +142,8 @@ SendMailWindow::SendMailWindow(ConfigDir configDir, PasswordProtector protector,
     , m_log(new QListWidget(this))
     , m_pause(new QPushButton(this))
 {
+    m_push.setObjectName(u"mail-push"_s);
+    m_push.setMaxThreadCount(1);
     setWindowTitle(u"邮件实时PUSH"_s);
     setWindowFlag(Qt::WindowMinMaxButtonsHint);
     resize(760, 520);
@@ -204,12 +205,9 @@ SendMailWindow::SendMailWindow(ConfigDir configDir, PasswordProtector protector,
 
 SendMailWindow::~SendMailWindow()
 {
-    if (m_worker) {
-        // A push under way finishes its mail and its record: stopping it between the two would
-        // send that digest again.
-        m_worker->wait();
-        delete m_worker;
-    }
+    // A push under way finishes its mail and its record: stopping it between the two would
+    // send that digest again.
+    m_push.waitForDone();
 }
 
 MailPushSettings SendMailWindow::settings() const
@@ -255,20 +253,14 @@ void SendMailWindow::pushNow()
     m_timer->stop();
     m_running = true;
     showState();
-    m_worker = QThread::create([this] {
+    m_push.start([this] {
         const PushReport report = runMailPush(m_configDir, m_protector);
         emit pushFinished(report);
     });
-    m_worker->start();
 }
 
 void SendMailWindow::showPushed(const PushReport &report)
 {
-    if (m_worker) {
-        m_worker->wait();
-        delete m_worker;
-        m_worker = nullptr;
-    }
     m_running = false;
     m_log->insertItem(0, report.describe());
     while (m_log->count() > kLogLength)

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QThreadPool>
 
 class QCheckBox;
 class QComboBox;
@@ -92,7 +93,8 @@ private:
     QListWidget *m_log;
     QPushButton *m_pause;
     QSystemTrayIcon *m_tray = nullptr;
-    QThread *m_worker = nullptr;
+    // A pool of one: one push at a time, off the window's thread.
+    QThreadPool m_push;
 };
 
 } // namespace tarvic

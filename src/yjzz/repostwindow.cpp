@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 using namespace Qt::Literals::StringLiterals;
@@ -16,6 +15,7 @@ RepostWindow::RepostWindow(QString programDir, QWidget *parent)
     : QWidget(parent), m_programDir(std::move(programDir))
 {
     setWindowTitle(u"一键转载"_s);
+    m_job.setMaxThreadCount(1);
     setObjectName(u"repostWindow"_s);
     auto *layout = new QVBoxLayout(this);
     m_step = new QLabel(u"准备转载"_s, this);
@@ -41,7 +41,7 @@ RepostWindow::RepostWindow(QString programDir, QWidget *parent)
 
 void RepostWindow::start()
 {
-    auto *worker = QThread::create([this] {
+    m_job.start([this] {
         const Outcome outcome = run(m_programDir, [this](const QString &step, int percent) {
             QMetaObject::invokeMethod(this, [this, step, percent] { showStep(step, percent); },
                                       Qt::QueuedConnection);
@@ -49,8 +49,6 @@ void RepostWindow::start()
         QMetaObject::invokeMethod(this, [this, outcome] { showResult(outcome.exitCode, outcome.message); },
                                   Qt::QueuedConnection);
     });
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
 }
 
 void RepostWindow::showStep(const QString &step, int percent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QThreadPool>
 #include <QWidget>
 
 class QLabel;
@@ -32,6 +33,9 @@ private:
     QLabel *m_result = nullptr;
     QPushButton *m_close = nullptr;
     int m_exitCode = -1;
+    // The job's one thread. Declared last, so the window waits for a job still running before
+    // anything the job reports to goes away.
+    QThreadPool m_job;
 };
 
 } // namespace tarvic::repost

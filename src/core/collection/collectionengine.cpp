@@ -11,23 +11,17 @@
 #include "storewriter.h"
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <atomic>
-#include <list>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace tarvic {
 
 namespace {
 
-// A scan thread with the mark it sets when done, so finished ones can be joined and dropped.
-struct ScanThread {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-};
+// Scans by name are the operator's, a few at a time: more wait for a free thread.
+constexpr int kScanThreads = 4;
 
 } // namespace
 
@@ -38,11 +32,23 @@ struct CollectionEngine::Private {
           observer(crawlObserver), options(engineOptions),
           writer(std::make_unique<StoreWriter>(configDir, protector))
     {
+        workers.setObjectName(QStringLiteral("crawl-workers"));
+        // Each worker is one long task that takes job after job off the queue, so the pool never
+        // lets an idle thread expire while the engine runs.
+        workers.setMaxThreadCount(options.workerCount);
+        workers.setExpiryTimeout(-1);
+        scans.setObjectName(QStringLiteral("page-scans"));
+        scans.setMaxThreadCount(kScanThreads);
     }
 
     CrawlContext context(std::chrono::milliseconds pause)
     {
-        return CrawlContext{configDir, protector, observer, flags, pause, writer.get()};
+        return CrawlContext{.configDir = configDir,
+                            .protector = protector,
+                            .observer = observer,
+                            .flags = flags,
+                            .linkPause = pause,
+                            .writer = writer.get()};
     }
 
     void push(const CrawlJob &job)
@@ -64,7 +70,6 @@ struct CollectionEngine::Private {
     void jobEnded();
     void emptyWriteAheadLog();
     void checkIdle();
-    void joinFinishedScans();
 
     CollectionEngine *q;
     ConfigDir configDir;
@@ -79,13 +84,13 @@ struct CollectionEngine::Private {
     JobQueue queue;
     // Jobs queued or running; the engine is idle when it reaches 0.
     std::atomic<int> outstanding{0};
-    std::vector<std::thread> workers;
+    QThreadPool workers;
+    bool workersStarted = false;
 
     PageTable pageTable;
     QTimer schedulerTimer;
 
-    std::mutex scanMutex;
-    std::list<ScanThread> scans;
+    QThreadPool scans;
 };
 
 void CollectionEngine::Private::workerLoop()
@@ -133,19 +138,6 @@ void CollectionEngine::Private::checkIdle()
         Qt::QueuedConnection);
 }
 
-void CollectionEngine::Private::joinFinishedScans()
-{
-    std::lock_guard lock(scanMutex);
-    for (auto it = scans.begin(); it != scans.end();) {
-        if (it->done->load()) {
-            it->thread.join();
-            it = scans.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 CollectionEngine::CollectionEngine(ConfigDir configDir, PasswordProtector protector,
                                    CrawlObserver &observer, EngineOptions options, QObject *parent)
     : QObject(parent),
@@ -164,23 +156,18 @@ CollectionEngine::~CollectionEngine()
 {
     d->schedulerTimer.stop();
     stopWorkers();
-    for (std::thread &worker : d->workers)
-        worker.join();
-    {
-        std::lock_guard lock(d->scanMutex);
-        for (ScanThread &scan : d->scans)
-            scan.thread.join();
-    }
+    d->workers.waitForDone();
+    d->scans.waitForDone();
     d->writer.reset();
 }
 
 void CollectionEngine::startWorkers()
 {
-    if (!d->workers.empty() || d->flags.stopping())
+    if (d->workersStarted || d->flags.stopping())
         return;
-    d->workers.reserve(std::size_t(d->options.workerCount));
+    d->workersStarted = true;
     for (int i = 0; i < d->options.workerCount; ++i)
-        d->workers.emplace_back([this] { d->workerLoop(); });
+        d->workers.start([this] { d->workerLoop(); });
 }
 
 void CollectionEngine::stopWorkers()
@@ -261,23 +248,17 @@ bool CollectionEngine::scanPage(const QString &pageName)
     MonitorPage page;
     if (d->flags.stopping() || !findPageByName(d->configDir.taskFile(), pageName, page))
         return false;
-    d->joinFinishedScans();
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    std::lock_guard lock(d->scanMutex);
-    d->scans.push_back(ScanThread{std::thread([this, page, done] {
-                                      CrawlReport report;
-                                      report.pageName = page.name;
-                                      try {
-                                          report = scanPageJob(page, d->context(std::chrono::milliseconds(0)));
-                                      } catch (...) {
-                                      }
-                                      done->store(true);
-                                      QMetaObject::invokeMethod(
-                                          this,
-                                          [this, report] { emit scanFinished(report.pageName, report); },
-                                          Qt::QueuedConnection);
-                                  }),
-                                  done});
+    d->scans.start([this, page] {
+        CrawlReport report;
+        report.pageName = page.name;
+        try {
+            report = scanPageJob(page, d->context(std::chrono::milliseconds(0)));
+        } catch (...) {
+            // A scan that fails in any way still reports, with what it had.
+        }
+        QMetaObject::invokeMethod(
+            this, [this, report] { emit scanFinished(report.pageName, report); }, Qt::QueuedConnection);
+    });
     return true;
 }
 

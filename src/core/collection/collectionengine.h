@@ -62,8 +62,9 @@ public:
     // from the task file, every page queued; becameIdle() follows when the last job has ended.
     void runSinglePass();
 
-    // Collects the page of that name now on a thread of its own, without pauses, previewing
-    // every link. False when the task file has no such page.
+    // Collects the page of that name now, beside the periodic workers (on a small pool of its own,
+    // so a scan waits only for other scans), without pauses, previewing every link. False when
+    // the task file has no such page.
     bool scanPage(const QString &pageName);
 
     PageTable &pageTable();

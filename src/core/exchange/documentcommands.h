@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QObject>
 #include <QString>
 
 #include <optional>
@@ -9,7 +10,12 @@
 namespace tarvic {
 
 // The three document programs and the one-line command file each reads from the exchange folder.
+namespace documentprograms {
+Q_NAMESPACE
 enum class DocumentProgram { Export, Process, Append };
+Q_ENUM_NS(DocumentProgram)
+} // namespace documentprograms
+using documentprograms::DocumentProgram;
 
 // "out", "jiagong" or "zhuijia": the name the program is started by.
 QString documentProgramName(DocumentProgram program);

@@ -118,6 +118,8 @@ StoryFiller::StoryFiller(ConfigDir configDir, PasswordProtector protector, Progr
     , m_protector(std::move(protector))
     , m_report(std::move(report))
 {
+    m_pool.setObjectName(QStringLiteral("story-filler"));
+    m_pool.setMaxThreadCount(1);
 }
 
 StoryFiller::~StoryFiller()
@@ -127,10 +129,11 @@ StoryFiller::~StoryFiller()
 
 void StoryFiller::start()
 {
-    if (m_thread.joinable())
+    if (m_started)
         return;
+    m_started = true;
     m_stopping = false;
-    m_thread = std::thread([this] { run(); });
+    m_pool.start([this] { run(); });
 }
 
 void StoryFiller::stop()
@@ -140,8 +143,8 @@ void StoryFiller::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_pool.waitForDone();
+    m_started = false;
 }
 
 bool StoryFiller::pause(std::chrono::milliseconds length)

@@ -6,11 +6,11 @@
 #include "storyindex.h"
 
 #include <QSqlDatabase>
+#include <QThreadPool>
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace tarvic {
 
@@ -64,7 +64,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
-    std::thread m_thread;
+    bool m_started = false; // until stop(), also when the run has ended by itself
+    // A pool of one: the whole run is a single task, and stop() waits for it.
+    QThreadPool m_pool;
 };
 
 } // namespace tarvic

@@ -10,6 +10,8 @@ TitleIndexBuilder::TitleIndexBuilder(ConfigDir configDir, PasswordProtector prot
     , m_protector(std::move(protector))
     , m_report(std::move(report))
 {
+    m_pool.setObjectName(QStringLiteral("title-index-builder"));
+    m_pool.setMaxThreadCount(1);
 }
 
 TitleIndexBuilder::~TitleIndexBuilder()
@@ -27,10 +29,11 @@ void TitleIndexBuilder::setPauses(std::chrono::milliseconds betweenSteps, std::c
 
 void TitleIndexBuilder::start()
 {
-    if (m_thread.joinable())
+    if (m_started)
         return;
+    m_started = true;
     m_stopping = false;
-    m_thread = std::thread([this] { run(); });
+    m_pool.start([this] { run(); });
 }
 
 void TitleIndexBuilder::stop()
@@ -40,8 +43,8 @@ void TitleIndexBuilder::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_pool.waitForDone();
+    m_started = false;
 }
 
 bool TitleIndexBuilder::pause(std::chrono::milliseconds length)

@@ -10,11 +10,10 @@
 #include "userprompts.h"
 
 #include <QMenu>
-#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QThread>
+#include <QThreadPool>
 
 #include <type_traits>
 
@@ -24,6 +23,23 @@ namespace tarvic {
 namespace {
 
 constexpr qsizetype kCaptionBytes = 6;
+
+class ExtractionQueue : public QThreadPool {
+public:
+    ExtractionQueue()
+    {
+        setObjectName(QStringLiteral("text-extraction"));
+        setMaxThreadCount(1);
+    }
+};
+
+// The extractor's exchange files below the program directory are shared by every run in the
+// program, whichever frame asked: one run at a time, in the order the articles were opened.
+QThreadPool &extractionQueue()
+{
+    static ExtractionQueue queue;
+    return queue;
+}
 
 } // namespace
 
@@ -49,7 +65,6 @@ zhengwenframe::zhengwenframe(const StationServices &services, ArticleReposter *r
     , m_reposter(reposter)
     , m_documents(documents)
     , m_fetchTimeout(fetchTimeout)
-    , m_exchangeLock(std::make_shared<QMutex>())
 {
     setObjectName(u"zhengwenframe"_s);
     m_tabs = new QTabWidget(this);
@@ -97,7 +112,10 @@ void zhengwenframe::openArticle(const ArticleSelection &selection)
         emit broughtForward();
         return;
     }
-    ArticlePageActions actions{m_services.browser, m_reposter, m_documents, readShareSettings(m_services.configDir)};
+    ArticlePageActions actions{.browser = m_services.browser,
+                               .reposter = m_reposter,
+                               .documents = m_documents,
+                               .shares = readShareSettings(m_services.configDir)};
     auto *page = new Browser(selection, std::move(actions));
     const int index = m_tabs->addTab(page, articleTabCaption(selection.title));
     m_tabs->setTabToolTip(index, selection.title);
@@ -112,11 +130,7 @@ void zhengwenframe::startTextFetch(Browser *page)
     const ArticleTextExtraction extraction(m_services.configDir.programDir(), m_fetchTimeout);
     const ArticleSelection article = page->article();
     runBesideWindow(
-        this,
-        [extraction, article, lock = m_exchangeLock] {
-            QMutexLocker locker(lock.get());
-            return extraction.run(article.urls);
-        },
+        extractionQueue(), this, [extraction, article] { return extraction.run(article.urls); },
         [this, article, target = QPointer<Browser>(page)](const ArticleTextResult &result) {
             if (target)
                 target->showText(result.ok ? result.text : u"正文提取失败：%1"_s.arg(result.failure));
@@ -127,8 +141,11 @@ void zhengwenframe::startTextFetch(Browser *page)
                 return;
             // A page closed meanwhile was still viewed.
             m_services.articles->insertArticleText(
-                {article.urls, article.title, result.text, oledate::format(QDateTime::currentDateTime()),
-                 article.editor},
+                ArticleText{.url = article.urls,
+                            .title = article.title,
+                            .text = result.text,
+                            .time = oledate::format(QDateTime::currentDateTime()),
+                            .editor = article.editor},
                 this, [url = article.urls](bool stored) {
                     if (!stored)
                         qCWarning(lcGui) << "the text of" << url << "was not stored";

@@ -10,7 +10,6 @@
 #include <memory>
 
 class QMenu;
-class QMutex;
 class QPushButton;
 class QTabWidget;
 
@@ -67,8 +66,6 @@ private:
     ArticleReposter *m_reposter;
     DocumentDialogs *m_documents;
     std::chrono::milliseconds m_fetchTimeout;
-    // The exchange files are shared by every run of the extractor: one run at a time.
-    std::shared_ptr<QMutex> m_exchangeLock;
     int m_fetchesRunning = 0;
 
     QTabWidget *m_tabs = nullptr; // 1068

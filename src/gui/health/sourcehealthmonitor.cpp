@@ -1,14 +1,15 @@
 #include "sourcehealthmonitor.h"
 
+#include "besidewindow.h"
 #include "collectionengine.h"
 #include "cxtreectrl.h"
 #include "guilog.h"
 #include "healthtreemarks.h"
 #include "sourcehealthwindow.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
-#include <QThreadPool>
+
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -60,18 +61,15 @@ void SourceHealthMonitor::refresh()
     }
     m_reading = true;
     // The database may be a slow server: the window never waits for it.
-    QThreadPool::globalInstance()->start([guard = QPointer<SourceHealthMonitor>(this), configDir = m_parts.configDir,
-                                          protector = m_parts.protector] {
-        QString failure;
-        auto rows = readHealthReport(configDir, protector, QDateTime::currentDateTimeUtc(), &failure);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, rows = std::move(rows), failure] {
-                if (guard)
-                    guard->showReading(rows, failure);
-            },
-            Qt::QueuedConnection);
-    });
+    using Reading = std::pair<std::optional<QList<HealthReportRow>>, QString>;
+    runBesideWindow(
+        this,
+        [configDir = m_parts.configDir, protector = m_parts.protector] {
+            Reading reading;
+            reading.first = readHealthReport(configDir, protector, QDateTime::currentDateTimeUtc(), &reading.second);
+            return reading;
+        },
+        [this](Reading reading) { showReading(std::move(reading.first), reading.second); });
 }
 
 void SourceHealthMonitor::showReading(std::optional<QList<HealthReportRow>> rows, const QString &failure)
