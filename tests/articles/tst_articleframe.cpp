@@ -365,10 +365,10 @@ private slots:
         // Opened while the live preview is shown; closing the last page still goes to the search results.
         window.articleCommands().viewer->openArticle(article(u"http://a.cn/1"_s));
         QCOMPARE(tabs->currentIndex(), 2);
-        QCOMPARE(window.state().activeResultPage, 3);
+        QCOMPARE(window.state().activeResultPage, ResultPage::ArticleText);
         window.textFrame()->closeCurrentPage();
         QCOMPARE(tabs->currentIndex(), 1);
-        QCOMPARE(window.state().activeResultPage, 2);
+        QCOMPARE(window.state().activeResultPage, ResultPage::SearchResults);
         QTRY_VERIFY_WITH_TIMEOUT(!window.textFrame()->isFetchingText(), 10000);
         window.shutdown();
     }

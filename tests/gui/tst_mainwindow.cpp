@@ -408,7 +408,7 @@ private slots:
 
         // With the search results shown, 全部已读 leaves the preview alone.
         control<QTabWidget>(*window, "1074")->setCurrentIndex(1);
-        QCOMPARE(window->state().activeResultPage, 2);
+        QCOMPARE(window->state().activeResultPage, ResultPage::SearchResults);
         control<QCheckBox>(*window, "1050")->click();
         QCOMPARE(preview->model().text(0, ResultListModel::ReadMark), QString());
         control<QTabWidget>(*window, "1074")->setCurrentIndex(0);

@@ -191,7 +191,7 @@ private slots:
         if (query.kind == ArticleQuery::Kind::Recent)
             QCOMPARE(query.days, days);
         QCOMPARE(window->findChild<QTabWidget *>(u"1074"_s)->currentIndex(), 1);
-        QCOMPARE(window->state().activeResultPage, 2);
+        QCOMPARE(window->state().activeResultPage, ResultPage::SearchResults);
         QCOMPARE(urlsOf(*window->searchPage()), (QStringList{u"http://n/1"_s, u"http://n/2"_s, u"http://n/3"_s}));
     }
 
@@ -460,7 +460,7 @@ private slots:
         QCOMPARE(m_features.opened.first().title, u"标题http://n/2"_s);
         QCOMPARE(m_features.opened.first().editor, u"责任编辑：甲"_s);
         QCOMPARE(readStates(page), (QList<bool>{false, true}));
-        QCOMPARE(window->state().activeResultPage, 3);
+        QCOMPARE(window->state().activeResultPage, ResultPage::ArticleText);
 
         control<QToolButton>(*window, u"1042"_s)->click();
         control<QToolButton>(*window, u"1043"_s)->click();
@@ -477,7 +477,7 @@ private slots:
         highlight(preview, 1);
         auto *tabs = window->findChild<QTabWidget *>(u"1074"_s);
         tabs->setCurrentIndex(2);
-        QCOMPARE(window->state().activeResultPage, 1);
+        QCOMPARE(window->state().activeResultPage, ResultPage::LivePreview);
         control<QToolButton>(*window, u"1042"_s)->click();
         control<QToolButton>(*window, u"1043"_s)->click();
         QCOMPARE(m_features.dialogs.size(), 1);

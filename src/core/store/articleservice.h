@@ -60,7 +60,12 @@ struct DatabaseStatus {
     QString reason; // why it is not ok, or why it is read-only
 };
 
+namespace articledeletion {
+Q_NAMESPACE
 enum class ArticleDeletion { Unread, Read, All };
+Q_ENUM_NS(ArticleDeletion)
+} // namespace articledeletion
+using articledeletion::ArticleDeletion;
 
 // One viewing of an article's text, as the text frame stores it.
 struct ArticleText {
@@ -121,7 +126,8 @@ class ArticleService : public QObject {
 public:
     // The backend is made on the service's thread at the first request.
     explicit ArticleService(BackendFactory makeBackend, QObject *parent = nullptr);
-    // Requests not yet started are dropped; the one running is awaited.
+    // The one running is awaited; those not started are not run, and a context that still lives
+    // is answered with an empty result.
     ~ArticleService() override;
 
     static BackendFactory storeBackend(ConfigDir configDir, PasswordProtector protector);

@@ -6,6 +6,7 @@
 #include "configdir.h"
 #include "passwordprotector.h"
 
+#include <QObject>
 #include <QString>
 
 namespace tarvic {
@@ -35,12 +36,19 @@ struct StationServices {
     bool buildTitleIndex = false;
 };
 
-// State that several parts of the window share (the original kept it process-wide).
+namespace resultpages {
+Q_NAMESPACE
+// The page of the result panel brought forward last; None until one is.
+enum class ResultPage { None, LivePreview, SearchResults, ArticleText };
+Q_ENUM_NS(ResultPage)
+} // namespace resultpages
+using resultpages::ResultPage;
+
+// State that several parts of the window share.
 struct StationState {
     // Stored name of the tree item the last tree command acted on.
     QString currentTaskName;
-    // 1 live preview page, 2 search results page, 3 article text page brought forward.
-    int activeResultPage = 0;
+    ResultPage activeResultPage = ResultPage::None;
 };
 
 } // namespace tarvic

@@ -405,7 +405,7 @@ void CvornDlg::setArticleCommands(const ArticleCommands &commands)
 void CvornDlg::bringTextPageForward()
 {
     selectResultTab(2);
-    m_state.activeResultPage = 3;
+    m_state.activeResultPage = ResultPage::ArticleText;
 }
 
 void CvornDlg::buildRunAndStatus()
@@ -830,14 +830,14 @@ void CvornDlg::tabShown(int index)
 {
     // The text page by its tab leaves the read marks and the tool buttons on the list shown before.
     if (index == 0)
-        m_state.activeResultPage = 1;
+        m_state.activeResultPage = ResultPage::LivePreview;
     else if (index == 1)
-        m_state.activeResultPage = 2;
+        m_state.activeResultPage = ResultPage::SearchResults;
 }
 
 ResultListPage *CvornDlg::activeListPage() const
 {
-    if (m_state.activeResultPage == 1)
+    if (m_state.activeResultPage == ResultPage::LivePreview)
         return m_previewPage;
     return m_searchPage;
 }

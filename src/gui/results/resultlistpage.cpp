@@ -194,7 +194,7 @@ ArticleSelection ResultListPage::articleAt(int row) const
     if (row < 0 || row >= m_model.rowCount())
         return {};
     const ArticleRow &article = m_model.row(row);
-    return ArticleSelection{article.url, article.title, article.editor};
+    return ArticleSelection{.urls = article.url, .title = article.title, .editor = article.editor};
 }
 
 ArticleRows ResultListPage::tickedArticles() const

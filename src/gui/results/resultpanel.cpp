@@ -81,13 +81,15 @@ void ResultPanel::showCounts(const QPersistentModelIndex &place, const QString &
 ResultListPage *ResultPanel::pageInUse() const
 {
     switch (m_state.activeResultPage) {
-    case 1:
+    case ResultPage::LivePreview:
         return &m_previewPage;
-    case 2:
+    case ResultPage::SearchResults:
         return &m_searchPage;
-    default:
-        return nullptr;
+    case ResultPage::None:
+    case ResultPage::ArticleText:
+        break;
     }
+    return nullptr;
 }
 
 QString ResultPanel::selectedUrlInUse() const
@@ -100,7 +102,8 @@ void ResultPanel::exportSelected()
 {
     const QString url = selectedUrlInUse();
     if (!url.isEmpty() && commands.documents)
-        commands.documents->run(DocumentDialogs::Kind::Export, ArticleSelection{url, {}, {}}, m_searchPage.window());
+        commands.documents->run(DocumentDialogs::Kind::Export,
+                                ArticleSelection{.urls = url, .title = {}, .editor = {}}, m_searchPage.window());
 }
 
 void ResultPanel::repostSelected()
@@ -117,7 +120,7 @@ void ResultPanel::deleteArticles(ArticleDeletion which)
     // The lists, labels and counters keep what they show until the next search, listing or tick.
     m_articles.deleteArticles(which, this, [which](bool done) {
         if (!done)
-            qCWarning(lcGui) << "data-management delete" << int(which) << "failed: the database did not answer";
+            qCWarning(lcGui) << "data-management delete" << which << "failed: the database did not answer";
     });
 }
 
