@@ -208,8 +208,8 @@ void scanDocument(const QString &text, const LinkBase &base, const FilterInput &
     const QByteArray utf8 = text.toUtf8();
     forEachAnchor(utf8, [&](const QString &anchorTitle, const QString &href) {
         QString address = href;
-        // The original document object reported relative addresses behind these prefixes, and
-        // two notice pages of one site were removed from every address.
+        // Relative addresses read through a document object come behind these prefixes, and
+        // two notice pages of one site are removed from every address.
         address.remove(u"about:blank"_s);
         address.remove(u"about:"_s);
         address.remove(u"gongao100812.htm"_s);

@@ -92,8 +92,8 @@ QByteArray exportCommandBytes(const ExportCommand &command)
 
 QByteArray appendCommandBytes(const AppendCommand &command)
 {
-    // The flags stand before their markers here, unlike in the export command: the append
-    // program has always read it that way.
+    // Laid out like the export command, each value after its marker; the source document to
+    // extend takes the template's place.
     const QString text = u"{url}" + command.urls + u"{template}" + command.sourceDocument
         + u"{pic}" + flag(command.pictures) + u"{summary}" + flag(command.summary) + u"{end}";
     return gbk::encode(text);

@@ -91,8 +91,9 @@ bool ContentQueries::execute(const QString &statement, const QVariantList &value
 
 QString ContentQueries::storedTime(const ContentRecord &record, QString &why)
 {
-    // The text form "%y-%m-%d %H:%M:%S" is read here, as the original server read it, and stored
-    // as a date-time; a time that cannot be read is refused as the server refused it.
+    // The text form "%y-%m-%d %H:%M:%S" is read here and stored as a date-time; a time that
+    // cannot be read refuses the row rather than storing it at day zero, where no search by date
+    // would find it.
     const double when = oledate::parse(record.thetime);
     if (when == oledate::kDayZero) {
         why = u"the time \""_s + record.thetime + u"\" cannot be read"_s;

@@ -36,13 +36,13 @@ enum class InsertResult { Stored, Duplicate, Failed };
 
 inline constexpr QStringView kScopeAll = u"所有监控页面";
 inline constexpr QStringView kScopeAllUnread = u"查看全部未读记录";
-inline constexpr QStringView kReadMark = u"√已读";
 
 class SqlDialect;
 
-// The station's access to its database. Short-lived: a user creates one, opens it, runs one or a
-// few operations and drops it. Every store has its own connection, usable on the thread that
-// opened it only. Operations never raise and never show anything: a failure gives false, 0 or
+// The station's access to its database. Most users create one, open it, run one or a few
+// operations and drop it; the long-lived services (the article service, the store writer, the
+// title index builder and the story filler) keep theirs open across many. Every store has its own
+// connection, usable on the thread that opened it only. Operations never raise and never show anything: a failure gives false, 0 or
 // the rows read so far.
 class ContentStore {
 public:

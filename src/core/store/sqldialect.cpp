@@ -7,6 +7,10 @@ namespace {
 
 QString number(int value) { return QString::number(value); }
 
+// The key of the schema steps' advisory lock: one name space for every program on a PostgreSQL
+// server, so the number is the station's own (no other lock of the station uses it).
+constexpr int kSchemaUpgradeLock = 7270010;
+
 class SqliteDialect final : public SqlDialect {
 public:
     Kind kind() const override { return Kind::Sqlite; }
@@ -109,8 +113,11 @@ public:
     {
         return u"CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)"_s;
     }
-    // Held to the end of the transaction; the key is the station's own.
-    QStringList upgradeLock() const override { return {u"SELECT pg_advisory_xact_lock(7270010)"_s}; }
+    // Held to the end of the transaction.
+    QStringList upgradeLock() const override
+    {
+        return {u"SELECT pg_advisory_xact_lock("_s + number(kSchemaUpgradeLock) + u")"_s};
+    }
 };
 
 // Not reachable from the machines this is built on: checked by review against the documented

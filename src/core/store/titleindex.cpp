@@ -14,6 +14,16 @@ namespace {
 
 const QString kSection = u"titleindex"_s;
 
+// Titles longer than this reach past the schema's pair positions (title_gram_positions) and are
+// looked at through the partial index contents_long_titles, whose condition has the same number.
+// It stays a literal in the statement: SQLite uses a partial index only for the very condition.
+constexpr int kLongTitleLength = 4097;
+
+// Advisory locks are one name space for every program on a PostgreSQL server: a class number of
+// the station's own and, in it, the title index build.
+constexpr int kStationLockClass = 7104;
+constexpr int kTitleIndexBuildLock = 17;
+
 bool runStatements(QSqlDatabase &db, const QStringList &statements)
 {
     for (const QString &statement : statements) {
@@ -108,7 +118,8 @@ public:
                     % u") UNION ALL SELECT id FROM (SELECT c.id AS id FROM title_index_pending AS p "
                       u"CROSS JOIN contents AS c ON c.id = p.id WHERE "_s
                     % like % u" ORDER BY p.id DESC LIMIT "_s % limitText
-                    % u") UNION ALL SELECT id FROM (SELECT c.id AS id FROM contents AS c WHERE length(c.title) > 4097 AND "_s
+                    % u") UNION ALL SELECT id FROM (SELECT c.id AS id FROM contents AS c WHERE length(c.title) > "_s
+                    % QString::number(kLongTitleLength) % u" AND "_s
                     % like % u" ORDER BY c.id DESC LIMIT "_s % limitText % u")) ORDER BY id DESC LIMIT "_s
                     % limitText;
         const QString value = m_dialect.likeValue(word);
@@ -346,7 +357,7 @@ public:
         }
         // One builder at a time over all the stations on this database; another one holding the
         // lock is left to finish.
-        if (firstValue(db, u"SELECT pg_try_advisory_lock(7104, 17)"_s).toBool() == false) {
+        if (firstValue(db, u"SELECT pg_try_advisory_lock(?, ?)"_s, {kStationLockClass, kTitleIndexBuildLock}).toBool() == false) {
             progress.failed = true;
             return progress;
         }
@@ -355,7 +366,11 @@ public:
         bool built = isComplete(db)
             || (runStatements(db, {u"DROP INDEX CONCURRENTLY IF EXISTS contents_title_bigrams"_s})
                 && runStatements(db, {createIndex(true)}));
-        QSqlQuery(db).exec(u"SELECT pg_advisory_unlock(7104, 17)"_s);
+        QSqlQuery unlock(db);
+        unlock.prepare(u"SELECT pg_advisory_unlock(?, ?)"_s);
+        unlock.addBindValue(kStationLockClass);
+        unlock.addBindValue(kTitleIndexBuildLock);
+        unlock.exec();
         built = built && isComplete(db);
         progress.complete = built;
         progress.failed = !built;
