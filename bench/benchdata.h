@@ -112,16 +112,60 @@ inline void exec(QSqlDatabase &db, const QString &statement)
         qFatal("%s: %s", qPrintable(statement), qPrintable(query.lastError().text()));
 }
 
+// The rows of the large-database benchmarks, one after another: row r is the same whichever way
+// the rows reach the database.
+class RowMaker {
+public:
+    struct Row {
+        QString url;
+        QString title;
+        QString befrom;
+        QString thetime; // yyyy-MM-dd HH:mm:ss
+        QString taskname;
+        int becollect = 0;
+        QString topclass;
+    };
+
+    // `from` is the first row made; `total` the rows the database holds once filled.
+    RowMaker(qint64 from, qint64 total)
+        : m_random(20240513 + quint32(from))
+        , m_titles(quint32(from) + 1)
+        , m_start(oledate::now().addDays(-365))
+        , m_secondsPerRow(365.0 * 86400.0 / double(total))
+    {
+    }
+
+    // Rows are made in order: r is one more than the last call's.
+    Row row(qint64 r)
+    {
+        Row row;
+        const int page = int(m_random.bounded(kPages));
+        row.url = u"http://www.site%1.cn/news/2024/%2.html"_s.arg(page).arg(r);
+        row.title = m_titles.title(r);
+        row.befrom = u"www.site%1.cn"_s.arg(page);
+        row.thetime = m_start.addSecs(qint64(double(r) * m_secondsPerRow)).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+        row.taskname = pageName(page);
+        row.becollect = m_random.bounded(3) == 0 ? 1 : 0;
+        row.topclass = topclassOf(page);
+        return row;
+    }
+
+    static inline const QString kEditor = u"值班编辑"_s;
+
+private:
+    QRandomGenerator m_random;
+    TitleMaker m_titles;
+    QDateTime m_start;
+    double m_secondsPerRow;
+};
+
 // The bulk path: many rows per prepared statement, one transaction per batch, the tables as an
 // older station made them (no title index: the station adds and builds it on first open).
 inline void fill(QSqlDatabase &db, const SqlDialect &dialect, qint64 from, qint64 rows)
 {
     constexpr int kRowsPerStatement = 250;
     constexpr qint64 kBatch = 50000;
-    QRandomGenerator random(20240513 + quint32(from));
-    TitleMaker titles(quint32(from) + 1);
-    const QDateTime start = oledate::now().addDays(-365);
-    const double secondsPerRow = 365.0 * 86400.0 / double(from + rows);
+    RowMaker maker(from, from + rows);
     QStringList placeholders;
     for (int i = 0; i < kRowsPerStatement; ++i)
         placeholders.append(u"(?, ?, ?, 5, "_s + dialect.timeParameter() + u", ?, 0, ?, ?, ?)"_s);
@@ -137,15 +181,15 @@ inline void fill(QSqlDatabase &db, const SqlDialect &dialect, qint64 from, qint6
         const qint64 batchEnd = std::min(end, k + kBatch);
         for (; k + kRowsPerStatement <= batchEnd; k += kRowsPerStatement) {
             for (qint64 r = k; r < k + kRowsPerStatement; ++r) {
-                const int page = int(random.bounded(kPages));
-                insert.addBindValue(u"http://www.site%1.cn/news/2024/%2.html"_s.arg(page).arg(r));
-                insert.addBindValue(titles.title(r));
-                insert.addBindValue(u"www.site%1.cn"_s.arg(page));
-                insert.addBindValue(start.addSecs(qint64(double(r) * secondsPerRow)).toString(u"yyyy-MM-dd HH:mm:ss"_s));
-                insert.addBindValue(pageName(page));
-                insert.addBindValue(random.bounded(3) == 0 ? 1 : 0);
-                insert.addBindValue(topclassOf(page));
-                insert.addBindValue(u"值班编辑"_s);
+                const RowMaker::Row row = maker.row(r);
+                insert.addBindValue(row.url);
+                insert.addBindValue(row.title);
+                insert.addBindValue(row.befrom);
+                insert.addBindValue(row.thetime);
+                insert.addBindValue(row.taskname);
+                insert.addBindValue(row.becollect);
+                insert.addBindValue(row.topclass);
+                insert.addBindValue(RowMaker::kEditor);
             }
             if (!insert.exec())
                 qFatal("fill failed: %s", qPrintable(insert.lastError().text()));

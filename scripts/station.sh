@@ -20,7 +20,9 @@ PACKAGES=(
     libxlsxwriter-dev
 )
 TEST_PACKAGES=(postgresql xvfb xauth openssl x11-utils python3 systemd python3-docx lintian
-    python3-aiosmtpd)
+    python3-aiosmtpd
+    # bench_store fills PostgreSQL through libpq's COPY
+    libpq-dev)
 
 install_packages() {
     local missing=()

@@ -2,10 +2,12 @@
 // data, the building of the title index for a database filled before it, and the rate of
 // single-row inserts as the crawl jobs make them (with the title index, then without it).
 //
-//   bench_store [--rows N] [--dir DIR] [--pgsql "host=... port=... dbname=... user=... password=..."] [--fill-only]
+//   bench_store [--rows N] [--dir DIR] [--pgsql "host=... port=... dbname=... user=... password=..."] [--fill-only | --search-only] [--explain]
 // DIR keeps the program directory (and its filled embedded database) for the next run; without it
 // a temporary one is used and removed. With --pgsql the PostgreSQL database named there is
-// emptied and filled instead of the embedded one.
+// emptied and filled (through COPY) instead of the embedded one; one already holding N rows is
+// used as it is. --search-only times the title searches alone (and leaves the database as it
+// is); --explain prints the server's plan of each title search (PostgreSQL).
 
 #include "appsettings.h"
 #include "benchdata.h"
@@ -14,9 +16,12 @@
 #include "contentstore.h"
 #include "oledate.h"
 #include "passwordprotector.h"
+#include "pgcopy.h"
 #include "schema.h"
 #include "settingsfile.h"
 #include "sqldialect.h"
+#include "boundstatement.h"
+#include "titleindex.h"
 #include "titleindexbuilder.h"
 
 #include <QCoreApplication>
@@ -90,6 +95,8 @@ int main(int argc, char **argv)
     QString pgsql;
     const QStringList args = app.arguments();
     const bool fillOnly = args.contains(u"--fill-only"_s);
+    const bool searchOnly = args.contains(u"--search-only"_s);
+    const bool explain = args.contains(u"--explain"_s);
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == u"--rows")
             rows = args[i + 1].toLongLong();
@@ -136,16 +143,30 @@ int main(int argc, char **argv)
         exec(db, u"PRAGMA cache_size=-1000000"_s);
     } else {
         exec(db, u"SET client_min_messages = warning"_s);
-        if (rowCount(db) != rows) { // a database of another size is filled anew
+        // A database of another size is filled anew; the rows the insert phases below add do not
+        // count, so a database of this size is used again.
+        QSqlQuery filled(db);
+        const qint64 filledRows = filled.exec(u"SELECT count(*) FROM contents WHERE url NOT LIKE 'http://insert.example.cn/%'"_s)
+                && filled.next()
+            ? filled.value(0).toLongLong()
+            : -1;
+        filled.finish();
+        if (filledRows != rows) {
             exec(db, u"DROP TABLE IF EXISTS contents, contents1, topclass_counts CASCADE"_s);
             exec(db, u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
             exec(db, u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
         }
     }
-    createBareTables(db, *dialect);
-    const qint64 present = rowCount(db);
-    if (present < rows)
-        fill(db, *dialect, present, rows - present);
+    if (kind == SqlDialect::Kind::Sqlite) {
+        createBareTables(db, *dialect);
+        const qint64 present = rowCount(db);
+        if (present < rows)
+            fill(db, *dialect, present, rows - present);
+    } else {
+        const qint64 present = std::max<qint64>(rowCount(db), 0);
+        if (present < rows)
+            fillByCopy(db, *dialect, pgsql, present, rows - present);
+    }
     if (fillOnly)
         return 0;
     if (kind == SqlDialect::Kind::Pgsql)
@@ -204,7 +225,7 @@ int main(int argc, char **argv)
             std::printf("%-34s %-9s %6lld %10.3f %13.3f\n", name, qPrintable(argument), static_cast<long long>(found),
                         fast, slow);
         };
-        for (const Operation &operation : operations) {
+        for (const Operation &operation : searchOnly ? QList<Operation>{} : operations) {
             for (const auto &[scopeName, scope] : scopes) {
                 // The same answer both ways, or the timing means nothing.
                 const int answer = operation.viaStore(scope);
@@ -215,6 +236,7 @@ int main(int argc, char **argv)
                 show(operation.name, QString::fromLatin1(scopeName), answer, fast, slow);
             }
         }
+        if (!searchOnly) {
         const QString unreadScope = kScopeAllUnread.toString();
         show("CountArticles", u"unread"_s, store.countArticles(unreadScope),
              medianMs(11, [&] { store.countArticles(unreadScope); }),
@@ -237,12 +259,15 @@ int main(int argc, char **argv)
              medianMs(11, [&] { store.markRead(u"http://www.site1.cn/news/2024/12345.html"_s); }),
              medianMs(1, [&] { plain.markRead(u"http://www.site1.cn/news/2024/12345.html"_s); }));
 
+        }
+
         TitleMaker vocabulary(1);
         const QList<std::pair<const char *, QString>> words = {
             {"common 2-char word (rank 1)", vocabulary.word(0)},
             {"common 3-char word (rank 10)", vocabulary.word(9)},
             {"common 4-char word, 5 %", u"政务公开"_s},
             {"common mixed word, 1 %", u"GDP增长"_s},
+            {"middle 3-char word (rank 100)", vocabulary.word(99)},
             {"less common word (rank 2000)", vocabulary.word(1999)},
             {"rare 3-char word (rank 29000)", vocabulary.word(28999)},
             {"rare 2-char word, 1 in 10^6", u"鲲鹏"_s},
@@ -256,13 +281,33 @@ int main(int argc, char **argv)
             ArticleRows indexed;
             ArticleRows scanned;
             store.searchTitles(word, indexed);
+            QElapsedTimer plainTimer;
+            plainTimer.start();
             plain.searchTitles(word, scanned);
+            const double plainOnce = double(plainTimer.nsecsElapsed()) / 1e6;
             if (urlsOf(indexed) != urlsOf(scanned))
                 qFatal("SearchTitles %s: the store and the plain statement disagree", name);
+            // Alone, the plain statement is timed once: a scan of ten million titles takes long.
             show(name, word.left(8), indexed.size(), medianMs(11, [&] { ArticleRows r; store.searchTitles(word, r); }),
-                 medianMs(1, [&] { ArticleRows r; plain.searchTitles(word, r); }));
+                 searchOnly ? plainOnce : medianMs(1, [&] { ArticleRows r; plain.searchTitles(word, r); }));
+        }
+        if (explain) {
+            // The server's plan of each search as the store runs it.
+            const auto index = TitleIndex::create(*dialect);
+            for (const auto &[name, word] : words) {
+                QString statement;
+                QVariantList values;
+                if (!TitleIndex::canServe(word)
+                    || !index->searchStatement(db, word, articleRowColumns(*dialect), ContentQueries::kSearchRowLimit,
+                                               statement, values))
+                    continue;
+                std::printf("\nplan of %s:\n%s", name, qPrintable(explainAnalyze(pgsql, statement, values)));
+            }
         }
     }
+
+    if (searchOnly)
+        return 0;
 
     // The crawl job: a new store per page, one insert per link.
     constexpr int kInsertPages = 200;

@@ -47,6 +47,9 @@ const QStringList &trickyTitles()
         u""_s,
         u"𠀀𠀁古字"_s,                   // characters beyond the basic plane
         u"ÄRGER über Straße"_s,          // non-ASCII Latin letters: LIKE folds ASCII case only
+        u"gdp增长放缓"_s,                // the Latin part of a mixed word in another case
+        u"ＧＤＰ增长"_s,                  // full-width letters: a case of their own
+        u"ẞTRASSE北京"_s,                 // a capital that folds to ß
         u"x"_s.repeated(4200) + u"长标题末尾"_s, // longer than the pairs reach
     };
     return titles;
@@ -57,7 +60,7 @@ const QStringList &searchWords()
 {
     static const QStringList words = {
         u"要闻"_s, u"今日"_s, u"闻今"_s, u"政务公开"_s, u"政务 公开"_s, u"闻：政"_s, u"：政务"_s,
-        u"北京城"_s, u"news"_s, u"NEWS"_s, u"News 北"_s, u"2024"_s, u"5.2%"_s, u"50%倍"_s, u"a_b"_s, u"GDP增长"_s,
+        u"北京城"_s, u"news"_s, u"NEWS"_s, u"News 北"_s, u"2024"_s, u"5.2%"_s, u"50%倍"_s, u"a_b"_s, u"GDP增长"_s, u"Gdp增长放缓"_s, u"ｇｄｐ增长"_s, u"ßtrasse北京"_s,
         u"O'Brien"_s, u"单"_s, u"日"_s, u"𠀀𠀁"_s, u"𠀁古"_s, u"ärger"_s, u"ÄRGER"_s, u"über"_s,
         u"长标题末尾"_s, u"xx长标"_s, u"不存在的词"_s, u"今日要闻：政务公开"_s, u"今日要闻：政务公开！"_s,
     };

@@ -6,6 +6,9 @@
 
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -58,6 +61,18 @@ QVariant firstValue(QSqlDatabase &db, const QString &statement, const QVariantLi
         return {};
     }
     return query.value(0);
+}
+
+// The first row, or an empty record when the statement failed (logged) or gave none.
+QSqlRecord firstRow(QSqlDatabase &db, const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query(db);
+    if (!prepared(query, statement, values) || !query.next()) {
+        qCWarning(lcStore) << "title index statement failed:"
+                           << (query.lastError().isValid() ? query.lastError().text() : u"no row"_s);
+        return {};
+    }
+    return query.record();
 }
 
 // A statement without rows; false with its reason.
@@ -325,24 +340,96 @@ public:
             .isValid();
     }
 
-    bool searchStatement(QSqlDatabase &, const QString &word, const QString &columns, int limit,
+    bool searchStatement(QSqlDatabase &db, const QString &word, const QString &columns, int limit,
                          QString &statement, QVariantList &values) const override
     {
-        // A common word fills the 300 from the newest rows at once, where the index would first
-        // fetch and sort all its matches; only when the newest rows hold fewer does the index
-        // look further. Either way the rows are the newest matches.
+        // Two ways to the newest matches. Reading the newest rows until `limit` of them match
+        // costs about limit / share rows, whatever the size of the table; the index fetches
+        // every match (share × rows) and sorts them. How often the word occurs among the newest
+        // rows decides; either way the rows are those of the plain statement.
+        // On the newest rows a plain byte search for the word's longest run of characters
+        // without case turns most titles away before the costlier ILIKE (which folds every
+        // title it reads); a title ILIKE takes holds that run unchanged, so no row is lost.
         const QString like = m_dialect.like(u"title", SqlDialect::Match::Contains);
+        const QString run = caselessRun(word);
+        // CASE keeps the order: the planner would put the ILIKE first, as it looks cheaper.
+        const QString recentTest = run.isEmpty()
+            ? like
+            : u"CASE WHEN strpos(title, CAST(? AS text)) > 0 THEN "_s % like % u" ELSE false END"_s;
+        QVariantList recentValues;
+        if (!run.isEmpty())
+            recentValues.append(run);
+        recentValues.append(m_dialect.likeValue(word));
         const QString limitText = QString::number(limit);
+
+        QVariantList sampleValues = recentValues;
+        const QSqlRecord sample = firstRow(
+            db, u"SELECT (SELECT count(*) FROM (SELECT 1 FROM (SELECT title FROM contents ORDER BY id DESC LIMIT "_s
+                    % QString::number(kSampleRows) % u") AS s WHERE "_s % recentTest % u" LIMIT "_s % limitText
+                    % u") AS m), (SELECT reltuples FROM pg_class WHERE oid = to_regclass('contents'))"_s,
+            sampleValues);
+        if (sample.isEmpty())
+            return false;
+        const qint64 recentRows = rowsToRead(sample.value(0).toLongLong(), sample.value(1).toDouble(), limit);
+
         statement = u"WITH recent AS MATERIALIZED (SELECT "_s % columns
-                    % u", id AS row_id FROM (SELECT * FROM contents ORDER BY id DESC LIMIT 20000) AS r WHERE "_s
-                    % like % u" ORDER BY id DESC LIMIT "_s % limitText
-                    % u") SELECT * FROM recent WHERE (SELECT count(*) FROM recent) = "_s % limitText
+                    % u", id AS row_id FROM (SELECT * FROM contents ORDER BY id DESC LIMIT "_s
+                    % QString::number(recentRows) % u") AS r WHERE "_s % recentTest % u" ORDER BY id DESC LIMIT "_s
+                    % limitText % u") SELECT * FROM recent WHERE (SELECT count(*) FROM recent) = "_s % limitText
                     % u" UNION ALL (SELECT "_s % columns
                     % u", id AS row_id FROM contents WHERE (SELECT count(*) FROM recent) < "_s % limitText
                     % u" AND title_bigrams(title) @> title_bigrams(CAST(? AS text)) AND "_s % like
                     % u" ORDER BY id DESC LIMIT "_s % limitText % u") ORDER BY row_id DESC"_s;
-        values = {m_dialect.likeValue(word), word, m_dialect.likeValue(word)};
+        values = recentValues;
+        values += QVariantList{word, m_dialect.likeValue(word)};
         return true;
+    }
+
+    // How many of the newest rows the search reads before it asks the index, from the matches
+    // among the newest kSampleRows (at most `limit`) and the rows in the table (the server's
+    // estimate). 0 sends the search to the index at once.
+    static qint64 rowsToRead(qint64 matches, double tableRows, int limit)
+    {
+        if (matches >= limit)
+            return kSampleRows;
+        if (matches == 0)
+            return 0;
+        const double share = double(matches) / double(kSampleRows);
+        // With some room, as the share is only a sample's; the index costs several times a read
+        // row for each row it fetches.
+        const double toRead = 1.25 * double(limit) / share;
+        const double indexCost = kFetchCost * share * std::max(tableRows, double(kSampleRows));
+        return toRead < indexCost ? qint64(toRead) : 0;
+    }
+
+    // The longest run of the word's Han characters and ASCII digits. No case folding makes such
+    // a character or takes one away, so every title that holds the word up to case holds this
+    // run byte for byte. Empty when the word has none.
+    static QString caselessRun(const QString &word)
+    {
+        const QList<uint> points = word.toUcs4();
+        qsizetype best = 0;
+        qsizetype bestStart = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= points.size(); ++i) {
+            if (i < points.size() && isCaseless(points[i]))
+                continue;
+            if (i - start > best) {
+                best = i - start;
+                bestStart = start;
+            }
+            start = i + 1;
+        }
+        QString run;
+        for (qsizetype i = bestStart; i < bestStart + best; ++i)
+            run += QString::fromUcs4(reinterpret_cast<const char32_t *>(&points[i]), 1);
+        return run;
+    }
+
+    static bool isCaseless(uint point)
+    {
+        return (point >= '0' && point <= '9') || (point >= 0x3400 && point <= 0x4DBF) || (point >= 0x4E00 && point <= 0x9FFF)
+            || (point >= 0x20000 && point <= 0x323AF);
     }
 
     TitleIndexProgress buildStep(QSqlDatabase &db, const TitleIndexProgress &previous) const override
@@ -393,6 +480,12 @@ public:
     }
 
 private:
+    // The newest rows that tell how common a word is, and what fetching one match through the
+    // index costs against reading one of the newest rows (bench_store: about ten times; the
+    // matches lie one to a page, the newest rows many to a page).
+    static constexpr int kSampleRows = 4000;
+    static constexpr double kFetchCost = 10.0;
+
     static QString createIndex(bool concurrently)
     {
         return u"CREATE INDEX "_s % (concurrently ? u"CONCURRENTLY "_s : QString())
