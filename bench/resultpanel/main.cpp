@@ -7,6 +7,7 @@
 // temporary one is used and removed. Runs without a display on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
 
+#include "alertmarks.h"
 #include "articleservice.h"
 #include "benchdata.h"
 #include "browseropener.h"
@@ -14,6 +15,7 @@
 #include "csearchlistdlg.h"
 #include "cvorndlg.h"
 #include "cxtreectrl.h"
+#include "keywordlistwatch.h"
 #include "pidfileprocesscontrol.h"
 #include "prowebcode.h"
 #include "resultpanel.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -113,6 +116,32 @@ void fillDatabase(const ConfigDir &dir, const PasswordProtector &protector, qint
         std::printf("title index built in %.1f s\n", buildTitleIndex(dir, protector));
 }
 
+// Brings the stored alert weights to the keyword list as it is now, as the station's marker does
+// beside the work, here at once: the searches are measured on complete marks.
+void markAlerts(const ConfigDir &dir, const PasswordProtector &protector)
+{
+    QElapsedTimer clock;
+    clock.start();
+    ContentStore store(dir, protector);
+    if (!store.open())
+        qFatal("cannot open the store: %s", qPrintable(store.lastError()));
+    const KeywordMatcher matcher = KeywordListWatch::forFile(dir.keywordFile())->current();
+    AlertMarking marking;
+    AlertMarkProgress progress;
+    while (!progress.complete) {
+        store.useConnection(true, [&](QSqlDatabase &db, const SqlDialect &dialect) {
+            progress = marking.step(db, dialect, matcher, 20000);
+            return !progress.failed;
+        });
+        if (progress.failed)
+            qFatal("alert marking failed");
+        store.checkpoint(ContentStore::kLongWriteLogLimit);
+    }
+    std::printf("alert weights of %lld rows marked in %.1f s
+", static_cast<long long>(progress.done),
+                clock.elapsed() / 1000.0);
+}
+
 QTreeWidgetItem *treeItem(const CXTreeCtrl &tree, const QString &name)
 {
     QTreeWidgetItem *item = tree.firstItemNamed(name);
@@ -157,6 +186,7 @@ int main(int argc, char **argv)
     // Every listing below is drawn with its alert colours: rare words, a few rows in a hundred.
     writeKeywords(dir, &vocabulary, 10000);
     fillDatabase(dir, protector, arguments.rows);
+    markAlerts(dir, protector);
 
     SilentPrompts prompts;
     PidFileProcessControl processes(dir.programDir());
@@ -240,10 +270,13 @@ int main(int argc, char **argv)
     show("search, keyword: word found nowhere", search(u"按关键词"_s, u"不存在词"_s, {}));
     show("search, alerts (按预警), 500 keywords of rare words", search(u"按预警"_s, {}, {}));
     writeKeywords(dir, &vocabulary, 28000);
+    markAlerts(dir, protector);
     show("search, alerts (按预警), 500 keywords of the rarest words", search(u"按预警"_s, {}, {}));
     writeKeywords(dir, nullptr);
-    show("search, alerts (按预警), 500 keywords found nowhere (every title read)", search(u"按预警"_s, {}, {}));
+    markAlerts(dir, protector);
+    show("search, alerts (按预警), 500 keywords found nowhere (stored weights)", search(u"按预警"_s, {}, {}));
     writeKeywords(dir, &vocabulary, 10000);
+    markAlerts(dir, protector);
     for (const QString &filterText : {u"全部"_s, u"仅未读"_s, u"仅已读"_s}) {
         show(qPrintable(u"list root, "_s + filterText), list(u"所有监控页面"_s, filterText));
         show(qPrintable(u"list category 类别07, "_s + filterText), list(categoryName(7), filterText));

@@ -73,6 +73,9 @@ int main(int argc, char *argv[])
     ContentStore store(configDir, protector);
     if (!store.open())
         qFatal("cannot open the store: %s", qPrintable(store.lastError()));
+    // The words' candidates come from the title index, as on a station whose index is complete.
+    if (!store.titleIndexComplete())
+        std::printf("title index built in %.1f s\n", buildTitleIndex(configDir, protector));
 
     for (int run = 0; run < 3; ++run) {
         ArticleSearch rare = parsed(u"鲲鹏 OR 罕见词组 -不存在"_s);
@@ -84,6 +87,13 @@ int main(int argc, char *argv[])
         const double counting = millisecondsOf([&] { count = store.countSearch(rare); });
         std::printf("rare words over 90 days: first page %.1f ms (%lld rows), count %.1f ms (%lld)\n", first,
                     static_cast<long long>(rows.size()), counting, static_cast<long long>(count));
+
+        ArticleSearch both = parsed(u"鲲鹏 罕见词组"_s);
+        both.filters.from = QDate::currentDate().addDays(-90);
+        rows.clear();
+        const double bothFirst = millisecondsOf([&] { store.searchPage(both, 0, search::kPageRows, rows); });
+        std::printf("two rare words, both required, over 90 days: first page %.1f ms (%lld rows)\n", bothFirst,
+                    static_cast<long long>(rows.size()));
 
         ArticleSearch common = parsed(u"政务公开 OR GDP增长"_s);
         rows.clear();

@@ -14,6 +14,7 @@
 #include "prowebcode.h"
 #include "signalwatcher.h"
 #include "station.h"
+#include "alertmarks.h"
 #include "storyfiller.h"
 #include "storyqueries.h"
 #include "terminalprogress.h"
@@ -409,6 +410,24 @@ int main(int argc, char *argv[])
         }
     });
     storyFiller.start();
+    // Keeps the stored alert weights following keyword.xml (the rows stored before, and all of
+    // them again after an edit of the list).
+    AlertMarker alertMarker(configDir, protector, [&progress, shownTenth = -1](const AlertMarkProgress &state) mutable {
+        if (state.switched)
+            shownTenth = -1;
+        if (state.complete) {
+            if (shownTenth >= 0)
+                progress.message(u"alerts: complete"_s);
+            shownTenth = 10;
+            return;
+        }
+        const int tenth = state.total > 0 ? int(state.done * 10 / state.total) : 0;
+        if (tenth != shownTenth) {
+            shownTenth = tenth;
+            progress.message(u"alerts: marking the rows already stored, %1 of %2"_s.arg(state.done).arg(state.total));
+        }
+    });
+    alertMarker.start();
     EngineOptions engineOptions;
     engineOptions.linkPause = options.linkPause;
     engineOptions.shard = options.shard;

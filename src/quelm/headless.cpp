@@ -2,6 +2,7 @@
 
 #include "configdir.h"
 #include "contentstore.h"
+#include "keywordlistwatch.h"
 #include "passwordprotector.h"
 #include "resultexport.h"
 
@@ -14,15 +15,17 @@ namespace tarvic::quelm {
 const char usage[] =
     "usage: Quelm                        the search window, on the database of config/global.xml\n"
     "       Quelm --query TEXT [--class PATH] [--site HOST] [--from YYYY-MM-DD] [--to YYYY-MM-DD]\n"
-    "             [--unread] --export FILE.csv|FILE.xlsx\n"
+    "             [--unread] [--alerts] --export FILE.csv|FILE.xlsx\n"
     "                                    every row the search finds, into the file; the last line\n"
     "                                    printed is \"rows: N\"\n"
     "       Quelm --help\n"
     "TEXT: words that titles must all contain; OR between two words lets either do; -word leaves\n"
     "      out titles that contain it; \"exact phrase\" keeps its spaces (\"\" in it is one quote).\n"
+    "--alerts: alert rows only (a title holding a keyword of config/keyword.xml).\n"
     "PATH: category names from the root with \"/\" between levels, a page's name last (政务/财经).\n"
     "Run in the program directory. Exit codes: 0 done, 1 bad query or command line (the message\n"
-    "says where), 2 the database cannot be opened or read, 3 the file cannot be written\n";
+    "says where), 2 the database cannot be opened or read, 3 the file cannot be written, 4 --alerts\n"
+    "while the alert weights are still being marked for the current keyword.xml (try again later)\n";
 
 bool isHeadless(const QStringList &arguments)
 {
@@ -47,10 +50,15 @@ int runHeadless(const QStringList &arguments, std::FILE *out, std::FILE *err)
     QString queryText;
     QString exportFile;
     ArticleSearch search;
+    bool alertsOnly = false;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &option = arguments.at(i);
         if (option == u"--unread") {
             search.filters.read = SearchFilters::Read::Unread;
+            continue;
+        }
+        if (option == u"--alerts") {
+            alertsOnly = true;
             continue;
         }
         const bool takesValue = option == u"--query" || option == u"--class" || option == u"--site"
@@ -92,10 +100,20 @@ int runHeadless(const QStringList &arguments, std::FILE *out, std::FILE *err)
         return BadQuery;
     }
 
-    ContentStore store(ConfigDir::fromWorkingDirectory(), PasswordProtector::forCurrentUser());
+    const ConfigDir configDir = ConfigDir::fromWorkingDirectory();
+    ContentStore store(configDir, PasswordProtector::forCurrentUser());
     if (!store.open()) {
         say(err, u"the database cannot be opened: "_s + store.lastError());
         return DatabaseUnavailable;
+    }
+    if (alertsOnly) {
+        // The filter reads the stored weights: they must follow the keyword list as it is now.
+        const QString keywords = KeywordListWatch::forFile(configDir.keywordFile())->current().signature();
+        if (!store.alertMarksComplete(keywords)) {
+            say(err, u"预警标记尚未按当前关键词表完成（由采集程序或主程序在后台进行），请稍后再试"_s);
+            return AlertsNotMarked;
+        }
+        search.filters.alertsOnly = true;
     }
     const ExportOutcome outcome = exportSearch(store, search, exportFile);
     switch (outcome.status) {

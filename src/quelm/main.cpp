@@ -8,7 +8,10 @@
 #include "headless.h"
 #include "passwordprotector.h"
 #include "pidfile.h"
+#include "pidfileprocesscontrol.h"
 #include "quelmwindow.h"
+#include "stationdocumentdialogs.h"
+#include "userprompts.h"
 #include "searchbackend.h"
 #include "xmldocument.h"
 
@@ -46,6 +49,11 @@ int main(int argc, char *argv[])
     DesktopBrowserOpener browser;
     WidgetFileChooser files;
     QuelmWindow window(backend, browser, files);
+    // 导出为文档 hands the rows to the document program as the station's result lists do.
+    WidgetUserPrompts prompts(u"内容检索"_s);
+    PidFileProcessControl processes(configDir.programDir());
+    StationDocumentDialogs documents({configDir, &prompts, &processes, &files});
+    window.setDocumentDialogs(&documents);
     window.show();
     return app.exec();
 }

@@ -1,8 +1,10 @@
 #include "quelmwindow.h"
 
+#include "articlecommands.h"
 #include "articletextextraction.h"
 #include "browseropener.h"
 #include "filechooser.h"
+#include "keywordlistwatch.h"
 #include "resultexport.h"
 #include "resultmodel.h"
 #include "searchbackend.h"
@@ -88,6 +90,10 @@ QuelmWindow::QuelmWindow(SearchBackend &backend, BrowserOpener &browser, FileCho
     filterRow->addWidget(m_site, 1);
     filterRow->addWidget(new QLabel(u"状态："_s, central));
     filterRow->addWidget(m_readState);
+    m_alertsOnly = new QCheckBox(u"只看预警"_s, central);
+    m_alertsOnly->setObjectName(u"alertsOnly"_s);
+    m_alertsOnly->setToolTip(u"只列出标题含有关键词表（keyword.xml）中关键词的记录"_s);
+    filterRow->addWidget(m_alertsOnly);
     layout->addLayout(filterRow);
 
     auto *periodRow = new QHBoxLayout;
@@ -148,6 +154,8 @@ QuelmWindow::QuelmWindow(SearchBackend &backend, BrowserOpener &browser, FileCho
     addCommand(u"查看正文"_s, u"viewText"_s, &QuelmWindow::viewText);
     addCommand(u"在浏览器中打开"_s, u"openInBrowser"_s, &QuelmWindow::openInBrowser);
     addCommand(u"标记为已读"_s, u"markRead"_s, &QuelmWindow::markRead);
+    m_exportToDocument = addCommand(u"导出为文档…"_s, u"exportToDocument"_s, &QuelmWindow::exportToDocument);
+    m_exportToDocument->setEnabled(false);
     addCommand(u"导出结果…"_s, u"exportResult"_s, &QuelmWindow::exportResult);
 
     connect(searchButton, &QPushButton::clicked, this, &QuelmWindow::startSearch);
@@ -202,6 +210,7 @@ bool QuelmWindow::searchFromFields(ArticleSearch &search)
             search.filters.to = m_to->date();
     }
     search.filters.read = SearchFilters::Read(m_readState->currentIndex());
+    search.filters.alertsOnly = m_alertsOnly->isChecked();
     // The order the header shows stays.
     search.order = m_model->search().order;
     search.descending = m_model->search().descending;
@@ -215,7 +224,26 @@ void QuelmWindow::startSearch()
         return;
     statusBar()->clearMessage();
     m_count->clear();
-    m_model->setSearch(search);
+    if (!search.filters.alertsOnly) {
+        m_model->setSearch(search);
+        return;
+    }
+    // The filter reads the weights stored with the rows: they must follow the list as it is now.
+    const QString keywords = KeywordListWatch::forFile(m_backend.configDir().keywordFile())->current().signature();
+    QPointer<QuelmWindow> self(this);
+    m_backend.run([self, search, keywords](ContentStore *store, const QString &reason) {
+        const bool marked = store && store->alertMarksComplete(keywords);
+        QMetaObject::invokeMethod(self.data(), [self, search, marked, opened = store != nullptr, reason] {
+            if (!self)
+                return;
+            if (!opened)
+                self->showMessage(u"数据库无法读取：%1"_s.arg(reason));
+            else if (!marked)
+                self->showMessage(u"预警标记尚未按当前关键词表完成（由采集程序或主程序在后台进行），请稍后再试"_s);
+            else
+                self->m_model->setSearch(search);
+        });
+    });
 }
 
 QList<int> QuelmWindow::selectedRows() const
@@ -278,6 +306,27 @@ void QuelmWindow::openInBrowser()
     for (const int index : selectedRows())
         if (!m_browser.open(m_model->row(index).url))
             showMessage(u"无法打开网址：%1"_s.arg(m_model->row(index).url));
+}
+
+void QuelmWindow::setDocumentDialogs(::DocumentDialogs *dialogs)
+{
+    m_documentDialogs = dialogs;
+    m_exportToDocument->setEnabled(dialogs != nullptr);
+}
+
+void QuelmWindow::exportToDocument()
+{
+    const QList<int> rows = selectedRows();
+    if (!m_documentDialogs || rows.isEmpty())
+        return;
+    ArticleSelection selection;
+    QStringList urls;
+    for (const int index : rows)
+        urls.append(m_model->row(index).url);
+    selection.urls = urls.join(ArticleSelection::urlSeparator());
+    selection.title = m_model->row(rows.first()).title;
+    selection.editor = m_model->row(rows.first()).editor;
+    m_documentDialogs->run(::DocumentDialogs::Kind::Export, selection, this);
 }
 
 void QuelmWindow::markRead()

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+class DocumentDialogs; // the result lists' document dialogs (global namespace)
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -36,12 +38,16 @@ public:
     bool searchFromFields(ArticleSearch &search);
     ResultModel &model() { return *m_model; }
     QTableView &view() { return *m_view; }
+    // The document dialogs of the result lists; without them 导出为文档 stays disabled.
+    void setDocumentDialogs(::DocumentDialogs *dialogs);
 
 public slots:
     void startSearch();
     void viewText();
     void openInBrowser();
     void markRead();
+    // The selected rows handed to the document program, as the result lists' 导出为文档 does.
+    void exportToDocument();
     void exportResult();
     // Exports the current search to `file` with a progress dialog; the answer comes on the status bar.
     void exportTo(const QString &file);
@@ -68,6 +74,9 @@ private:
     QDateEdit *m_to = nullptr;
     QSpinBox *m_lastDays = nullptr;
     QComboBox *m_readState = nullptr;
+    QCheckBox *m_alertsOnly = nullptr;
+    ::DocumentDialogs *m_documentDialogs = nullptr;
+    QAction *m_exportToDocument = nullptr;
     QLabel *m_count = nullptr;
     QThread *m_export = nullptr;
     QThread *m_textRun = nullptr;

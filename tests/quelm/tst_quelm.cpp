@@ -1,4 +1,7 @@
+#include "alertmarks.h"
+#include "articlecommands.h"
 #include "browseropener.h"
+#include "keywordlistwatch.h"
 #include "filechooser.h"
 #include "quelmwindow.h"
 #include "resultexport.h"
@@ -6,6 +9,7 @@
 #include "searchbackend.h"
 #include "storefixture.h"
 
+#include <QAction>
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -133,6 +137,18 @@ public:
     QStringList opened;
 };
 
+class RecordingDocumentDialogs final : public DocumentDialogs {
+public:
+    bool run(Kind kind, const ArticleSelection &selection, QWidget *) override
+    {
+        kinds.append(kind);
+        selections.append(selection);
+        return true;
+    }
+    QList<Kind> kinds;
+    QList<ArticleSelection> selections;
+};
+
 } // namespace
 
 class TestQuelm : public QObject {
@@ -231,6 +247,43 @@ private slots:
         QVERIFY(!QFile::exists(dir + u"/x.csv"_s) && !QFile::exists(dir + u"/x.xlsx"_s));
     }
 
+    // --alerts reads the stored alert weights: refused while they do not follow keyword.xml as it
+    // is, exact once they do.
+    void headlessAlertsOnly()
+    {
+        Station st(m_stations.uniquePath(u"alerts"_s), SqlDialect::Kind::Sqlite);
+        QFile keywords(st.configDir().keywordFile());
+        QVERIFY(keywords.open(QIODevice::WriteOnly));
+        keywords.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><keyword name=\"体育\" weight=\"2\"/>"
+                       "<keyword name=\"第65\" weight=\"1\"/></config>\n");
+        keywords.close();
+        auto store = st.store();
+        fill(*store); // stored before any list was recorded: not marked yet
+        const QString file = st.configDir().programDir() + u"/alerts.csv"_s;
+        Run run = runQuelm(st, {u"--query"_s, u"新闻"_s, u"--alerts"_s, u"--export"_s, file});
+        QCOMPARE(run.exitCode, 4);
+        QVERIFY2(run.err.contains(u"预警标记尚未"_s), qPrintable(run.err));
+        QVERIFY(!QFile::exists(file));
+
+        const KeywordMatcher matcher = KeywordListWatch::forFile(st.configDir().keywordFile())->current();
+        AlertMarking marking;
+        for (AlertMarkProgress progress; !progress.complete;) {
+            QVERIFY(store->useConnection(true, [&](QSqlDatabase &db, const SqlDialect &dialect) {
+                progress = marking.step(db, dialect, matcher);
+                return !progress.failed;
+            }));
+        }
+        run = runQuelm(st, {u"--query"_s, u"新闻"_s, u"--alerts"_s, u"--export"_s, file});
+        QCOMPARE(run.exitCode, 0);
+        // 体育新闻, and 第65 and 第650 of the 650 rows.
+        QCOMPARE(lastLine(run.out), u"rows: 3"_s);
+        const QList<QStringList> rows = readExport(file);
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows.at(1).at(0), u"体育新闻"_s);
+        QCOMPARE(rows.at(2).at(0), u"财经新闻 第650条"_s);
+        QCOMPARE(rows.at(3).at(0), u"财经新闻 第65条"_s);
+    }
+
     // A cancelled export leaves the file in place as it was, and nothing beside it.
     void cancelledExportLeavesTheFile_data()
     {
@@ -323,6 +376,19 @@ private slots:
 
         window.openInBrowser();
         QCOMPARE(browser.opened, QStringList{model.row(0).url});
+
+        // 导出为文档: the selected rows go to the document dialogs as the result lists hand them.
+        auto *toDocument = window.findChild<QAction *>(u"exportToDocument"_s);
+        QVERIFY(toDocument && !toDocument->isEnabled());
+        RecordingDocumentDialogs documents;
+        window.setDocumentDialogs(&documents);
+        QVERIFY(toDocument->isEnabled());
+        window.view().setSelectionMode(QAbstractItemView::MultiSelection);
+        window.view().selectRow(1);
+        toDocument->trigger();
+        QCOMPARE(documents.kinds, QList<DocumentDialogs::Kind>{DocumentDialogs::Kind::Export});
+        QCOMPARE(documents.selections.first().urls, model.row(0).url + u"[.]"_s + model.row(1).url);
+        QCOMPARE(documents.selections.first().title, model.row(0).title);
 
         QSignalSpy exported(&window, &QuelmWindow::exportFinished);
         const QString file = st.configDir().programDir() + u"/window.csv"_s;

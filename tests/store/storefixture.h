@@ -220,7 +220,7 @@ private:
         RawConnection raw(SqlDialect::Kind::Pgsql, {});
         raw.exec(u"DROP VIEW IF EXISTS topclass_counts"_s);
         raw.exec(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts, schema_version, upgrade_probe, source_health, "
-                 u"mail_push_start, mail_sent CASCADE"_s);
+                 u"mail_push_start, mail_sent, alert_marks CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
     }

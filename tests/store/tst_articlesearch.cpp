@@ -1,6 +1,9 @@
+#include "alertmarks.h"
 #include "articlesearch.h"
 #include "contentstore.h"
+#include "keywordlistwatch.h"
 #include "storefixture.h"
+#include "titleindex.h"
 
 #include <QSet>
 #include <QTest>
@@ -120,6 +123,55 @@ private slots:
         const ArticleSearch search = searchFor(query);
         QCOMPARE(numbersOf(allRows(*store, search)), expected);
         QCOMPARE(store->countSearch(search), qint64(expected.size()));
+
+        // Once the rows are in the title index, the words' candidates come from it: the same rows.
+        while (!store->buildTitleIndexStep({}).idle) {
+        }
+        const auto dialect = SqlDialect::create(st->kind());
+        TitleNarrowing narrowing;
+        QCOMPARE(TitleIndex::create(*dialect)->narrow(st->raw().db(), indexableGroups(search.query),
+                                                      search::kCandidateCap, narrowing),
+                 !indexableGroups(search.query).isEmpty());
+        QCOMPARE(numbersOf(allRows(*store, search)), expected);
+        QCOMPARE(store->countSearch(search), qint64(expected.size()));
+        ArticleRows streamed;
+        QVERIFY(store->forEachSearchRow(search, [&](const ArticleRow &row) {
+            streamed.append(row);
+            return true;
+        }));
+        QCOMPARE(numbersOf(streamed), expected);
+    }
+
+    // The alert filter reads the stored weights, beside the words and the other filters.
+    void alertRowsOnly_data() { addEngines(); }
+    void alertRowsOnly()
+    {
+        TARVIC_STATION(st);
+        QFile keywords(st->configDir().keywordFile());
+        QVERIFY(keywords.open(QIODevice::WriteOnly));
+        keywords.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><keyword name=\"天气\" weight=\"2\"/>"
+                       "<keyword name=\"ＮＥＷＳ\" weight=\"1\"/></config>\n");
+        keywords.close();
+        auto store = st->store();
+        const KeywordMatcher matcher = KeywordListWatch::forFile(st->configDir().keywordFile())->current();
+        AlertMarking marking;
+        QVERIFY(store->useConnection(true, [&](QSqlDatabase &db, const SqlDialect &dialect) {
+            return marking.step(db, dialect, matcher).switched;
+        }));
+        for (int n = 1; n <= titles().size(); ++n)
+            QCOMPARE(store->insert(record(urlOf(n), titles().at(n - 1), u"新闻{+}甲"_s)), InsertResult::Stored);
+        QVERIFY(store->alertMarksComplete(matcher.signature()));
+
+        ArticleSearch search;
+        search.filters.alertsOnly = true;
+        QCOMPARE(numbersOf(allRows(*store, search)), (QSet<int>{2, 10}));
+        search = searchFor(u"北京"_s);
+        search.filters.alertsOnly = true;
+        QCOMPARE(numbersOf(allRows(*store, search)), (QSet<int>{2, 10}));
+        search = searchFor(u"北京 -天气"_s);
+        search.filters.alertsOnly = true;
+        QCOMPARE(numbersOf(allRows(*store, search)), (QSet<int>{10}));
+        QCOMPARE(store->countSearch(search), 1);
     }
 
     void badQueries_data()

@@ -244,7 +244,7 @@ private slots:
         // Alerts only at the very end of the scan and in its middle.
         fill(0, rowCount, [&](int i) { return i == 0 || i == ContentQueries::kAlertScanBatch + 7; });
         ArticleRows rows;
-        store->listAlerts(isAlert, rows);
+        store->listAlerts(isAlert, {}, rows);
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/%1"_s.arg(ContentQueries::kAlertScanBatch + 7),
                                             u"http://a.cn/0"_s}));
         QCOMPARE(rows.first().title, u"预警第%1条"_s.arg(ContentQueries::kAlertScanBatch + 7));
@@ -252,7 +252,7 @@ private slots:
         // More alerts than the limit: the newest ones, newest first.
         fill(rowCount, rowCount + 400, [](int i) { return i % 4 != 0; });
         rows.clear();
-        store->listAlerts(isAlert, rows);
+        store->listAlerts(isAlert, {}, rows);
         QCOMPARE(rows.size(), ContentQueries::kSearchRowLimit);
         QCOMPARE(rows.first().url, u"http://a.cn/%1"_s.arg(rowCount + 399));
         for (int i = 1; i < rows.size(); ++i)
@@ -261,7 +261,7 @@ private slots:
 
         // No alert at all: nothing, and no failure.
         rows.clear();
-        store->listAlerts([](const QString &) { return false; }, rows);
+        store->listAlerts([](const QString &) { return false; }, {}, rows);
         QVERIFY(rows.isEmpty());
     }
 

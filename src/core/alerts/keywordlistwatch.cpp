@@ -3,10 +3,25 @@
 #include "alertslog.h"
 
 #include <QFileInfo>
+#include <QHash>
+
+#include <mutex>
 
 namespace tarvic {
 
 KeywordListWatch::KeywordListWatch(QString keywordXmlPath) : m_path(std::move(keywordXmlPath)) {}
+
+std::shared_ptr<KeywordListWatch> KeywordListWatch::forFile(const QString &keywordXmlPath)
+{
+    static std::mutex mutex;
+    static QHash<QString, std::shared_ptr<KeywordListWatch>> watches;
+    const QString key = QFileInfo(keywordXmlPath).absoluteFilePath();
+    std::lock_guard lock(mutex);
+    auto &watch = watches[key];
+    if (!watch)
+        watch = std::make_shared<KeywordListWatch>(key);
+    return watch;
+}
 
 KeywordMatcher KeywordListWatch::current()
 {

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QString>
 
+#include <memory>
+
 namespace tarvic {
 
 // The matcher of one keyword.xml, kept current without a restart: every call to current() looks
@@ -15,6 +17,10 @@ namespace tarvic {
 class KeywordListWatch {
 public:
     explicit KeywordListWatch(QString keywordXmlPath);
+
+    // One watch per file for the whole process: the stores of every thread mark the rows they
+    // insert with it, and building a matcher per store would read the file each time.
+    static std::shared_ptr<KeywordListWatch> forFile(const QString &keywordXmlPath);
 
     KeywordMatcher current();
     QString path() const { return m_path; }

@@ -3,6 +3,7 @@
 #include "alertslog.h"
 #include "wordlists.h"
 
+#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QHash>
 #include <QVarLengthArray>
@@ -11,11 +12,14 @@
 #include <map>
 #include <vector>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace tarvic {
 
 // An Aho–Corasick automaton over UTF-16 code units of the normalised keywords. Comparing code
 // units is exact for whole keywords: a surrogate pair only ever matches the same pair.
 struct KeywordMatcher::Automaton {
+    QString signature;
     QStringList texts; // as written in keyword.xml, each once, in file order
     std::vector<int> weights; // per text
 
@@ -85,6 +89,21 @@ KeywordMatcher::KeywordMatcher(const QList<Keyword> &keywords)
     }
     if (a.texts.isEmpty())
         return;
+
+    // The weights follow from the normalised patterns and their weights alone; the order of the
+    // file and the way a keyword is written do not change them.
+    {
+        std::vector<QString> lines;
+        for (std::size_t k = 0; k < patterns.size(); ++k)
+            lines.push_back(patterns[k] + u'\t' + QString::number(a.weights[k]));
+        std::sort(lines.begin(), lines.end());
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const QString &line : lines) {
+            hash.addData(line.toUtf8());
+            hash.addData(QByteArrayView("\n"));
+        }
+        a.signature = QString::fromLatin1(hash.result().toHex());
+    }
 
     // The trie, built with ordered maps and then laid out flat.
     std::vector<std::map<char16_t, int>> children(1);
@@ -190,6 +209,31 @@ AlertMatch KeywordMatcher::match(const QString &title) const
         result.weight = std::max(result.weight, a.weights[*it]);
     }
     return result;
+}
+
+int KeywordMatcher::alertWeight(const QString &title) const
+{
+    if (!m_automaton || title.isEmpty())
+        return 0;
+    const Automaton &a = *m_automaton;
+    const QString text = normalized(title);
+    int weight = 0;
+    int node = 0;
+    for (const QChar unit : text) {
+        node = a.step(node, unit.unicode());
+        for (int out = a.hitBegin[node] != a.hitBegin[node + 1] ? node : a.outputLink[node]; out >= 0;
+             out = a.outputLink[out]) {
+            for (int h = a.hitBegin[out]; h < a.hitBegin[out + 1]; ++h)
+                weight = std::max(weight, a.weights[a.hits[h]]);
+        }
+    }
+    return weight;
+}
+
+QString KeywordMatcher::signature() const
+{
+    // An empty list makes no alert: one fixed name for every empty matcher.
+    return m_automaton ? m_automaton->signature : u"none"_s;
 }
 
 bool KeywordMatcher::isEmpty() const

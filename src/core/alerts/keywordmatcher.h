@@ -39,7 +39,13 @@ public:
     static QString normalized(const QString &text);
 
     AlertMatch match(const QString &title) const;
+    // The highest weight of the keywords the title contains; 0 when none.
+    int alertWeight(const QString &title) const;
     bool isEmpty() const;
+
+    // Names what the matcher decides: two matchers with equal signatures give every title the
+    // same weight. Stored weights record the signature they were computed under.
+    QString signature() const;
 
     struct Automaton;
 

@@ -3,6 +3,7 @@
 #include "boundstatement.h"
 #include "sqldialect.h"
 #include "storelog.h"
+#include "titleindex.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -100,7 +101,7 @@ QStringList parseClassPath(const QString &text)
 
 QString SearchStatement::rest() const
 {
-    return u"contents"_s % (condition.isEmpty() ? QString() : u" WHERE "_s % condition) % u" ORDER BY "_s % orderBy;
+    return from % (condition.isEmpty() ? QString() : u" WHERE "_s % condition) % u" ORDER BY "_s % orderBy;
 }
 
 namespace {
@@ -112,9 +113,32 @@ QString dayStart(const QDate &day) { return day.toString(u"yyyy-MM-dd"_s) % u" 0
 
 } // namespace
 
-SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDialect &dialect)
+QList<QStringList> indexableGroups(const SearchQuery &query)
+{
+    QList<QStringList> groups;
+    for (const QList<SearchTerm> &group : query.groups) {
+        QStringList words;
+        for (const SearchTerm &term : group) {
+            if (term.negated) {
+                words.clear();
+                break;
+            }
+            words.append(term.text);
+        }
+        if (!words.isEmpty())
+            groups.append(words);
+    }
+    return groups;
+}
+
+SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDialect &dialect,
+                                     const TitleNarrowing *narrowing)
 {
     SearchStatement statement;
+    if (narrowing && !narrowing->from.isEmpty()) {
+        statement.from = narrowing->from;
+        statement.values = narrowing->fromValues;
+    }
     QStringList conditions;
     using Match = SqlDialect::Match;
 
@@ -157,6 +181,12 @@ SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDiale
         conditions.append(u"becollect = 0"_s);
     else if (filters.read == SearchFilters::Read::Read)
         conditions.append(u"becollect = 1"_s);
+    if (filters.alertsOnly)
+        conditions.append(u"alert > 0"_s);
+    if (narrowing && !narrowing->condition.isEmpty()) {
+        conditions.append(narrowing->condition);
+        statement.values.append(narrowing->conditionValues);
+    }
     statement.condition = conditions.join(u" AND "_s);
 
     const QString direction = search.descending ? u" DESC"_s : u" ASC"_s;
@@ -184,10 +214,20 @@ bool failed(const QSqlQuery &query, const char *what)
 
 } // namespace
 
-bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset, int limit,
-              ArticleRows &rows)
+// The statement of the search, through the index's candidates where they are few.
+SearchStatement statementFor(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+                             const TitleIndex *index)
 {
-    const SearchStatement statement = buildSearchStatement(search, dialect);
+    TitleNarrowing narrowing;
+    if (index && index->narrow(db, indexableGroups(search.query), kCandidateCap, narrowing))
+        return buildSearchStatement(search, dialect, &narrowing);
+    return buildSearchStatement(search, dialect);
+}
+
+bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset, int limit,
+              ArticleRows &rows, const TitleIndex *index)
+{
+    const SearchStatement statement = statementFor(db, dialect, search, index);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     execBound(query, dialect.selectPage(articleRowColumns(dialect), statement.rest(), offset, limit), statement.values);
@@ -196,12 +236,12 @@ bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &
     return !failed(query, "search page");
 }
 
-qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search)
+qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, const TitleIndex *index)
 {
-    const SearchStatement statement = buildSearchStatement(search, dialect);
+    const SearchStatement statement = statementFor(db, dialect, search, index);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    const QString text = u"SELECT count(id) FROM contents"_s
+    const QString text = u"SELECT count(*) FROM "_s % statement.from
         % (statement.condition.isEmpty() ? QString() : u" WHERE "_s % statement.condition);
     if (!execBound(query, text, statement.values) || !query.next()) {
         failed(query, "search count");
@@ -211,9 +251,9 @@ qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &s
 }
 
 bool forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
-                const std::function<bool(const ArticleRow &)> &take)
+                const std::function<bool(const ArticleRow &)> &take, const TitleIndex *index)
 {
-    const SearchStatement statement = buildSearchStatement(search, dialect);
+    const SearchStatement statement = statementFor(db, dialect, search, index);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     execBound(query, u"SELECT "_s % articleRowColumns(dialect) % u" FROM "_s % statement.rest(), statement.values);

@@ -14,6 +14,8 @@ class QSqlDatabase;
 namespace tarvic {
 
 class SqlDialect;
+class TitleIndex;
+struct TitleNarrowing;
 
 // One word or phrase of a search over titles: the title contains it (or, negated, does not).
 // Every character stands for itself: "%", "_" and quotes are no pattern characters.
@@ -58,6 +60,9 @@ struct SearchFilters {
     QDate to;     // last day included
     enum class Read { Any, Unread, Read };
     Read read = Read::Any;
+    // Rows whose stored alert weight is above 0 only; the caller makes sure the stored weights
+    // follow its keyword list (ContentStore::alertMarksComplete).
+    bool alertsOnly = false;
 };
 
 // "政务/财经" as the address book writes a category: names from the root with "/" between them.
@@ -75,27 +80,39 @@ struct ArticleSearch {
 // The parts of the statements of one search: a condition on `contents` with its bound values in
 // the order of their "?", and the ORDER BY that puts every row in one place.
 struct SearchStatement {
+    QString from = QStringLiteral("contents"); // with the title index: its candidates joined in front
     QString condition; // empty when nothing filters
-    QVariantList values;
+    QVariantList values; // those of `from`, then those of the condition
     QString orderBy;
 
     // "contents [WHERE condition] ORDER BY ...", the rest of a SELECT.
     QString rest() const;
 };
 
-SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDialect &dialect);
+// With `narrowing`, the title index's candidates restrict the rows read; the statement's own
+// conditions still decide, so the rows are the same.
+SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDialect &dialect,
+                                     const TitleNarrowing *narrowing = nullptr);
+
+// The groups of the query the title index may narrow: those without a negated term, as words.
+QList<QStringList> indexableGroups(const SearchQuery &query);
 
 // The statements of a search over one open connection (ContentStore runs them on its own).
+// `index`, when given, is a complete title index: the words' candidates are read through it.
 namespace search {
 inline constexpr int kPageRows = 200;
+// More candidates than this and the index is left aside: the plain statement reaches the newest
+// rows of a common word sooner than reading every candidate.
+inline constexpr qint64 kCandidateCap = 20000;
 // False when the database did not answer (rows holds what was read).
 bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset, int limit,
-              ArticleRows &rows);
+              ArticleRows &rows, const TitleIndex *index = nullptr);
 // -1 when the database did not answer.
-qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search);
+qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+             const TitleIndex *index = nullptr);
 // Every row in order, handed to `take` until it returns false; false when the database failed.
 bool forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
-                const std::function<bool(const ArticleRow &)> &take);
+                const std::function<bool(const ArticleRow &)> &take, const TitleIndex *index = nullptr);
 } // namespace search
 
 } // namespace tarvic

@@ -100,7 +100,7 @@ ArticleList StoreBackend::list(const ArticleQuery &query)
     case ArticleQuery::Kind::LatestUnread: open->listLatestUnread(result.rows); break;
     case ArticleQuery::Kind::Alerts:
         if (query.isAlert)
-            open->listAlerts(query.isAlert, result.rows);
+            open->listAlerts(query.isAlert, query.alertKeywords, result.rows);
         break;
     }
     return result;

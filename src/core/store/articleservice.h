@@ -27,6 +27,7 @@ struct ArticleQuery {
     int days = 0; // Recent only
     // Alerts only: whether a title is an alert. Runs on the service's thread.
     std::function<bool(const QString &title)> isAlert = {};
+    QString alertKeywords = {}; // the signature of the list behind isAlert
 
     static ArticleQuery scope(const QString &name, ReadFilter filter = ReadFilter::Any)
     {
@@ -35,9 +36,9 @@ struct ArticleQuery {
     static ArticleQuery title(const QString &word) { return {Kind::Title, word, ReadFilter::Any, 0}; }
     static ArticleQuery recent(int days) { return {Kind::Recent, {}, ReadFilter::Any, days}; }
     static ArticleQuery latestUnread() { return {Kind::LatestUnread, {}, ReadFilter::Any, 0}; }
-    static ArticleQuery alerts(std::function<bool(const QString &title)> isAlert)
+    static ArticleQuery alerts(std::function<bool(const QString &title)> isAlert, QString keywords = {})
     {
-        return {Kind::Alerts, {}, ReadFilter::Any, 0, std::move(isAlert)};
+        return {Kind::Alerts, {}, ReadFilter::Any, 0, std::move(isAlert), std::move(keywords)};
     }
 };
 

@@ -1,5 +1,6 @@
 #include "contentqueries.h"
 
+#include "alertmarks.h"
 #include "boundstatement.h"
 #include "oledate.h"
 #include "schema.h"
@@ -104,28 +105,34 @@ QString ContentQueries::storedTime(const ContentRecord &record, QString &why)
 
 QString ContentQueries::insertStatement() const
 {
+    if (m_alertKeywords) {
+        return u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
+               u"becollect, topclass, editor, alert) VALUES (?, ?, ?, 5, "_s
+            % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?, "_s % alertInsertValue(m_dialect) % u")"_s;
+    }
     return u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
            u"becollect, topclass, editor) VALUES (?, ?, ?, 5, "_s
         % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s;
 }
 
-namespace {
-
-QVariantList insertValues(const ContentRecord &record, const QString &storedTime)
+QVariantList ContentQueries::insertValues(const ContentRecord &record, const QString &storedTime,
+                                          const KeywordMatcher *alerts) const
 {
-    return {text(record.url), text(record.title), text(record.befrom), storedTime, text(record.taskname),
-            text(record.topclass), text(record.editor)};
+    QVariantList values{text(record.url), text(record.title), text(record.befrom), storedTime, text(record.taskname),
+                        text(record.topclass), text(record.editor)};
+    if (m_alertKeywords)
+        values << alerts->signature() << alerts->alertWeight(record.title);
+    return values;
 }
-
-} // namespace
 
 InsertResult ContentQueries::insert(const ContentRecord &record, QString &why)
 {
     const QString iso = storedTime(record, why);
     if (iso.isEmpty())
         return InsertResult::Failed;
+    const KeywordMatcher alerts = m_alertKeywords ? m_alertKeywords() : KeywordMatcher();
     QSqlQuery query(m_db);
-    if (run(query, insertStatement(), insertValues(record, iso)))
+    if (run(query, insertStatement(), insertValues(record, iso, &alerts)))
         return InsertResult::Stored;
     why = query.lastError().text();
     query = QSqlQuery();
@@ -175,6 +182,8 @@ QList<InsertResult> ContentQueries::insertPage(const QList<ContentRecord> &recor
     } else if (!m_db.transaction()) {
         return failAll(m_db.lastError().text());
     }
+    // One list for the page: the file is looked at once.
+    const KeywordMatcher alerts = m_alertKeywords ? m_alertKeywords() : KeywordMatcher();
     QSqlQuery query(m_db);
     const bool prepared = query.prepare(insertStatement());
     if (!prepared) {
@@ -191,7 +200,7 @@ QList<InsertResult> ContentQueries::insertPage(const QList<ContentRecord> &recor
             whys[i] = why;
             continue;
         }
-        const QVariantList values = insertValues(record, iso);
+        const QVariantList values = insertValues(record, iso, &alerts);
         for (qsizetype v = 0; v < values.size(); ++v)
             query.bindValue(int(v), values.at(v));
         ++m_statementsRun;
@@ -376,38 +385,24 @@ void ContentQueries::searchTitles(const QString &word, ArticleRows &rows)
              {m_dialect.likeValue(word)}, rows);
 }
 
-void ContentQueries::listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows)
+void ContentQueries::listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
+                                ArticleRows &rows)
 {
-    QVariantList alertIds;
-    qint64 below = 0; // the smallest id read so far; 0 before the first batch
-    for (;;) {
-        QSqlQuery query(m_db);
-        query.setForwardOnly(true);
-        const QString rest = below > 0 ? u"contents WHERE id < ? ORDER BY id DESC"_s : u"contents ORDER BY id DESC"_s;
-        if (!run(query, m_dialect.selectLimited(u"id, title"_s, rest, kAlertScanBatch),
-                 below > 0 ? QVariantList{below} : QVariantList{}))
-            return;
-        int read = 0;
-        while (query.next()) {
-            ++read;
-            below = query.value(0).toLongLong();
-            if (isAlert(query.value(1).toString())) {
-                alertIds.append(below);
-                if (alertIds.size() == kSearchRowLimit)
-                    break;
-            }
-        }
-        if (alertIds.size() == kSearchRowLimit || read < kAlertScanBatch)
-            break;
-    }
-    if (alertIds.isEmpty())
+    QList<qint64> ids;
+    ++m_statementsRun;
+    if (!newestAlertIds(m_db, m_dialect, isAlert, m_alertKeywords ? keywords : QString(), kSearchRowLimit, ids)
+        || ids.isEmpty())
         return;
     QString placeholders = u"?"_s;
-    for (int i = 1; i < alertIds.size(); ++i)
+    for (qsizetype i = 1; i < ids.size(); ++i)
         placeholders += u", ?"_s;
+    QVariantList values;
+    values.reserve(ids.size());
+    for (qint64 id : std::as_const(ids))
+        values.append(id);
     readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE id IN ("_s % placeholders % u") ORDER BY id DESC"_s,
                                      kSearchRowLimit),
-             alertIds, rows);
+             values, rows);
 }
 
 void ContentQueries::markRead(const QString &url)
@@ -545,6 +540,11 @@ bool ContentQueries::titleIndexComplete()
     if (!m_titleIndexComplete)
         m_titleIndexComplete = m_titleIndex->isComplete(m_db);
     return m_titleIndexComplete;
+}
+
+const TitleIndex *ContentQueries::searchableTitleIndex()
+{
+    return m_titleLookup == TitleLookup::TitleIndex && titleIndexComplete() ? m_titleIndex.get() : nullptr;
 }
 
 TitleIndexProgress ContentQueries::buildTitleIndexStep(const TitleIndexProgress &previous)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "contentstore.h"
+#include "alertmarks.h"
+#include "keywordmatcher.h"
 #include "titleindex.h"
 
 #include <QSqlDatabase>
@@ -45,6 +47,10 @@ public:
 
     ScopeLookup lookup() const { return m_lookup; }
 
+    // Stores each inserted row with its alert weight under the list `current` gives (the table
+    // has the column from schema step 4 on); without it the column is left empty.
+    void setAlertKeywords(std::function<KeywordMatcher()> current) { m_alertKeywords = std::move(current); }
+
     // `why` gets the reason of a failed insert.
     InsertResult insert(const ContentRecord &record, QString &why);
     // The rows of one page in one transaction (on SQL Server, whose drivers differ in what a
@@ -61,10 +67,13 @@ public:
     void listRecent(int days, ArticleRows &rows);
     void listLatestUnread(ArticleRows &rows);
     void searchTitles(const QString &word, ArticleRows &rows);
-    // The newest kSearchRowLimit rows whose title passes the test, newest first. The titles are
-    // read newest first a batch at a time, so the scan ends as soon as enough rows were found.
-    void listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows);
-    static constexpr int kAlertScanBatch = 5000;
+    // The newest kSearchRowLimit rows whose title passes the test, newest first. `keywords` is
+    // the signature of the list behind the test: where the stored alert weights follow that list
+    // they are read by their index; elsewhere (rows still to be marked, or a list the marks do not
+    // follow) the titles are read newest first a batch at a time until enough rows were found.
+    void listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
+                    ArticleRows &rows);
+    static constexpr int kAlertScanBatch = tarvic::kAlertScanBatch;
     void markRead(const QString &url);
     bool markReadByIds(const QList<qint64> &ids);
     bool markReadByUrls(const QStringList &urls);
@@ -97,6 +106,8 @@ public:
     TitleIndexProgress buildTitleIndexStep(const TitleIndexProgress &previous);
     TitleIndexCheck checkTitleIndex();
     bool titleIndexComplete();
+    // The title index when searches may use it (complete), else null.
+    const TitleIndex *searchableTitleIndex();
 
 private:
     struct TopclassCount {
@@ -114,6 +125,7 @@ private:
     int readCount(const QString &statement, const QVariantList &values);
     bool execute(const QString &statement, const QVariantList &values);
     QString insertStatement() const;
+    QVariantList insertValues(const ContentRecord &record, const QString &storedTime, const KeywordMatcher *alerts) const;
     // The record's time as the table stores it; empty (with `why`) when it cannot be read.
     static QString storedTime(const ContentRecord &record, QString &why);
     bool matchingTopclasses(const QString &scope, QList<TopclassCount> &matches);
@@ -136,6 +148,7 @@ private:
     // Once complete, an index stays complete: the triggers keep it so.
     bool m_titleIndexComplete = false;
     std::function<void()> m_betweenDeleteBatches;
+    std::function<KeywordMatcher()> m_alertKeywords;
 };
 
 } // namespace tarvic

@@ -2,6 +2,8 @@
 
 #include "connectionsettings.h"
 #include "contentqueries.h"
+#include "alertmarks.h"
+#include "keywordlistwatch.h"
 #include "storyassigner.h"
 #include "schema.h"
 #include "schemaversions.h"
@@ -362,6 +364,10 @@ bool ContentStore::open()
                                                        : ContentQueries::ScopeLookup::PlainScan,
                        titleIndex ? ContentQueries::TitleLookup::TitleIndex : ContentQueries::TitleLookup::PlainScan);
     d->queries->setBetweenDeleteBatches([this] { checkpoint(kLongWriteLogLimit); });
+    if (!d->readOnly && readAlertMarkState(*d->db).valid) {
+        const std::shared_ptr<KeywordListWatch> keywords = KeywordListWatch::forFile(d->configDir.keywordFile());
+        d->queries->setAlertKeywords([keywords] { return keywords->current(); });
+    }
     {
         QSqlQuery probe(*d->db);
         d->stories = !d->readOnly && probe.exec(u"SELECT story FROM contents WHERE 1 = 0"_s);
@@ -527,10 +533,16 @@ void ContentStore::listLatestUnread(ArticleRows &rows)
         d->queries->listLatestUnread(rows);
 }
 
-void ContentStore::listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows)
+void ContentStore::listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
+                              ArticleRows &rows)
 {
     if (d->queries)
-        d->queries->listAlerts(isAlert, rows);
+        d->queries->listAlerts(isAlert, keywords, rows);
+}
+
+bool ContentStore::alertMarksComplete(const QString &keywords)
+{
+    return d->queries && !d->readOnly && tarvic::alertMarksComplete(*d->db, keywords);
 }
 
 void ContentStore::searchTitles(const QString &word, ArticleRows &rows)
@@ -541,17 +553,18 @@ void ContentStore::searchTitles(const QString &word, ArticleRows &rows)
 
 bool ContentStore::searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows)
 {
-    return d->queries && search::readPage(*d->db, *d->dialect, search, offset, limit, rows);
+    return d->queries
+        && search::readPage(*d->db, *d->dialect, search, offset, limit, rows, d->queries->searchableTitleIndex());
 }
 
 qint64 ContentStore::countSearch(const ArticleSearch &search)
 {
-    return d->queries ? search::count(*d->db, *d->dialect, search) : -1;
+    return d->queries ? search::count(*d->db, *d->dialect, search, d->queries->searchableTitleIndex()) : -1;
 }
 
 bool ContentStore::forEachSearchRow(const ArticleSearch &search, const std::function<bool(const ArticleRow &)> &take)
 {
-    return d->queries && search::forEachRow(*d->db, *d->dialect, search, take);
+    return d->queries && search::forEachRow(*d->db, *d->dialect, search, take, d->queries->searchableTitleIndex());
 }
 
 void ContentStore::markRead(const QString &url)

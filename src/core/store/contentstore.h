@@ -91,8 +91,13 @@ public:
     void listRecent(int days, ArticleRows &rows);
     void listLatestUnread(ArticleRows &rows);
     void searchTitles(const QString &word, ArticleRows &rows);
-    // The newest rows whose title passes the test (the keyword alerts), newest first.
-    void listAlerts(const std::function<bool(const QString &title)> &isAlert, ArticleRows &rows);
+    // The newest rows whose title passes the test (the keyword alerts), newest first; `keywords`
+    // is the signature of the keyword list behind the test (KeywordMatcher::signature()), which
+    // lets the stored alert weights answer where they follow that list.
+    void listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
+                    ArticleRows &rows);
+    // Every row's stored alert weight follows the list with this signature.
+    bool alertMarksComplete(const QString &keywords);
 
     // The advanced search: rows of the search in its order from row `offset` on (false when
     // the database did not answer), the number of its rows (-1 then), and every row in order

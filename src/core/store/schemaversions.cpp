@@ -71,6 +71,37 @@ const QList<SchemaStep> &stationSchemaSteps()
               "row_id BIGINT NOT NULL, sent_at NVARCHAR(32) NOT NULL, PRIMARY KEY (recipient, row_id))"_s},
              {}});
 
+        // The alert weight of each row, decided when it is stored, so that "alert rows newest first"
+        // is an index range: NULL for a row not marked yet, 0 for none, the weight otherwise, -1 for
+        // a row stored by a program whose keyword list differed from the one the marks follow.
+        // alert_marks names that list and the row below which the marks are still to be (re)made;
+        // the rows stored before are marked beside the station's work (AlertMarker).
+        list.append(SchemaStep{4, u"alert weights"_s,
+             {u"ALTER TABLE contents ADD COLUMN alert INTEGER"_s,
+              u"CREATE INDEX IF NOT EXISTS contents_alerts ON contents (id) WHERE alert > 0"_s,
+              u"CREATE INDEX IF NOT EXISTS contents_alerts_unmarked ON contents (id) WHERE alert < 0"_s,
+              u"CREATE TABLE IF NOT EXISTS alert_marks (id INTEGER PRIMARY KEY CHECK (id = 1), "
+              "keywords TEXT NOT NULL, marked_below INTEGER NOT NULL)"_s,
+              u"INSERT OR IGNORE INTO alert_marks (id, keywords, marked_below) "
+              "SELECT 1, '', coalesce(max(id), 0) + 1 FROM contents"_s},
+             {u"ALTER TABLE contents ADD COLUMN IF NOT EXISTS alert INTEGER"_s,
+              u"CREATE INDEX IF NOT EXISTS contents_alerts ON contents (id) WHERE alert > 0"_s,
+              u"CREATE INDEX IF NOT EXISTS contents_alerts_unmarked ON contents (id) WHERE alert < 0"_s,
+              u"CREATE TABLE IF NOT EXISTS alert_marks (id INTEGER PRIMARY KEY CHECK (id = 1), "
+              "keywords TEXT NOT NULL, marked_below BIGINT NOT NULL)"_s,
+              u"INSERT INTO alert_marks (id, keywords, marked_below) "
+              "SELECT 1, '', coalesce(max(id), 0) + 1 FROM contents ON CONFLICT (id) DO NOTHING"_s},
+             {u"IF COL_LENGTH(N'contents', N'alert') IS NULL ALTER TABLE contents ADD alert INT NULL"_s,
+              u"IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'contents_alerts') "
+              "CREATE INDEX contents_alerts ON contents (id) WHERE alert > 0"_s,
+              u"IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'contents_alerts_unmarked') "
+              "CREATE INDEX contents_alerts_unmarked ON contents (id) WHERE alert < 0"_s,
+              u"IF OBJECT_ID(N'alert_marks', N'U') IS NULL CREATE TABLE alert_marks ("
+              "id INT NOT NULL PRIMARY KEY CHECK (id = 1), keywords NVARCHAR(64) NOT NULL, marked_below BIGINT NOT NULL)"_s,
+              u"IF NOT EXISTS (SELECT 1 FROM alert_marks) INSERT INTO alert_marks (id, keywords, marked_below) "
+              "SELECT 1, N'', coalesce(max(id), 0) + 1 FROM contents"_s},
+             {}});
+
         // The story of each row: the id of the first row of the same story (a row that starts one
         // holds its own id), decided at insert. Rows stored before stay NULL until filled beside
         // the station's work.

@@ -142,6 +142,46 @@ public:
         return true;
     }
 
+    bool narrow(QSqlDatabase &db, const QList<QStringList> &groups, qint64 cap, TitleNarrowing &narrowing) const override
+    {
+        // One full-text expression: the groups joined by AND, the words of a group by OR, the
+        // pairs of a word all required.
+        QStringList expression;
+        for (const QStringList &group : groups) {
+            QStringList words;
+            for (const QString &word : group) {
+                const QVariant tokens = firstValue(
+                    db, u"SELECT group_concat('\"' || "_s % gramToken(u"w.l"_s) % u" || '\"', ' ') "
+                        u"FROM title_gram_positions, (SELECT lower(?) AS l) AS w WHERE n < length(w.l)"_s,
+                    {word});
+                if (word.toUcs4().size() < 2 || !tokens.isValid() || tokens.toString().isEmpty()) {
+                    words.clear();
+                    break;
+                }
+                words.append(u"("_s % tokens.toString() % u")"_s);
+            }
+            if (!words.isEmpty())
+                expression.append(u"("_s % words.join(u" OR "_s) % u")"_s);
+        }
+        if (expression.isEmpty())
+            return false;
+        const QString match = expression.join(u" AND "_s);
+        const QVariant candidates = firstValue(
+            db, u"SELECT count(*) FROM (SELECT rowid FROM title_index WHERE title_index MATCH ? LIMIT "_s
+                    % QString::number(cap + 1) % u")"_s,
+            {match});
+        if (!candidates.isValid() || candidates.toLongLong() > cap)
+            return false;
+        // The rows still queued and the titles too long for the pairs are candidates too.
+        // CROSS JOIN keeps the candidates as the outer loop.
+        narrowing.from = u"(SELECT rowid AS candidate_id FROM title_index WHERE title_index MATCH ? "
+                         u"UNION SELECT id FROM title_index_pending "
+                         u"UNION SELECT id FROM contents WHERE length(title) > 4097) AS candidates "
+                         u"CROSS JOIN contents ON contents.id = candidates.candidate_id"_s;
+        narrowing.fromValues = {match};
+        return true;
+    }
+
     TitleIndexProgress buildStep(QSqlDatabase &db, const TitleIndexProgress &previous) const override
     {
         TitleIndexProgress progress = previous;
@@ -430,6 +470,32 @@ public:
     {
         return (point >= '0' && point <= '9') || (point >= 0x3400 && point <= 0x4DBF) || (point >= 0x4E00 && point <= 0x9FFF)
             || (point >= 0x20000 && point <= 0x323AF);
+    }
+
+    bool narrow(QSqlDatabase &, const QList<QStringList> &groups, qint64, TitleNarrowing &narrowing) const override
+    {
+        // The server's planner weighs the index against the other ways itself.
+        QStringList conditions;
+        for (const QStringList &group : groups) {
+            QStringList words;
+            QVariantList values;
+            for (const QString &word : group) {
+                if (word.toUcs4().size() < 2) {
+                    words.clear();
+                    break;
+                }
+                words.append(u"title_bigrams(title) @> title_bigrams(CAST(? AS text))"_s);
+                values.append(word);
+            }
+            if (words.isEmpty())
+                continue;
+            narrowing.conditionValues.append(values);
+            conditions.append(words.size() == 1 ? words.first() : u"("_s % words.join(u" OR "_s) % u")"_s);
+        }
+        if (conditions.isEmpty())
+            return false;
+        narrowing.condition = conditions.join(u" AND "_s);
+        return true;
     }
 
     TitleIndexProgress buildStep(QSqlDatabase &db, const TitleIndexProgress &previous) const override

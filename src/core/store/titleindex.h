@@ -25,6 +25,17 @@ struct TitleIndexCheck {
     QString detail;
 };
 
+// What the index adds to a statement on `contents` so that only candidate rows are read: either
+// a table of candidate ids joined in front (`from`, its ids in the column candidate_id, with its
+// values), or a condition beside the statement's own (with its values). Either way a superset of
+// the rows that contain the words: the statement's own conditions decide.
+struct TitleNarrowing {
+    QString from;
+    QVariantList fromValues;
+    QString condition;
+    QVariantList conditionValues;
+};
+
 // The index that serves "title contains the word" on one engine. It only picks candidate rows:
 // every search keeps the exact LIKE of the plain statement on each candidate, so the rows found
 // are always those of the plain statement, newest first.
@@ -51,6 +62,16 @@ public:
     // word, as `columns`. False when the index cannot serve it now.
     virtual bool searchStatement(QSqlDatabase &db, const QString &word, const QString &columns, int limit,
                                  QString &statement, QVariantList &values) const = 0;
+
+    // Narrows a search whose titles must contain, for every group, one of its words (ASCII case
+    // ignored). Only the groups the index can serve count. False when it cannot narrow the search,
+    // or when more than `cap` rows would be candidates (the plain statement finds the newest of
+    // common words sooner than reading all their candidates).
+    virtual bool narrow(QSqlDatabase &db, const QList<QStringList> &groups, qint64 cap, TitleNarrowing &narrowing) const
+    {
+        Q_UNUSED(db) Q_UNUSED(groups) Q_UNUSED(cap) Q_UNUSED(narrowing)
+        return false;
+    }
 
     // Indexes the next part of the rows that were there before the index; short enough that the
     // station's own writers are kept waiting for a moment only.

@@ -755,6 +755,10 @@ void CvornDlg::startTitleIndexBuilder()
     // The rows stored before stories were recorded get theirs beside the work (logged by the store).
     m_storyFiller = std::make_unique<StoryFiller>(m_services.configDir, m_services.protector, nullptr);
     m_storyFiller->start();
+    // Stored alert weights follow keyword.xml: rows stored before, and every row after a change
+    // of the list, are marked again beside the work (logged by the store).
+    m_alertMarker = std::make_unique<AlertMarker>(m_services.configDir, m_services.protector, nullptr);
+    m_alertMarker->start();
 }
 
 void CvornDlg::showTitleIndexProgress(const TitleIndexProgress &progress)

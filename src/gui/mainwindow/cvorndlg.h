@@ -3,6 +3,7 @@
 #include "articlecommands.h"
 #include "guicrawlobserver.h"
 #include "stationservices.h"
+#include "alertmarks.h"
 #include "storyfiller.h"
 #include "titleindexbuilder.h"
 
@@ -151,6 +152,7 @@ private:
     StationServices m_services;
     std::unique_ptr<TitleIndexBuilder> m_titleIndexBuilder;
     std::unique_ptr<StoryFiller> m_storyFiller;
+    std::unique_ptr<AlertMarker> m_alertMarker;
     // Shown after the database state while the index of an older database is being built.
     QString m_titleIndexNote;
     bool m_databaseOk = false;

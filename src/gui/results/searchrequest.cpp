@@ -8,7 +8,8 @@ ArticleQuery searchQueryFor(const QString &mode, const QString &keyword, const Q
                             const KeywordMatcher &alerts)
 {
     if (mode == u"按预警")
-        return ArticleQuery::alerts([alerts](const QString &title) { return alerts.match(title).isAlert(); });
+        return ArticleQuery::alerts([alerts](const QString &title) { return alerts.alertWeight(title) > 0; },
+                                    alerts.signature());
     if (mode == u"按时间")
         return ArticleQuery::recent(leadingNumber(period));
     if (mode == u"按未读")
