@@ -22,6 +22,7 @@
 #include "sqldialect.h"
 #include "boundstatement.h"
 #include "titleindex.h"
+#include "storyqueries.h"
 #include "titleindexbuilder.h"
 
 #include <QCoreApplication>
@@ -308,6 +309,43 @@ int main(int argc, char **argv)
 
     if (searchOnly)
         return 0;
+    {
+        // The 转载 column: the stories of the rows a listing shows, read after the listing. Stories
+        // as reprints make them: four rows in a row tell one story, and one row in a thousand
+        // belongs to one large story.
+        QSqlQuery undecided(db);
+        if (undecided.exec(u"SELECT count(*) FROM contents WHERE story IS NULL"_s) && undecided.next()
+            && undecided.value(0).toLongLong() > 0) {
+            QElapsedTimer timer;
+            timer.start();
+            exec(db, u"UPDATE contents SET story = CASE WHEN id % 1000 = 7 THEN 7 ELSE id - ((id - 1) % 4) END"_s);
+            if (kind == SqlDialect::Kind::Pgsql)
+                exec(db, u"ANALYZE contents"_s);
+            std::printf("\nstories recorded for the rows in %.1f s\n", double(timer.elapsed()) / 1000.0);
+        }
+        undecided = QSqlQuery();
+        std::printf("\n%-34s %-9s %6s %10s %13s\n", "the 转载 column of a listing", "argument", "rows", "list ms",
+                    "stories ms");
+        auto storyCost = [&](const char *name, const QString &argument, const std::function<void(ArticleRows &)> &list) {
+            ArticleRows rows;
+            list(rows);
+            ArticleRows counted = rows;
+            if (!readStoryCounts(db, counted))
+                qFatal("the stories of a listing cannot be read");
+            const double listing = medianMs(11, [&] { ArticleRows r; list(r); });
+            const double stories = medianMs(11, [&] {
+                ArticleRows r = rows;
+                (void)readStoryCounts(db, r);
+            });
+            std::printf("%-34s %-9s %6lld %10.3f %13.3f\n", name, qPrintable(argument), static_cast<long long>(rows.size()),
+                        listing, stories);
+        };
+        storyCost("ListArticles", u"root"_s, [&](ArticleRows &r) { store.listArticles(kScopeAll.toString(), &r); });
+        storyCost("ListArticles", u"category"_s, [&](ArticleRows &r) { store.listArticles(categoryName(7), &r); });
+        storyCost("ListArticles", u"page"_s, [&](ArticleRows &r) { store.listArticles(pageName(123), &r); });
+        storyCost("ListRecent", u"30"_s, [&](ArticleRows &r) { store.listRecent(30, r); });
+        storyCost("SearchTitles", u"政务公开"_s, [&](ArticleRows &r) { store.searchTitles(u"政务公开"_s, r); });
+    }
 
     // The crawl job: a new store per page, one insert per link.
     constexpr int kInsertPages = 200;

@@ -27,6 +27,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -89,6 +90,15 @@ private:
     QRandomGenerator m_random;
 };
 
+// The processor time of this thread: on a machine shared with other work the wall time also
+// counts the waits for a processor, which say nothing of the decision.
+double threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
+
 long residentKiB()
 {
     QFile status(u"/proc/self/status"_s);
@@ -117,14 +127,17 @@ void inMemory(int window, int decisions)
     std::printf("in memory: %d rows filed in %.1f s, %.0f MiB more resident\n", window, timer.elapsed() / 1000.0,
                 (residentKiB() - before) / 1024.0);
     timer.restart();
+    double cpu = threadCpuMicros();
     qsizetype characters = 0;
     for (int i = 0; i < 100000; ++i)
         characters += normaliseHeadline(stored.at(i % window)).text.size();
-    std::printf("in memory: normalising a headline: %.1f us (%lld characters kept)\n",
-                double(timer.nsecsElapsed()) / 1000.0 / 100000, qlonglong(characters));
+    std::printf("in memory: normalising a headline: %.1f us, %.1f us of processor time (%lld characters kept)\n",
+                double(timer.nsecsElapsed()) / 1000.0 / 100000, (threadCpuMicros() - cpu) / 100000,
+                qlonglong(characters));
     int merged = 0;
     qint64 checked = 0;
     timer.restart();
+    cpu = threadCpuMicros();
     for (int i = 0; i < decisions; ++i) {
         const bool reprint = i % 4 == 0;
         const QString title = reprint ? headlines.reprintOf(stored.at(int(headlines.bounded(quint32(window)))))
@@ -133,9 +146,10 @@ void inMemory(int window, int decisions)
         checked += index.lastChecked();
     }
     const double micros = double(timer.nsecsElapsed()) / 1000.0 / decisions;
-    std::printf("in memory: %d decisions against %d rows: %.1f us per row, %.2f candidates checked per row, "
-                "%d merged (%d reprints among them)\n",
-                decisions, window, micros, double(checked) / decisions, merged, (decisions + 3) / 4);
+    const double cpuMicros = (threadCpuMicros() - cpu) / decisions;
+    std::printf("in memory: %d decisions against %d rows: %.1f us per row (%.1f us of processor time), %.2f "
+                "candidates checked per row, %d merged (%d reprints among them)\n",
+                decisions, window, micros, cpuMicros, double(checked) / decisions, merged, (decisions + 3) / 4);
 }
 
 void throughStore(const QString &dirPath, qint64 rows, int window, int inserts)

@@ -1,5 +1,6 @@
 #include "digest.h"
 
+#include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -91,6 +92,29 @@ bool isWebAddress(const QString &url)
 
 } // namespace
 
+DigestRows mergeStories(const DigestRows &rows)
+{
+    DigestRows merged;
+    QHash<qint64, qsizetype> at; // story → its row in merged
+    for (const DigestRow &row : rows) {
+        if (row.story > 0) {
+            const auto found = at.constFind(row.story);
+            if (found != at.cend()) {
+                merged[found.value()].reprints.append(row.id);
+                continue;
+            }
+            at.insert(row.story, merged.size());
+        }
+        merged.append(row);
+    }
+    return merged;
+}
+
+QString reprintNote(const DigestRow &row)
+{
+    return row.storyRows > 1 ? u"（%1 家转载）"_s.arg(row.storyRows) : QString();
+}
+
 QString digestSubject(const QString &subject, const DigestRows &rows)
 {
     QString first = rows.isEmpty() ? QString() : rows.front().title.simplified();
@@ -108,12 +132,13 @@ QByteArray composeDigest(const QString &from, const QString &recipient, const QS
                    u"<tr><th>标题</th><th>来源网站</th><th>页面</th><th>分类</th><th>时间</th><th>关键词</th></tr>"_s;
     for (const DigestRow &row : rows) {
         const QString keywords = row.match.keywords.join(u"、");
-        text += u"%1\n  %2\n  来源：%3  页面：%4  分类：%5  时间：%6  关键词：%7  预警权重：%8\n\n"_s.arg(
-            row.title, row.url, row.source, row.page, row.category, row.time, keywords).arg(row.match.weight);
+        const QString note = reprintNote(row);
+        text += u"%1%9\n  %2\n  来源：%3  页面：%4  分类：%5  时间：%6  关键词：%7  预警权重：%8\n\n"_s.arg(
+            row.title, row.url, row.source, row.page, row.category, row.time, keywords, QString::number(row.match.weight), note);
         const QString title = markedTitle(row.title, row.match.keywords);
         html += u"<tr><td>"_s
             + (isWebAddress(row.url) ? u"<a href=\"%1\">%2</a>"_s.arg(row.url.toHtmlEscaped(), title) : title)
-            + u"</td><td>"_s + row.source.toHtmlEscaped() + u"</td><td>"_s + row.page.toHtmlEscaped()
+            + note.toHtmlEscaped() + u"</td><td>"_s + row.source.toHtmlEscaped() + u"</td><td>"_s + row.page.toHtmlEscaped()
             + u"</td><td>"_s + row.category.toHtmlEscaped() + u"</td><td>"_s + row.time.toHtmlEscaped()
             + u"</td><td><mark>"_s + keywords.toHtmlEscaped() + u"</mark></td></tr>"_s;
     }

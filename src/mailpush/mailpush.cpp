@@ -2,6 +2,7 @@
 
 #include "contentstore.h"
 #include "digest.h"
+#include "storyqueries.h"
 #include "keywordmatcher.h"
 #include "maillist.h"
 #include "maillog.h"
@@ -222,8 +223,10 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
     {
         QSqlQuery rows(*db);
         rows.setForwardOnly(true);
+        // A row whose story is not decided yet stands alone.
         rows.prepare(u"SELECT id, url, title, befrom, "_s + store.sqlDialect()->timeText(u"thetime")
-                     + u", taskname, topclass FROM contents WHERE id > ? ORDER BY id"_s);
+                     + u", taskname, topclass, "_s + (store.hasStories() ? u"story"_s : u"NULL"_s)
+                     + u" FROM contents WHERE id > ? ORDER BY id"_s);
         rows.addBindValue(*start);
         if (!rows.exec())
             return databaseFailed(rows.lastError().text());
@@ -243,7 +246,23 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
             QStringList categories = topclass.split(kTopclassSeparator.toString());
             categories.removeLast();
             row.category = categories.join(u'/');
+            row.story = rows.value(7).isNull() ? 0 : rows.value(7).toLongLong();
             alerts.append({row, topclass});
+        }
+    }
+    {
+        // How far each story spread, as the database holds it now; without the counts the
+        // stories are still mailed once, with no count.
+        QSet<qint64> distinct;
+        for (const auto &[row, topclass] : std::as_const(alerts)) {
+            if (row.story > 0)
+                distinct.insert(row.story);
+        }
+        const QList<qint64> stories(distinct.cbegin(), distinct.cend());
+        QHash<qint64, qint64> counts;
+        if (countStoryRows(*db, stories, counts)) {
+            for (auto &[row, topclass] : alerts)
+                row.storyRows = counts.value(row.story);
         }
     }
     QHash<QString, QSet<qint64>> sent;
@@ -270,6 +289,8 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
                 rows.append(row);
         }
         result.rows = int(rows.size());
+        // A story reprinted by several sites is mailed once; its reprints count as sent with it.
+        rows = mergeStories(rows);
         qsizetype next = 0;
         while (next < rows.size() && !serverFailed) {
             const DigestRows chunk = rows.mid(next, kRowsPerMail);
@@ -292,8 +313,10 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
             QList<qint64> ids;
             for (const DigestRow &row : chunk) {
                 ids.append(row.id);
-                mailedRows.insert(row.id);
+                ids.append(row.reprints);
             }
+            for (const qint64 id : std::as_const(ids))
+                mailedRows.insert(id);
             QString recordReason;
             if (!recordSent(*db, key, ids, recordReason)) {
                 // The mail went out but is not recorded: a later push would send it again, so stop
@@ -305,8 +328,11 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
             next += chunk.size();
         }
         result.sent = next >= rows.size();
-        for (qsizetype i = next; i < rows.size(); ++i)
+        for (qsizetype i = next; i < rows.size(); ++i) {
             owed.insert(rows.at(i).id);
+            for (const qint64 id : rows.at(i).reprints)
+                owed.insert(id);
+        }
         if (result.sent && result.rows > 0)
             qCInfo(lcMail) << "mailed" << result.rows << "alert rows to" << user.mail;
         report.recipients.append(result);

@@ -64,6 +64,8 @@ private slots:
     void settingsKeepThePasswordSealed();
     void digestsByCategoryOnceEach_data() { addEngines(); }
     void digestsByCategoryOnceEach();
+    void reprintsMailedOnceWithTheirSpread_data() { addEngines(); }
+    void reprintsMailedOnceWithTheirSpread();
     void serverDownLoginRefusedAndRefusedRecipient();
     void secureConnections_data();
     void secureConnections();
@@ -189,6 +191,46 @@ void TestMailPush::digestsByCategoryOnceEach()
     QCOMPARE(QSet<QString>(mails.keyBegin(), mails.keyEnd()),
              (QSet<QString>{u"jia@example.com"_s, u"yi@example.com"_s}));
     QVERIFY(mails.value(u"jia@example.com"_s).front().text.contains(u"暴雨预警"_s));
+}
+
+void TestMailPush::reprintsMailedOnceWithTheirSpread()
+{
+    TARVIC_STATION(station);
+    QVERIFY(station->store()->isOpen());
+    MailServer server;
+    writePushSettings(*station, serverSettings(server));
+    writeKeywords(*station, u"<keyword name=\"稳就业\" weight=\"3\"/>"_s);
+    writeConfigXml(station->configDir().configFile(u"maillist.xml"_s),
+                   u"<config><user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+
+    // The story's first row is stored before the push starts: it is not mailed, but it counts
+    // in how far the story spread (the database's rows of the story, not the digest's).
+    insert(*station, u"http://a.example/first"_s, u"国务院常务会议部署稳就业六项措施"_s, u"新闻{+}国内"_s);
+    QVERIFY(runMailPush(station->configDir(), station->protector()).started);
+    insert(*station, u"http://b.example/1"_s, u"国务院常务会议部署稳就业六项措施_新浪新闻"_s, u"新闻{+}国内"_s);
+    insert(*station, u"http://c.example/2"_s, u"某市举办稳就业专场招聘会"_s, u"新闻{+}地方"_s);
+    insert(*station, u"http://d.example/3"_s, u"【转载】国务院常务会议部署稳就业六项措施"_s, u"新闻{+}国内"_s);
+
+    const PushReport push = runMailPush(station->configDir(), station->protector());
+    QVERIFY2(push.outcome == PushReport::Outcome::Done, qPrintable(push.describe()));
+    QCOMPARE(push.summaryLine(), u"mails: 1, rows: 3, recipients refused: 0"_s);
+    const QList<ReceivedMail> mails = server.mails();
+    QCOMPARE(int(mails.size()), 1);
+    const ReceivedMail &mail = mails.front();
+    QCOMPARE(mail.headers.value(u"subject"_s), u"舆情预警：2 条 (国务院常务会议部署稳就业六项措施_新浪新闻)"_s);
+    QCOMPARE(int(mail.text.count(u"部署稳就业六项措施"_s)), 1);
+    QVERIFY2(mail.text.contains(u"国务院常务会议部署稳就业六项措施_新浪新闻（3 家转载）\n  http://b.example/1"_s),
+             qPrintable(mail.text));
+    QVERIFY(!mail.text.contains(u"d.example"_s));
+    QVERIFY(mail.text.contains(u"某市举办稳就业专场招聘会\n"_s));
+    QCOMPARE(int(mail.html.count(u"部署<mark>稳就业</mark>六项措施"_s)), 1);
+    QVERIFY2(mail.html.contains(u"六项措施_新浪新闻</a>（3 家转载）</td>"_s), qPrintable(mail.html));
+
+    // The reprint went out with its story: the next push has nothing to send.
+    server.clear();
+    QCOMPARE(runMailPush(station->configDir(), station->protector()).summaryLine(),
+             u"mails: 0, rows: 0, recipients refused: 0"_s);
+    QVERIFY(server.mails().isEmpty());
 }
 
 void TestMailPush::serverDownLoginRefusedAndRefusedRecipient()

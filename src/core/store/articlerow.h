@@ -15,6 +15,10 @@ struct ArticleRow {
     QString time;   // "yyyy-MM-dd HH:mm:ss"
     QString taskName;
     QString editor;
+    // The first row of its story and the rows the story has in the table (itself and its
+    // reprints); both 0 while not known (a live preview row, a table without stories).
+    qint64 story = 0;
+    qint64 storyRows = 0;
 };
 using ArticleRows = QList<ArticleRow>;
 

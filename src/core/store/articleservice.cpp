@@ -2,6 +2,7 @@
 
 #include "contentstore.h"
 #include "storelog.h"
+#include "storyqueries.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -102,6 +103,17 @@ ArticleList StoreBackend::list(const ArticleQuery &query)
         if (query.isAlert)
             open->listAlerts(query.isAlert, query.alertKeywords, result.rows);
         break;
+    case ArticleQuery::Kind::Story:
+        (void)open->useConnection(false, [&](QSqlDatabase &db, const SqlDialect &dialect) {
+            return readStoryRows(db, dialect, query.story, result.rows);
+        });
+        return result;
+    }
+    if (!result.rows.isEmpty() && open->hasStories()) {
+        // Without the counts the list still shows; its 转载 column stays empty.
+        (void)open->useConnection(false, [&](QSqlDatabase &db, const SqlDialect &) {
+            return readStoryCounts(db, result.rows);
+        });
     }
     return result;
 }

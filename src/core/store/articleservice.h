@@ -20,7 +20,7 @@ enum class ReadFilter { Any, Unread, Read };
 
 // What a result list asks for.
 struct ArticleQuery {
-    enum class Kind { Scope, Title, Recent, LatestUnread, Alerts };
+    enum class Kind { Scope, Title, Recent, LatestUnread, Alerts, Story };
     Kind kind = Kind::Scope;
     QString text; // Scope: the name the topclass contains (or kScopeAll); Title: the word
     ReadFilter filter = ReadFilter::Any; // Scope only
@@ -28,6 +28,7 @@ struct ArticleQuery {
     // Alerts only: whether a title is an alert. Runs on the service's thread.
     std::function<bool(const QString &title)> isAlert = {};
     QString alertKeywords = {}; // the signature of the list behind isAlert
+    qint64 story = 0; // Story only: the first row of the story
 
     static ArticleQuery scope(const QString &name, ReadFilter filter = ReadFilter::Any)
     {
@@ -40,11 +41,13 @@ struct ArticleQuery {
     {
         return {Kind::Alerts, {}, ReadFilter::Any, 0, std::move(isAlert), std::move(keywords)};
     }
+    // Every row of one story, the first stored first.
+    static ArticleQuery ofStory(qint64 story) { return {Kind::Story, {}, ReadFilter::Any, 0, {}, {}, story}; }
 };
 
 struct ArticleList {
     bool ok = false; // the database was open
-    ArticleRows rows;
+    ArticleRows rows; // each with its story and the story's rows where the table has stories
     int unread = 0; // Scope: the scope's unread rows
 };
 

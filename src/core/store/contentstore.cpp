@@ -250,7 +250,8 @@ struct ContentStore::Private {
     std::optional<ContentQueries> queries;
     bool readOnly = false;
     bool damaged = false;
-    bool stories = false; // the table has the story column (schema step 5)
+    bool stories = false; // stories are decided here: the table has the story column (schema step 5)
+    bool storyColumn = false; // the table has it, read-only or not
     int storyWindowDays = kDefaultStoryWindowDays;
     QString lastError;
 
@@ -370,7 +371,8 @@ bool ContentStore::open()
     }
     {
         QSqlQuery probe(*d->db);
-        d->stories = !d->readOnly && probe.exec(u"SELECT story FROM contents WHERE 1 = 0"_s);
+        d->storyColumn = probe.exec(u"SELECT story FROM contents WHERE 1 = 0"_s);
+        d->stories = !d->readOnly && d->storyColumn;
     }
     d->storyWindowDays = readStoryWindowDays(d->configDir.globalFile());
     return true;
@@ -636,6 +638,11 @@ TitleIndexCheck ContentStore::checkTitleIndex()
 bool ContentStore::titleIndexComplete()
 {
     return d->queries && d->queries->titleIndexComplete();
+}
+
+bool ContentStore::hasStories() const
+{
+    return d->queries && d->storyColumn;
 }
 
 bool ContentStore::useConnection(bool write, const ConnectionWork &work)

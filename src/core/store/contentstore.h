@@ -59,6 +59,8 @@ public:
     bool isOpen() const;
     // Opened from a database of a newer program: lists and counts only, every write refused.
     bool isReadOnly() const;
+    // The table records the story of each row (a read-only one too).
+    bool hasStories() const;
     // The last open() refused an embedded database file that fails SQLite's check; lastError()
     // names the file, gives SQLite's reason and says how to recover.
     bool isDamaged() const;

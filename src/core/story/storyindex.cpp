@@ -62,18 +62,45 @@ QList<quint64> StoryIndex::keysOf(const Headline &headline)
     return keys;
 }
 
+bool StoryIndex::mayShareEnough(const std::vector<quint8> &bits, qsizetype length, bool cut, const Link &link)
+{
+    const qsizetype other = qsizetype(link.lengthAndCut & ~kCutBit);
+    const bool otherCut = (link.lengthAndCut & kCutBit) != 0;
+    qsizetype hits = 0;
+    for (const quint8 bit : bits)
+        hits += qsizetype((link.characters[bit >> 6] >> (bit & 63)) & 1);
+    // As isSameStory weighs them: the shorter one (the headline searched for among equals) cut
+    // is weighed against the part of the longer it matches.
+    const bool searchedShorter = length <= other;
+    const qsizetype shorter = searchedShorter ? length : other;
+    const qsizetype longer = searchedShorter ? other : length;
+    const qsizetype common = std::min(hits, shorter);
+    const bool shorterCut = searchedShorter ? cut : otherCut;
+    const double bound = shorterCut ? 2.0 * double(common) / double(shorter + common)
+                                    : 2.0 * double(common) / double(shorter + longer);
+    // A hair below the floor still passes: rounding must never turn away a pair isSameStory takes.
+    return common > 0 && bound >= kStorySimilarityFloor - 1e-9;
+}
+
 void StoryIndex::add(qint64 id, qint64 story, qint64 time, const Headline &headline)
 {
     const quint32 slot = m_firstSlot + quint32(m_entries.size());
-    Entry &entry = m_entries.emplace_back(Entry{id, story, time, headline, {}});
-    std::fill(std::begin(entry.next), std::end(entry.next), kNone);
+    m_entries.push_back(Entry{id, story, time, headline});
+    Link &link = m_links.emplace_back();
+    std::fill(std::begin(link.next), std::end(link.next), kNone);
+    link.lengthAndCut = quint32(std::min<qsizetype>(headline.text.size(), ~kCutBit)) | (headline.cut ? kCutBit : 0);
+    link.characters[0] = link.characters[1] = 0;
+    for (const QChar c : headline.text) {
+        const quint32 bit = characterBit(c);
+        link.characters[bit >> 6] |= quint64(1) << (bit & 63);
+    }
     const QList<quint64> keys = keysOf(headline);
     for (qsizetype k = 0; k < keys.size(); ++k) {
         auto head = m_heads.find(keys.at(k));
         if (head == m_heads.end()) {
             m_heads.insert(keys.at(k), slot);
         } else {
-            entry.next[k] = head.value();
+            link.next[k] = head.value();
             head.value() = slot;
         }
     }
@@ -84,20 +111,51 @@ qint64 StoryIndex::findStory(const Headline &headline, qint64 notBefore) const
 {
     m_lastChecked = 0;
     const QList<quint64> keys = keysOf(headline);
+    if (keys.isEmpty())
+        return 0;
+    std::vector<quint8> bits;
+    bits.reserve(size_t(headline.text.size()));
+    for (const QChar c : headline.text)
+        bits.push_back(quint8(characterBit(c)));
     std::vector<quint32> checked;
-    for (qsizetype k = 0; k < keys.size(); ++k) {
+    // The chains are walked side by side, a row of each in turn: the next row of one chain is
+    // known only once its link is read, so walking one chain after the other waits on memory at
+    // every row, while side by side the links of every chain are fetched at once.
+    std::array<quint32, kKeys> cursor;
+    const qsizetype chains = keys.size();
+    auto linkAt = [this](quint32 slot) -> const Link * {
+        return slot == kNone || slot < m_firstSlot ? nullptr : &m_links[slot - m_firstSlot];
+    };
+    for (qsizetype k = 0; k < chains; ++k) {
         const auto head = m_heads.constFind(keys.at(k));
-        quint32 slot = head == m_heads.cend() ? kNone : head.value();
-        for (int walked = 0; slot != kNone && slot >= m_firstSlot && walked < kChainLimit; ++walked) {
+        cursor[size_t(k)] = head == m_heads.cend() ? kNone : head.value();
+        if (const Link *link = linkAt(cursor[size_t(k)]))
+            __builtin_prefetch(link);
+    }
+    for (int walked = 0; walked < kChainLimit; ++walked) {
+        bool any = false;
+        for (qsizetype k = 0; k < chains; ++k) {
+            const quint32 slot = cursor[size_t(k)];
+            const Link *link = linkAt(slot);
+            if (!link)
+                continue;
+            any = true;
+            cursor[size_t(k)] = link->next[k];
+            if (const Link *next = linkAt(link->next[k]))
+                __builtin_prefetch(next);
+            if (!mayShareEnough(bits, headline.text.size(), headline.cut, *link)
+                || std::find(checked.begin(), checked.end(), slot) != checked.end())
+                continue;
+            checked.push_back(slot);
             const Entry &entry = m_entries[slot - m_firstSlot];
-            if (entry.time >= notBefore && std::find(checked.begin(), checked.end(), slot) == checked.end()) {
-                checked.push_back(slot);
+            if (entry.time >= notBefore) {
                 ++m_lastChecked;
                 if (isSameStory(headline, entry.headline))
                     return entry.story;
             }
-            slot = entry.next[k];
         }
+        if (!any)
+            break;
     }
     return 0;
 }
@@ -113,6 +171,7 @@ void StoryIndex::forgetBefore(qint64 time)
                 m_heads.erase(head);
         }
         m_entries.pop_front();
+        m_links.pop_front();
         ++m_firstSlot;
     }
 }

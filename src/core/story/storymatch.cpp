@@ -11,9 +11,7 @@ namespace tarvic {
 
 namespace {
 
-// Share of the characters two headlines of one story have in common at least (twice the common
-// subsequence over both lengths). Below it two headlines of one list page often are.
-constexpr double kMinSimilarity = 0.7;
+constexpr double kMinSimilarity = kStorySimilarityFloor;
 // A headline shorter than this is compared whole: too few characters to weigh a difference.
 constexpr qsizetype kMinLength = 5;
 

@@ -11,4 +11,8 @@ namespace tarvic {
 // site cut short is the same story as its whole.
 bool isSameStory(const Headline &a, const Headline &b);
 
+// Share of the characters two headlines of one story have in common at least (twice the common
+// subsequence over both lengths). Below it two headlines of one list page often are.
+inline constexpr double kStorySimilarityFloor = 0.7;
+
 } // namespace tarvic

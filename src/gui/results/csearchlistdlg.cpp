@@ -11,6 +11,7 @@ CSearchListDlg::CSearchListDlg(BrowserOpener &browser, ArticleService &articles,
                      articles, parent)
 {
     setObjectName(u"CSearchListDlg"_s);
+    addMergeSwitch();
 }
 
 void CSearchListDlg::showAnswer(const ArticleRows &rows)

@@ -12,12 +12,15 @@
 namespace tarvic {
 
 // The rows of one result list: the articles with their ids and read state, and each row's tick.
-// New rows go to the top, so the newest article is row 0.
+// New rows go to the top, so the newest article is row 0. With reprints merged, the rows of one
+// story are one row (the story's earliest listed row, where the story's first listed row stood),
+// which opens onto every row of the story the table holds.
 class ResultListModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Column { Title = 0, ReadMark = 1, SourceOrTime = 2, TaskName = 3, Url = 4, Editor = 5, ColumnCount = 6 };
+    enum Column { Title = 0, ReadMark = 1, SourceOrTime = 2, TaskName = 3, Url = 4, Editor = 5, Reprints = 6,
+                  ColumnCount = 7 };
     // The third column: the site (live preview) or the time (search results).
     enum class Third { Source, Time };
     enum Role {
@@ -27,7 +30,12 @@ public:
         EditorRole,
         AlertWeightRole, // int, 0 for a row that is not an alert
         AlertKeywordsRole, // QStringList, the keywords of keyword.xml the title contains
+        StoryRole, // qint64, the story's first row; 0 when not known
+        StoryRowsRole, // qint64, the rows of the story in the table; 0 when not known
+        StoryPlaceRole, // int, a StoryPlace
     };
+    // Where a row stands among the rows of its story while reprints are merged.
+    enum class StoryPlace { Alone, Head, Member };
 
     ResultListModel(QString thirdCaption, Third third, QObject *parent = nullptr);
 
@@ -54,6 +62,18 @@ public:
     void setRows(const ArticleRows &rows);
     void clear();
 
+    // One row per story (合并转载) or every listed row; ticks and read marks stay with their rows.
+    void setMergeReprints(bool merge);
+    bool mergesReprints() const { return m_merge; }
+    StoryPlace storyPlace(int row) const { return m_rows.at(row).place; }
+    // A merged story's row that can open: its story has rows besides it.
+    bool canExpand(int row) const;
+    bool isExpanded(int row) const { return m_rows.at(row).expanded; }
+    // Opens a merged story onto its rows (`storyRows`, as the table holds them, the first stored
+    // first), shown under it; nothing when the row is no longer that story's merged row.
+    void expandStory(int row, const ArticleRows &storyRows);
+    void collapseStory(int row);
+
     const ArticleRow &row(int index) const { return m_rows.at(index).row; }
     QString text(int row, Column column) const;
     bool isTicked(int row) const { return m_rows.at(row).ticked; }
@@ -67,8 +87,18 @@ private:
         ArticleRow row;
         bool ticked = false;
         AlertMatch alert;
+        StoryPlace place = StoryPlace::Alone;
+        bool expanded = false;
     };
+    // The rows shown, from m_listed: one per story when merged.
+    void rebuild();
+    // The ticks of the rows shown onto the listed rows, before the rows are shown another way.
+    void keepTicks();
+    QString reprintsText(const Entry &entry) const;
+
+    QList<Entry> m_listed; // every listed row, in list order
     QList<Entry> m_rows;
+    bool m_merge = false;
     std::function<KeywordMatcher()> m_alertMatcher;
     QString m_thirdCaption;
     Third m_third;

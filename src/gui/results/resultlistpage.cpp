@@ -1,12 +1,15 @@
 #include "resultlistpage.h"
 
 #include "resultrowcommands.h"
+#include "storypage.h"
 
 #include "articleservice.h"
 #include "browseropener.h"
+#include "guilog.h"
 #include "stationicons.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -29,7 +32,7 @@ QRect ResultRowDelegate::checkBoxRect(const QRect &cell, const QWidget *widget)
 
 void ResultRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (index.column() > ResultListModel::TaskName)
+    if (index.column() > ResultListModel::TaskName && index.column() != ResultListModel::Reprints)
         return;
     const QWidget *widget = option.widget;
     const bool selected = option.state & QStyle::State_Selected;
@@ -108,9 +111,12 @@ ResultListPage::ResultListPage(const QString &listId, const QString &thirdCaptio
     m_list->setColumnWidth(ResultListModel::ReadMark, 100);
     m_list->setColumnWidth(ResultListModel::SourceOrTime, 150);
     m_list->setColumnWidth(ResultListModel::TaskName, 100);
+    m_list->setColumnWidth(ResultListModel::Reprints, 60);
     // The address and the editor travel with the row but are never shown.
     m_list->setColumnHidden(ResultListModel::Url, true);
     m_list->setColumnHidden(ResultListModel::Editor, true);
+    // Rows of a live preview are not read from the table: their stories are not known yet.
+    m_list->setColumnHidden(ResultListModel::Reprints, third == ResultListModel::Third::Source);
     // Every column keeps its width; the last one shown (来源任务) is not stretched to the edge.
     header->setStretchLastSection(false);
 
@@ -120,6 +126,77 @@ ResultListPage::ResultListPage(const QString &listId, const QString &thirdCaptio
 
     connect(m_list, &QWidget::customContextMenuRequested, this, &ResultListPage::showContextMenu);
     connect(m_list, &QAbstractItemView::doubleClicked, this, [this] { openInBrowser(); });
+    m_storyReads = new QObject(this);
+    // A click on the 转载 cell of a merged story opens or closes it.
+    connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() == ResultListModel::Reprints
+            && (m_model.canExpand(index.row()) || m_model.isExpanded(index.row())))
+            toggleStory(index.row());
+    });
+}
+
+void ResultListPage::addMergeSwitch()
+{
+    if (m_mergeSwitch)
+        return;
+    m_mergeSwitch = new QCheckBox(u"合并转载"_s, this);
+    m_mergeSwitch->setObjectName(u"mergeReprints"_s);
+    m_mergeSwitch->setToolTip(u"同一事件的转载只显示最早的一条，点击“转载”列展开"_s);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(0, m_mergeSwitch);
+    connect(m_mergeSwitch, &QCheckBox::toggled, this, [this](bool on) { m_model.setMergeReprints(on); });
+}
+
+void ResultListPage::toggleStory(int row)
+{
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    if (m_model.isExpanded(row)) {
+        m_model.collapseStory(row);
+        return;
+    }
+    if (!m_model.canExpand(row))
+        return;
+    const qint64 story = m_model.row(row).story;
+    m_articles.list(ArticleQuery::ofStory(story), m_storyReads, [this, story](const ArticleList &answer) {
+        if (!answer.ok) {
+            qCInfo(lcGui) << "story" << story << "not opened: the database did not answer";
+            return;
+        }
+        // The rows may have been listed again meanwhile: the story's merged row is looked up anew.
+        for (int at = 0; at < m_model.rowCount(); ++at) {
+            if (m_model.storyPlace(at) == ResultListModel::StoryPlace::Head && m_model.row(at).story == story) {
+                m_model.expandStory(at, answer.rows);
+                return;
+            }
+        }
+    });
+}
+
+void ResultListPage::showStoryOf(int row)
+{
+    if (row < 0 || row >= m_model.rowCount() || m_model.row(row).story <= 0)
+        return;
+    if (!m_storyPage) {
+        m_storyPage = new StoryPage(m_articles, m_browser, this);
+        m_storyPage->setWindowFlag(Qt::Window);
+    }
+    const ArticleRow &shown = m_model.row(row);
+    m_storyPage->showStory(shown.story, shown.title);
+    m_storyPage->show();
+    m_storyPage->raise();
+}
+
+void ResultListPage::addStoryCommands(QMenu &menu, int row)
+{
+    if (row < 0 || row >= m_model.rowCount() || m_model.row(row).story <= 0)
+        return;
+    menu.addSeparator();
+    if (m_model.isExpanded(row)) {
+        menu.addAction(u" 收起转载"_s, this, [this, row] { toggleStory(row); })->setObjectName(u"collapseStory"_s);
+    } else if (m_model.canExpand(row)) {
+        menu.addAction(u" 展开转载"_s, this, [this, row] { toggleStory(row); })->setObjectName(u"expandStory"_s);
+    }
+    menu.addAction(u" 转载情况(&Z)"_s, this, [this, row] { showStoryOf(row); })->setObjectName(u"storyPage"_s);
 }
 
 void ResultListPage::selectAll()
@@ -256,6 +333,7 @@ void ResultListPage::showContextMenu(const QPoint &pos)
         m_rowCommands->fillMenu(menu);
     else
         fillContextMenu(menu);
+    addStoryCommands(menu, m_list->indexAt(pos).row());
     menu.exec(m_list->viewport()->mapToGlobal(pos));
 }
 

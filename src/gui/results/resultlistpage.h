@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QWidget>
 
+class QCheckBox;
 class QMenu;
 
 namespace tarvic {
@@ -14,6 +15,7 @@ namespace tarvic {
 class ArticleService;
 class BrowserOpener;
 class ResultRowCommands;
+class StoryPage;
 
 // Draws the rows of a result list itself: cells filled edge to edge in the selection or window
 // colour, text on one line, and in the title column a tick box before the title. Only a click
@@ -47,6 +49,16 @@ public:
     ResultListModel &model() { return m_model; }
     QTableView *list() const { return m_list; }
 
+    // The switch 合并转载 above the list: one row per story while it is on.
+    void addMergeSwitch();
+    QCheckBox *mergeSwitch() const { return m_mergeSwitch; }
+    // Opens a merged story's row onto every row of the story (read through the article service),
+    // or closes it.
+    void toggleStory(int row);
+    // The story page of a row's story; null until one was shown.
+    void showStoryOf(int row);
+    StoryPage *storyPage() const { return m_storyPage; }
+
     void selectAll(); // every row ticked
     void invertSelection(); // every tick flipped
     void clearList();
@@ -78,12 +90,18 @@ protected:
 
 private:
     void showContextMenu(const QPoint &pos);
+    void addStoryCommands(QMenu &menu, int row);
 
     ResultListModel m_model;
     QTableView *m_list = nullptr;
     BrowserOpener &m_browser;
     ArticleService &m_articles;
     ResultRowCommands *m_rowCommands = nullptr;
+    QCheckBox *m_mergeSwitch = nullptr;
+    StoryPage *m_storyPage = nullptr;
+    // The context of the story reads that open a merged row: apart from the page's own lists,
+    // so that opening a story never drops a search still running.
+    QObject *m_storyReads = nullptr;
 };
 
 } // namespace tarvic
