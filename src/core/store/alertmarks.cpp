@@ -309,6 +309,8 @@ AlertMarker::AlertMarker(ConfigDir configDir, PasswordProtector protector, Progr
     , m_protector(std::move(protector))
     , m_report(std::move(report))
 {
+    m_pool.setObjectName(QStringLiteral("alert-marker"));
+    m_pool.setMaxThreadCount(1);
 }
 
 AlertMarker::~AlertMarker()
@@ -318,10 +320,11 @@ AlertMarker::~AlertMarker()
 
 void AlertMarker::start()
 {
-    if (m_thread.joinable())
+    if (m_started)
         return;
+    m_started = true;
     m_stopping = false;
-    m_thread = std::thread([this] { run(); });
+    m_pool.start([this] { run(); });
 }
 
 void AlertMarker::stop()
@@ -331,8 +334,8 @@ void AlertMarker::stop()
         m_stopping = true;
     }
     m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_pool.waitForDone();
+    m_started = false;
 }
 
 bool AlertMarker::pause(std::chrono::milliseconds length)

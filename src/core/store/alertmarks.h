@@ -6,12 +6,12 @@
 
 #include <QList>
 #include <QSqlDatabase>
+#include <QThreadPool>
 #include <QString>
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace tarvic {
 
@@ -95,7 +95,9 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopping = false;
-    std::thread m_thread;
+    bool m_started = false; // until stop(), also when the run has ended by itself
+    // A pool of one: the whole run is a single task, and stop() waits for it.
+    QThreadPool m_pool;
 };
 
 } // namespace tarvic

@@ -176,8 +176,9 @@ public:
         // CROSS JOIN keeps the candidates as the outer loop.
         narrowing.from = u"(SELECT rowid AS candidate_id FROM title_index WHERE title_index MATCH ? "
                          u"UNION SELECT id FROM title_index_pending "
-                         u"UNION SELECT id FROM contents WHERE length(title) > 4097) AS candidates "
-                         u"CROSS JOIN contents ON contents.id = candidates.candidate_id"_s;
+                         u"UNION SELECT id FROM contents WHERE length(title) > "_s
+            % QString::number(kLongTitleLength)
+            % u") AS candidates CROSS JOIN contents ON contents.id = candidates.candidate_id"_s;
         narrowing.fromValues = {match};
         return true;
     }
