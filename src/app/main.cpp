@@ -4,7 +4,7 @@
 #include "articleservice.h"
 #include "browseropener.h"
 #include "configdir.h"
-#include "cvorndlg.h"
+#include "desktopsession.h"
 #include "filechooser.h"
 #include "passwordprotector.h"
 #include "pidfile.h"
@@ -17,8 +17,6 @@
 #include <QFontDatabase>
 #include <QProxyStyle>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -76,22 +74,20 @@ int main(int argc, char *argv[])
     PidFileProcessControl processes(configDir.programDir());
     DesktopBrowserOpener browser;
     const PasswordProtector protector = PasswordProtector::forCurrentUser();
-    ArticleService articles(ArticleService::storeBackend(configDir, protector));
-
     WidgetFileChooser files;
 
-    StationServices services{configDir, protector, &prompts, &processes, &browser, &articles, {}, kProductTitle, {}};
+    StationServices services{configDir, protector, &prompts, &processes, &browser, nullptr, {}, kProductTitle, {}};
     services.files = &files;
     services.buildTitleIndex = true;
-    auto dialog = std::make_unique<CvornDlg>(services);
-    QObject::connect(dialog.get(), &QDialog::finished, &app, [](int code) { QCoreApplication::exit(code); });
-    dialog->initDialog();
-    dialog->show();
-    app.exec();
-    dialog->hide();
-    dialog->shutdown();
-    // Jobs still fetching are not awaited: the process ends with them.
+    int exitCode = 0;
+    {
+        DesktopSession session(services,
+                               std::make_unique<ArticleService>(ArticleService::storeBackend(configDir, protector)));
+        session.start();
+        // The window's end stops every part in order before exec returns.
+        exitCode = session.exec();
+    }
+    // Last: the program counts as running until everything above has ended.
     pidFile.reset();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    return exitCode;
 }

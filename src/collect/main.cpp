@@ -2,12 +2,10 @@
 // same configuration files as the desktop program and stores into the same database.
 
 #include "appsettings.h"
-#include "collectionengine.h"
 #include "collectorlog.h"
 #include "configdir.h"
 #include "contentstore.h"
 #include "healthreport.h"
-#include "oledate.h"
 #include "opml.h"
 #include "passwordprotector.h"
 #include "pidfile.h"
@@ -434,7 +432,6 @@ int main(int argc, char *argv[])
     // The engine reads the switches of global.xml as it starts. No watchdog restarts the
     // collector, and nobody watches its database state.
     auto station = std::make_unique<Station>(Station::Parts{configDir, protector, progress, nullptr, nullptr, engineOptions});
-    CollectionEngine *engine = &station->engine();
 
     SignalWatcher signalWatcher;
     QString endNote;
@@ -445,30 +442,30 @@ int main(int argc, char *argv[])
     });
 
     if (!options.pageName.isEmpty()) {
-        QObject::connect(engine, &CollectionEngine::scanFinished, &app, [] { QCoreApplication::quit(); });
-        if (!engine->scanPage(options.pageName)) {
+        QObject::connect(station.get(), &Station::scanFinished, &app, [] { QCoreApplication::quit(); });
+        if (!station->scanPage(options.pageName)) {
             fail(u"the task file has no monitored page named \"%1\""_s.arg(options.pageName));
             return NoSuchPage;
         }
     } else if (options.once) {
-        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [&] {
+        QObject::connect(station.get(), &Station::collectionIdle, &app, [&] {
             progress.message(u"health:"_s + flaggedNote(configDir, protector, options.shard).mid(1)
                              + u" (tarvic-collect --health lists them)"_s);
             QCoreApplication::quit();
         });
-        engine->startWorkers();
-        engine->runSinglePass();
+        station->startWorkers();
+        station->runSinglePass();
     } else {
-        QObject::connect(engine, &CollectionEngine::becameIdle, &app, [&] {
+        QObject::connect(station.get(), &Station::collectionIdle, &app, [&] {
             if (progress.hasPassPages())
                 progress.passEnded(flaggedNote(configDir, protector, options.shard));
         });
-        engine->startWorkers();
+        station->startWorkers();
         station->startPeriodicRun();
         station->startStatusTick();
         station->statusTick();
         // The first pass need not wait for the first timer interval.
-        engine->schedulerTick(oledate::now());
+        station->queueDuePages();
     }
 
     QCoreApplication::exec();

@@ -11,6 +11,7 @@
 #include "csearchlistdlg.h"
 #include "cvorndlg.h"
 #include "cxtreectrl.h"
+#include "desktopsession.h"
 #include "guifixture.h"
 #include "pidfileprocesscontrol.h"
 #include "resultpanel.h"
@@ -28,6 +29,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QThreadPool>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -68,6 +71,20 @@ void writeTaskFile(const ConfigDir &dir, const QString &inner)
         qFatal("cannot write task.xml");
 }
 
+// The threads of this process by name, sorted.
+QStringList threadNames()
+{
+    QStringList names;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        if (comm.open(QIODevice::ReadOnly))
+            names.append(QString::fromUtf8(comm.readAll().trimmed()));
+    }
+    names.sort();
+    return names;
+}
+
 } // namespace
 
 class TestDesktopFlow : public QObject {
@@ -80,8 +97,11 @@ class TestDesktopFlow : public QObject {
     FakePrompts m_prompts;
     FakeBrowser m_browser;
     std::unique_ptr<PidFileProcessControl> m_processes;
-    std::unique_ptr<ArticleService> m_articles;
-    std::unique_ptr<CvornDlg> m_window;
+    std::unique_ptr<DesktopSession> m_session;
+    CvornDlg *m_window = nullptr;
+    // What the process had before the session: the session leaves no more behind.
+    QStringList m_connectionsBefore;
+    QStringList m_threadsBefore;
 
     QString firstUrl() const { return m_site.url(u"/news/2026/a1.html"_s); }
     QString secondUrl() const { return m_site.url(u"/news/2026/a2.html"_s); }
@@ -209,27 +229,24 @@ private slots:
         QCOMPARE(m_station->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 3);
 
         m_processes = std::make_unique<PidFileProcessControl>(programDir());
-        m_articles = std::make_unique<ArticleService>(
-            ArticleService::storeBackend(m_station->configDir(), m_station->protector()));
+        m_connectionsBefore = QSqlDatabase::connectionNames();
+        m_threadsBefore = threadNames();
         StationServices services{m_station->configDir(), m_station->protector(), &m_prompts, m_processes.get(),
-                                 &m_browser, m_articles.get(), {}, u"测试站"_s, {}};
-        m_window = std::make_unique<CvornDlg>(services);
-        QSignalSpy checked(m_window.get(), &CvornDlg::databaseChecked);
-        m_window->initDialog();
+                                 &m_browser, nullptr, {}, u"测试站"_s, {}};
+        m_session = std::make_unique<DesktopSession>(
+            services, std::make_unique<ArticleService>(
+                          ArticleService::storeBackend(m_station->configDir(), m_station->protector())));
+        m_window = m_session->window();
+        QSignalSpy checked(m_window, &CvornDlg::databaseChecked);
+        m_session->start();
         m_window->resize(1200, 760);
-        m_window->show();
         QVERIFY(checked.wait(10000));
         QCOMPARE(checked.first().first().toBool(), true);
     }
 
     void cleanupTestCase()
     {
-        if (m_window) {
-            m_window->hide();
-            m_window->shutdown();
-        }
-        m_window.reset();
-        m_articles.reset();
+        m_session.reset();
     }
 
     void aSearchAndAListingShowTheCollectedRows()
@@ -387,6 +404,34 @@ private slots:
         const QString paragraphs = QString::fromUtf8(reader.readAllStandardOutput());
         QVERIFY2(paragraphs.contains(kFirstSentence), qPrintable(paragraphs.left(500)));
         QVERIFY2(paragraphs.contains(u"龙湖集团"_s), qPrintable(paragraphs.left(500)));
+    }
+
+    // Last: the program's end. The operator leaves by the file menu while a scan waits for a
+    // site that never answers; the event loop's code comes back once every part has stopped,
+    // and no database connection or thread of the session is left.
+    void leavingEndsEveryPartInOrder()
+    {
+        SiteAnswer held;
+        held.hold = true;
+        m_site.set(u"/list.html"_s, held);
+        const int asked = m_site.requests(u"/list.html"_s);
+        m_window->tree()->setCurrentItem(treeItem(kPageName));
+        m_window->findChild<QAction *>(u"32798"_s)->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m_site.requests(u"/list.html"_s) > asked, 10000);
+        QVERIFY(m_window->station().isDatabaseReady());
+
+        QTimer::singleShot(0, m_window, [window = m_window] { window->findChild<QAction *>(u"32819"_s)->trigger(); });
+        QCOMPARE(m_session->exec(), 0);
+        m_window = nullptr;
+        QCOMPARE(m_session->window(), nullptr);
+
+        QStringList connections = QSqlDatabase::connectionNames();
+        connections.sort();
+        m_connectionsBefore.sort();
+        QCOMPARE(connections, m_connectionsBefore);
+        // The pool's idle threads end with it; the session's own are joined by then.
+        QThreadPool::globalInstance()->waitForDone();
+        QCOMPARE(threadNames(), m_threadsBefore);
     }
 };
 

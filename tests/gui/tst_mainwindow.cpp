@@ -102,7 +102,7 @@ private slots:
         CvornDlg *seen = nullptr;
         m_prompts.onDialog = [&](QDialog &dialog) {
             seen = qobject_cast<CvornDlg *>(dialog.parentWidget());
-            runningWhenPrompted = seen && seen->engine().isPeriodicRunActive();
+            runningWhenPrompted = seen && seen->station().isPeriodicRunActive();
             return int(QDialog::Rejected);
         };
         auto window = makeWindow();
@@ -111,7 +111,7 @@ private slots:
         if (!dialogs.isEmpty())
             QCOMPARE(runningWhenPrompted, running);
         QCOMPARE(m_processes.calls, calls);
-        QCOMPARE(window->engine().isPeriodicRunActive(), running);
+        QCOMPARE(window->station().isPeriodicRunActive(), running);
         QCOMPARE(enabled(*window, "1003"), !running);
         QCOMPARE(enabled(*window, "1035"), !running);
         QCOMPARE(enabled(*window, "1001"), running);
@@ -471,7 +471,7 @@ private slots:
         QCOMPARE(m_prompts.questions, questions);
         QCOMPARE(m_prompts.messages, messages);
         if (path == u"quit" && running)
-            QVERIFY(window->engine().isPeriodicRunActive());
+            QVERIFY(window->station().isPeriodicRunActive());
     }
 
     void resizingKeepsTheMinimumWidthAndMovesTheBottomBand()
@@ -518,20 +518,21 @@ private slots:
     void statusTickFollowsTheFilesAndTheRunState()
     {
         auto window = makeWindow();
-        QVERIFY(window->statusTimer().isActive());
-        QCOMPARE(window->statusTimer().interval(), 5000);
+        QCOMPARE(window->station().statusTickInterval(), std::optional(std::chrono::milliseconds(5000)));
         QCOMPARE(window->previewClearTimer().interval(), 600000);
 
         m_station->writeDefaults(false);
-        m_station->writeConfig(u"task.xml"_s, u"<config><node0 name=\"x\" data=\"yes\" value=\"http://x/\"/></config>"_s);
-        window->engine().startPeriodicRun(); // as if started elsewhere: the tick puts the buttons right
+        // Nothing listens there: the pass's one job ends at once.
+        m_station->writeConfig(u"task.xml"_s,
+                               u"<config><node0 name=\"x\" data=\"yes\" value=\"http://127.0.0.1:1/\"/></config>"_s);
+        window->station().runSinglePass(); // not the station's switch: the tick puts the buttons right
         window->statusTick();
         QCOMPARE(text(*window, "1029"), u"否"_s);
         QTRY_COMPARE(text(*window, "1030"), u"1"_s);
         QVERIFY(!enabled(*window, "1003") && !enabled(*window, "1035"));
         QVERIFY(enabled(*window, "1001") && enabled(*window, "1036"));
 
-        window->engine().stopPeriodicRun();
+        window->station().stopPeriodicRun();
         auto *heartbeat = control<QProgressBar>(*window, "1010");
         const int before = heartbeat->value() < 0 ? 0 : heartbeat->value();
         window->statusTick();
@@ -597,14 +598,14 @@ private slots:
         auto window = makeWindow();
         control<QToolButton>(*window, "1035")->click();
         QCOMPARE(m_processes.calls, (QStringList{u"end vorncontrol"_s, u"start vorncontrol"_s}));
-        QVERIFY(window->engine().isPeriodicRunActive());
+        QVERIFY(window->station().isPeriodicRunActive());
         QVERIFY(!enabled(*window, "1035"));
         QVERIFY(!enabled(*window, "1003"));
         m_processes.calls.clear();
         window->statusTick();
         control<QPushButton>(*window, "1001")->click();
         QCOMPARE(m_processes.calls, QStringList{u"end vorncontrol"_s});
-        QVERIFY(!window->engine().isPeriodicRunActive());
+        QVERIFY(!window->station().isPeriodicRunActive());
         QVERIFY(!enabled(*window, "1001"));
     }
 
@@ -703,7 +704,7 @@ private slots:
         m_station->writeConfig(u"keyword.xml"_s, u"<config></config>"_s);
         auto window = makeWindow();
         window->tree()->setCurrentItem(window->tree()->findItems(u"本地"_s, Qt::MatchExactly | Qt::MatchRecursive).first());
-        QSignalSpy finished(&window->engine(), &CollectionEngine::scanFinished);
+        QSignalSpy finished(&window->station(), &Station::scanFinished);
         control<QTabWidget>(*window, "1074")->setCurrentIndex(1);
         window->findChild<QAction *>(u"32798"_s)->trigger();
         QCOMPARE(window->state().currentTaskName, u"本地"_s);

@@ -108,8 +108,8 @@ private slots:
         QCOMPARE(switches.size(), 2);
         QCOMPARE(switches.last().at(0).value<CrawlSwitches>().showResult, true);
 
-        // Started behind the station's back: the next tick tells it, once.
-        station->engine().startPeriodicRun();
+        // Started by the single pass, not by the station's switch: the next tick tells it, once.
+        station->runSinglePass();
         station->statusTick();
         station->statusTick();
         QCOMPARE(running.size(), 2);

@@ -24,6 +24,8 @@ Station::Station(Parts parts, QObject *parent)
                                                   m_parts.engineOptions);
     m_statusTimer.setInterval(kStatusTickMs);
     connect(&m_statusTimer, &QTimer::timeout, this, &Station::statusTick);
+    connect(m_engine.get(), &CollectionEngine::becameIdle, this, &Station::collectionIdle);
+    connect(m_engine.get(), &CollectionEngine::scanFinished, this, &Station::scanFinished);
     m_countPool.setMaxThreadCount(1);
 }
 
@@ -35,6 +37,48 @@ Station::~Station()
 void Station::startStatusTick()
 {
     m_statusTimer.start();
+}
+
+std::optional<std::chrono::milliseconds> Station::statusTickInterval() const
+{
+    if (!m_statusTimer.isActive())
+        return std::nullopt;
+    return m_statusTimer.intervalAsDuration();
+}
+
+void Station::startWorkers()
+{
+    m_engine->startWorkers();
+}
+
+void Station::stopWorkers()
+{
+    m_engine->stopWorkers();
+}
+
+void Station::queueDuePages()
+{
+    m_engine->schedulerTick(oledate::now());
+}
+
+void Station::runSinglePass()
+{
+    m_engine->runSinglePass();
+}
+
+bool Station::scanPage(const QString &pageName)
+{
+    return m_engine->scanPage(pageName);
+}
+
+void Station::reloadPageTable()
+{
+    loadPageTable(m_parts.configDir.taskFile(), m_engine->pageTable());
+}
+
+CrawlSwitches Station::switches() const
+{
+    return m_engine->switches();
 }
 
 void Station::statusTick()
@@ -194,8 +238,9 @@ void Station::shutdown()
     m_engine->stopPeriodicRun();
     m_engine->stopWorkers();
     // A job may be waiting for the program to take its last report: the event loop answers it
-    // so the job can end. Running jobs get a moment to finish their current row, then are left
-    // to the process.
+    // so the job can end. Whatever still runs after that moment is joined by the engine's
+    // destructor, with the station's: told to stop, each job ends at its next step and a fetch in
+    // progress is aborted.
     if (m_engine->runningJobs() > 0) {
         QEventLoop loop;
         QTimer::singleShot(2000, &loop, &QEventLoop::quit);

@@ -10,6 +10,7 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -22,9 +23,10 @@ struct DatabaseStatus;
 inline constexpr QStringView kWatchdogProgram = u"vorncontrol";
 
 // What both programs of the station run: the collection engine, the 5-second status tick with
-// the timed backup, the periodic-run switch and the watchdog policy. Its state is told by
-// signals, emitted on its own (the main) thread; a program only connects to them. The tick tells
-// a value only when it differs from the one told last.
+// the timed backup, the periodic-run switch and the watchdog policy. A program drives collection
+// by the station's verbs only (the engine stays inside, so the run state the station tells is
+// the engine's); the state is told by signals, emitted on its own (the main) thread. The tick
+// tells a value only when it differs from the one told last.
 class Station : public QObject {
     Q_OBJECT
 
@@ -44,12 +46,17 @@ public:
     explicit Station(Parts parts, QObject *parent = nullptr);
     ~Station() override;
 
-    CollectionEngine &engine() { return *m_engine; }
-    QTimer &statusTimer() { return m_statusTimer; }
+    // The engine's workers take jobs from now on; a program starts them once, when it is ready for
+    // their reports.
+    void startWorkers();
+    // Workers take no further job; jobs in progress end at their next step.
+    void stopWorkers();
 
     // The status tick every 5 s from now on, or once at once.
     void startStatusTick();
     void statusTick();
+    // The tick's interval while it runs; nothing before it was started and after shutdown.
+    std::optional<std::chrono::milliseconds> statusTickInterval() const;
 
     // Periodic collection on: the watchdog started afresh, the engine on.
     void startPeriodicRun();
@@ -57,6 +64,18 @@ public:
     void stopPeriodicRun();
     bool isPeriodicRunActive() const;
     void endWatchdog();
+    // Every page due now queued at once instead of at the scheduler's next interval.
+    void queueDuePages();
+    // The collector's single pass: every page of the task file collected once; collectionIdle
+    // follows when the last job has ended. The tick then tells the run state as on.
+    void runSinglePass();
+    // Collects the page of that name now, previewing every link; scanFinished follows. False when
+    // the task file has no such page.
+    bool scanPage(const QString &pageName);
+    // The page table read from the task file again, without starting anything.
+    void reloadPageTable();
+    // show_result and usekeyword as the last tick or refresh read them.
+    CrawlSwitches switches() const;
 
     // A check of the database beside the caller; databaseChecked follows. A check still
     // running makes this do nothing.
@@ -71,7 +90,8 @@ public:
     void refreshSwitchesAndPageCount();
     void refreshPageCount();
 
-    // The engine stops: no report of a job reaches the program after this.
+    // The tick and the engine stop: no report of a job reaches the program after this. The
+    // engine's workers are joined when the station is destroyed.
     void shutdown();
 
 signals:
@@ -80,6 +100,9 @@ signals:
     void pageCountChanged(int pages);
     void databaseChecked(bool ok, const QString &reason, int unreadTotal);
     void statusTicked();
+    // The job queue is empty and no job runs.
+    void collectionIdle();
+    void scanFinished(const QString &pageName, const tarvic::CrawlReport &report);
 
 private:
     // What tells a changed task file from an unchanged one without reading it.

@@ -1,7 +1,7 @@
 #include "sourcehealthmonitor.h"
 
 #include "besidewindow.h"
-#include "collectionengine.h"
+#include "station.h"
 #include "cxtreectrl.h"
 #include "guilog.h"
 #include "healthtreemarks.h"
@@ -20,7 +20,7 @@ SourceHealthMonitor::SourceHealthMonitor(Parts parts, QWidget *window)
 {
     m_timer.setInterval(kRefreshMs);
     connect(&m_timer, &QTimer::timeout, this, &SourceHealthMonitor::refresh);
-    connect(&m_parts.engine, &CollectionEngine::scanFinished, this,
+    connect(&m_parts.station, &Station::scanFinished, this,
             [this](const QString &name, const CrawlReport &) { scanEnded(name); });
     // A rebuilt or changed tree has lost its marks; the last reading puts them back.
     if (m_parts.tree)
@@ -123,7 +123,7 @@ void SourceHealthMonitor::retry(const QStringList &names)
     for (const QString &name : names) {
         if (m_retrying.contains(name))
             continue;
-        if (m_parts.engine.scanPage(name))
+        if (m_parts.station.scanPage(name))
             m_retrying.insert(name);
         else
             qCInfo(lcGui) << "retry of" << name << "not started: no such page in the task file";

@@ -16,7 +16,7 @@ class QWidget;
 
 namespace tarvic {
 
-class CollectionEngine;
+class Station;
 class CXTreeCtrl;
 class FileChooser;
 class SourceHealthWindow;
@@ -33,7 +33,8 @@ public:
     struct Parts {
         ConfigDir configDir;
         PasswordProtector protector;
-        CollectionEngine &engine;
+        // Scans a page again on the operator's retry.
+        Station &station;
         CXTreeCtrl *tree = nullptr;
         FileChooser *files = nullptr;
         UserPrompts *prompts = nullptr;

@@ -4,42 +4,38 @@
 #include "appearancecommands.h"
 #include "appsettings.h"
 #include "articleservice.h"
-#include "backup.h"
 #include "browseropener.h"
+#include "companionlauncher.h"
 #include "csearchlistdlg.h"
 #include "cviewlistdlg.h"
 #include "cxtreectrl.h"
 #include "guilog.h"
 #include "keywordlistwatch.h"
+#include "mainmenu.h"
 #include "monitortransfercommands.h"
 #include "monitortreecommands.h"
 #include "onautotipsdlg.h"
 #include "onekeyreposter.h"
-#include "processcontrol.h"
 #include "resultpanel.h"
 #include "resultrowcommands.h"
+#include "searchcontrols.h"
 #include "settingscommands.h"
-#include "settingsfile.h"
 #include "sourcehealthmonitor.h"
+#include "startupchecks.h"
 #include "stationdocumentdialogs.h"
 #include "stationicons.h"
-#include "startupchecks.h"
-#include "taskfile.h"
+#include "stationtray.h"
+#include "statusarea.h"
+#include "toolbuttonrow.h"
 #include "userprompts.h"
 #include "zhengwenframe.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDir>
-#include <QEventLoop>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
@@ -47,7 +43,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -59,34 +54,10 @@ constexpr int kPreviewClearMs = 600000;
 
 // The fixed places of the window's parts; the bottom band and the panels' sizes follow the
 // window (layoutClient).
-constexpr int kLeftX = 6;
+constexpr int kLeftX = ToolButtonRow::kLeft;
 constexpr int kLeftWidth = 240;
 constexpr int kPanelTop = 72;
 constexpr int kTabLeft = 252;
-constexpr int kToolWidth = 57;
-constexpr int kSearchLeft = kLeftX + 9 * (kToolWidth + 1) + 6;
-
-QLineEdit *statusField(QWidget *parent, const QString &id)
-{
-    auto *field = new QLineEdit(parent);
-    field->setObjectName(id);
-    field->setReadOnly(true);
-    field->setFocusPolicy(Qt::NoFocus);
-    return field;
-}
-
-QLabel *label(QWidget *parent, const QString &id, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    if (!id.isEmpty())
-        l->setObjectName(id);
-    return l;
-}
-
-void setLeftTop(QWidget *w, int x, int y, int width, int height)
-{
-    w->setGeometry(x, y, width, height);
-}
 
 } // namespace
 
@@ -109,6 +80,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
                                                          m_services.engineOptions});
     m_reposter = std::make_unique<OneKeyReposter>(m_services.configDir.programDir(), *m_services.processes,
                                                   *m_services.prompts);
+    m_companions = std::make_unique<CompanionLauncher>(*m_services.processes, *m_services.prompts, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -124,19 +96,22 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     // The tick checks again once the operator's settings tested good, and the next check puts the
     // status fields right.
     connect(m_settingsCommands, &SettingsCommands::databaseReady, m_station.get(), &Station::markDatabaseReady);
-    buildToolButtons();
-    buildSearchControls();
+    m_tools = new ToolButtonRow(m_client);
+    m_search = new SearchControls(m_client, ToolButtonRow::kRight + 6);
     buildTreePanel();
     buildResultPanel();
-    buildRunAndStatus();
+    m_status = new StatusArea(m_client);
     buildHiddenControls();
-    m_health = new SourceHealthMonitor({m_services.configDir, m_services.protector, engine(), m_tree, m_services.files,
+    m_health = new SourceHealthMonitor({m_services.configDir, m_services.protector, *m_station, m_tree, m_services.files,
                                         m_services.prompts},
                                        this);
     m_health->statusButton(m_client);
     m_appearance = new AppearanceCommands(m_services.configDir, *m_services.prompts, m_services.productTitle, this);
     m_appearance->addAboutMenu(m_client);
-    buildMenus();
+    connectControls();
+    connectMenu();
+    m_tray = new StationTray(this);
+    connectTray();
 
     // One keyword list for the alert colours, the alert search and the tray's notices; it follows
     // keyword.xml without a restart.
@@ -147,16 +122,15 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     m_resultPanel->alertMatcher = alertMatcher;
     m_alertNotifier = new AlertNotifier(alertMatcher, [this](const QString &caption, const QString &text) {
         qCInfo(lcGui).noquote() << caption << text;
-        if (m_tray)
-            m_tray->showMessage(caption, text, QSystemTrayIcon::Warning);
+        m_tray->notify(caption, text);
     }, AlertNotifier::kGapMs, this);
 
     m_observer.setReceivers({
-        [this](const QString &text) { m_lastRun->setText(text); },
-        [this] { stepProgress(); },
+        [this](const QString &text) { m_status->showLastRun(text); },
+        [this] { m_status->stepProgress(); },
         [this](std::unique_ptr<ArticleRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
         [this](const QString &name, int unread, int total) { m_tree->setPageCounts(name, unread, total); },
-        [this](const QString &reason) { showDatabaseFailure(reason); },
+        [this](const QString &reason) { m_status->showRowsLost(reason); },
         [this](const QStringList &titles) { m_alertNotifier->rowsStored(titles); },
     });
 
@@ -174,24 +148,15 @@ void CvornDlg::initDialog()
     runStartUpChecks(m_services, this);
     m_tree->rebuildTree();
 
-    buildTray();
+    m_tray->show(windowIcon());
 
-    connect(m_station.get(), &Station::statusTicked, this, &CvornDlg::stepHeartbeat);
-    connect(m_station.get(), &Station::runStateChanged, this, &CvornDlg::setRunButtons);
-    connect(m_station.get(), &Station::switchesChanged, this,
-            [this](const CrawlSwitches &switches) { m_live->setText(switches.showResult ? u"是"_s : u"否"_s); });
-    connect(m_station.get(), &Station::pageCountChanged, this,
-            [this](int pages) { m_pageCount->setText(QString::number(pages)); });
-    connect(m_station.get(), &Station::databaseChecked, this, &CvornDlg::showDatabaseState);
+    connectStation();
     m_station->startStatusTick();
     m_previewClearTimer.setInterval(kPreviewClearMs);
     connect(&m_previewClearTimer, &QTimer::timeout, this, &CvornDlg::previewClearTick);
     m_previewClearTimer.start();
 
-    m_crawlProgress->setRange(0, 100);
-    m_crawlProgress->setValue(0);
-    m_heartbeat->setRange(0, 30);
-    m_heartbeat->setValue(0);
+    m_status->start();
 
     m_startUpCheckPending = true;
     m_station->checkDatabase();
@@ -200,128 +165,88 @@ void CvornDlg::initDialog()
 
     selectResultTab(0);
     // The tree built above still shows the file: nothing has written it since.
-    loadPageTable(m_services.configDir.taskFile(), engine().pageTable());
+    m_station->reloadPageTable();
 
-    applySavedSkin();
+    m_appearance->applySavedSkin();
     runAutoStart();
     // Logged only: a box here would hold the start-up, and with it the collection, until answered.
     if (readMiniPageAutoStart(m_services.configDir.miniSkinFile()))
-        startCompanion(u"mini"_s, CompanionFailure::Log);
+        m_companions->start(u"mini"_s, CompanionLauncher::Failure::Log);
 
-    engine().startWorkers();
-    setRunButtons(engine().isPeriodicRunActive());
+    m_station->startWorkers();
+    setRunButtons(m_station->isPeriodicRunActive());
     m_health->start();
 }
 
-// ---- building -------------------------------------------------------------------------------
+// ---- building and connecting the rooms ------------------------------------------------------
 
-void CvornDlg::buildToolButtons()
+void CvornDlg::connectControls()
 {
-    struct ToolButtonEntry {
-        QToolButton **member;
-        const char16_t *id;
-        const char16_t *caption;
-        const char16_t *tip;
-        icons::Tool icon;
-    };
-    const ToolButtonEntry toolButtons[] = {
-        {&m_startTool, u"1035", u"START", u"开始周期运行", icons::Tool::Start},
-        {&m_endTool, u"1036", u"END", u"结束周期运行", icons::Tool::End},
-        {&m_settingTool, u"1037", u"SETTING", u"打开设置窗口", icons::Tool::Setting},
-        {&m_addTemplateTool, u"1038", u"ADD TEMP", u"添加模板", icons::Tool::AddTemplate},
-        {&m_templateListTool, u"1039", u"TEMP LIST", u"打开模板列表", icons::Tool::TemplateList},
-        {&m_exportTool, u"1042", u"OUTPORT", u"导出doc文件", icons::Tool::Export},
-        {&m_repostTool, u"1043", u"ZHUANZHAI", u"转载选中的记录", icons::Tool::Repost},
-        {&m_helpTool, u"1040", u"HELP", u"打开帮助文件", icons::Tool::Help},
-        {&m_quitTool, u"1041", u"QUIT", u"退出程序", icons::Tool::Quit},
-    };
-    int x = kLeftX;
-    for (const ToolButtonEntry &entry : toolButtons) {
-        auto *button = new QToolButton(m_client);
-        button->setObjectName(QString::fromUtf16(entry.id));
-        button->setText(QString::fromUtf16(entry.caption));
-        button->setToolTip(QString::fromUtf16(entry.tip));
-        button->setIcon(icons::tool(entry.icon));
-        button->setIconSize(QSize(28, 28));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setAutoRaise(true);
-        QFont font = button->font();
-        font.setPointSizeF(font.pointSizeF() * 0.8);
-        button->setFont(font);
-        button->setGeometry(x, 4, kToolWidth, 60);
-        x += kToolWidth + 1;
-        *entry.member = button;
-    }
-    connect(m_startTool, &QToolButton::clicked, this, [this] {
+    connect(m_tools->start, &QToolButton::clicked, this, [this] {
         startPeriodicRun();
-        m_startTool->setEnabled(false);
+        m_tools->start->setEnabled(false);
     });
-    connect(m_endTool, &QToolButton::clicked, this, [this] {
+    connect(m_tools->end, &QToolButton::clicked, this, [this] {
         stopPeriodicRun();
-        m_endTool->setEnabled(false);
+        m_tools->end->setEnabled(false);
     });
-    connect(m_settingTool, &QToolButton::clicked, m_settingsCommands, &SettingsCommands::openGlobalSettings);
-    connect(m_helpTool, &QToolButton::clicked, this, &CvornDlg::openHelp);
-    connect(m_quitTool, &QToolButton::clicked, this, &CvornDlg::quitButton);
-    connect(m_addTemplateTool, &QToolButton::clicked, this, [this] { m_documents->addTemplate(this); });
-    connect(m_templateListTool, &QToolButton::clicked, this, [this] { m_documents->showTemplateList(this); });
+    connect(m_tools->setting, &QToolButton::clicked, m_settingsCommands, &SettingsCommands::openGlobalSettings);
+    connect(m_tools->help, &QToolButton::clicked, this, &CvornDlg::openHelp);
+    connect(m_tools->quit, &QToolButton::clicked, this, &CvornDlg::quitButton);
+    connect(m_tools->addTemplate, &QToolButton::clicked, this, [this] { m_documents->addTemplate(this); });
+    connect(m_tools->templateList, &QToolButton::clicked, this, [this] { m_documents->showTemplateList(this); });
+    connect(m_tools->exportSelected, &QToolButton::clicked, m_resultPanel, &ResultPanel::exportSelected);
+    connect(m_tools->repost, &QToolButton::clicked, m_resultPanel, &ResultPanel::repostSelected);
+    connect(m_search, &SearchControls::markReadRequested, this, [this] { activeListPage()->markSelectedRead(); });
+    connect(m_search, &SearchControls::markAllReadRequested, this, &CvornDlg::markAllRead);
+    connect(m_search->searchButton, &QPushButton::clicked, m_resultPanel, &ResultPanel::search);
+    connect(m_status, &StatusArea::startRequested, this, &CvornDlg::startPeriodicRun);
+    connect(m_status, &StatusArea::stopRequested, this, &CvornDlg::stopPeriodicRun);
 }
 
-void CvornDlg::buildSearchControls()
+void CvornDlg::connectMenu()
 {
-    m_searchMode = new QComboBox(m_client);
-    m_searchMode->setObjectName(u"1054"_s);
-    m_searchMode->addItems({u"按关键词"_s, u"按时间"_s, u"按未读"_s, u"按预警"_s});
-    m_searchMode->setCurrentIndex(-1);
-    m_searchMode->setPlaceholderText(u"检索模式"_s);
-    m_keyword = new QLineEdit(u"请输入关键词"_s, m_client);
-    m_keyword->setObjectName(u"1053"_s);
-    m_keyword->installEventFilter(this);
-    m_period = new QComboBox(m_client);
-    m_period->setObjectName(u"1092"_s);
-    m_period->setEditable(true);
-    for (int day = 1; day <= 31; ++day)
-        m_period->addItem(QString::number(day));
-    m_period->setCurrentText(u"1"_s);
-    m_period->hide();
-    m_searchButton = new QPushButton(u"搜索"_s, m_client);
-    m_searchButton->setObjectName(u"1052"_s);
-    m_searchButton->setDefault(true);
-    m_markRead = new QCheckBox(u"标记已读"_s, m_client);
-    m_markRead->setObjectName(u"1048"_s);
-    m_markAllRead = new QCheckBox(u"全部已读"_s, m_client);
-    m_markAllRead->setObjectName(u"1050"_s);
-    m_resultCounter = label(m_client, u"1055"_s, u"(0/0)"_s);
-    m_resultCounter->setToolTip(u"(未读条数/全部条数)"_s);
-    m_newestLabel = label(m_client, {}, u"最新："_s);
-    m_newest = label(m_client, u"1072"_s, u"正在读取.."_s);
+    auto *menu = new MainMenu(*m_menuBar,
+                              {this, m_settingsCommands, m_transferCommands, m_treeCommands, m_health, m_appearance,
+                               m_documents.get(), m_resultPanel, m_services.browser,
+                               m_services.configDir.globalFile()},
+                              this);
+    connect(menu, &MainMenu::exitRequested, this, &CvornDlg::exitFromMenu);
+    connect(menu, &MainMenu::scanRequested, this, &CvornDlg::scanCurrentPage);
+    connect(menu, &MainMenu::periodicRunRequested, this, &CvornDlg::startPeriodicRun);
+    connect(menu, &MainMenu::helpRequested, this, &CvornDlg::openHelp);
+    connect(menu, &MainMenu::companionRequested, this, [this](const QString &name) { m_companions->start(name); });
+}
 
-    connect(m_searchMode, &QComboBox::currentTextChanged, this, [this](const QString &mode) {
-        if (mode == u"按关键词") {
-            m_keyword->setEnabled(true);
-            m_keyword->show();
-            m_period->hide();
-        } else if (mode == u"按时间") {
-            m_keyword->hide();
-            m_period->setEnabled(true);
-            m_period->show();
-        } else {
-            m_keyword->setEnabled(false);
-            m_period->setEnabled(false);
-        }
+void CvornDlg::connectStation()
+{
+    connect(m_station.get(), &Station::statusTicked, m_status, &StatusArea::stepHeartbeat);
+    connect(m_station.get(), &Station::runStateChanged, this, &CvornDlg::setRunButtons);
+    connect(m_station.get(), &Station::switchesChanged, m_status, &StatusArea::showSwitches);
+    connect(m_station.get(), &Station::pageCountChanged, m_status, &StatusArea::showPageCount);
+    connect(m_station.get(), &Station::databaseChecked, this, &CvornDlg::showDatabaseState);
+}
+
+void CvornDlg::connectTray()
+{
+    connect(m_tray, &StationTray::showRequested, this, [this] {
+        showNormal();
+        activateWindow();
     });
-    connect(m_markRead, &QCheckBox::clicked, this, [this] {
-        activeListPage()->markSelectedRead();
-        m_markRead->setChecked(false);
-    });
-    connect(m_markAllRead, &QCheckBox::clicked, this, &CvornDlg::markAllRead);
+    connect(m_tray, &StationTray::hideRequested, this, &QWidget::hide);
+    connect(m_tray, &StationTray::quitRequested, this, &CvornDlg::exitFromTray);
+}
+
+QSystemTrayIcon *CvornDlg::trayIcon() const
+{
+    return m_tray->icon();
 }
 
 void CvornDlg::buildTreePanel()
 {
     m_treeGroup = new QGroupBox(u"监控页面"_s, m_client);
     m_treeGroup->setObjectName(u"1058"_s);
-    m_listFilterLabel = label(m_client, {}, u"检索方式"_s);
+    m_listFilterLabel = new QLabel(u"检索方式"_s, m_client);
     m_listFilter = new QComboBox(m_client);
     m_listFilter->setObjectName(u"1073"_s);
     m_listFilter->addItems({u"仅未读"_s, u"仅已读"_s, u"全部"_s});
@@ -333,10 +258,8 @@ void CvornDlg::buildTreePanel()
         m_treeCommands->setTransferCommands(m_transferCommands);
     }
 
-    setLeftTop(m_listFilterLabel, kLeftX + 8, kPanelTop + 24, 54, 24);
-    setLeftTop(m_listFilter, kLeftX + 62, kPanelTop + 22, 74, 26);
-    setLeftTop(m_newestLabel, kLeftX + 142, kPanelTop + 24, 36, 24);
-    setLeftTop(m_newest, kLeftX + 176, kPanelTop + 24, 62, 24);
+    m_listFilterLabel->setGeometry(kLeftX + 8, kPanelTop + 24, 54, 24);
+    m_listFilter->setGeometry(kLeftX + 62, kPanelTop + 22, 74, 26);
 
     connect(m_tree, &QWidget::customContextMenuRequested, m_treeCommands, &MonitorTreeCommands::showContextMenu);
     connect(m_treeCommands, &MonitorTreeCommands::scanRequested, this, &CvornDlg::scanCurrentPage);
@@ -360,8 +283,9 @@ void CvornDlg::buildResultPanel()
     connect(m_tabs, &QTabWidget::currentChanged, this, &CvornDlg::tabShown);
 
     m_resultPanel = new ResultPanel(*m_services.articles, *m_services.prompts, m_state,
-                                    {m_searchMode, m_keyword, m_period, m_listFilter, m_resultCounter}, *m_previewPage,
-                                    *m_searchPage, *m_tree, this);
+                                    {m_search->mode, m_search->keyword, m_search->period, m_listFilter,
+                                     m_search->resultCounter},
+                                    *m_previewPage, *m_searchPage, *m_tree, this);
     m_resultPanel->showSearchPage = [this] { selectResultTab(1); };
     m_resultPanel->configureDatabase = [this] {
         if (!m_station->isDatabaseReady())
@@ -373,11 +297,8 @@ void CvornDlg::buildResultPanel()
         connect(commands, &ResultRowCommands::articleOpened, this, &CvornDlg::bringTextPageForward);
     m_previewPage->setRowCommands(m_previewCommands);
     m_searchPage->setRowCommands(m_searchCommands);
-    connect(m_searchButton, &QPushButton::clicked, m_resultPanel, &ResultPanel::search);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, m_resultPanel,
             [this](QTreeWidgetItem *item) { m_resultPanel->listItem(item); });
-    connect(m_exportTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::exportSelected);
-    connect(m_repostTool, &QToolButton::clicked, m_resultPanel, &ResultPanel::repostSelected);
     connect(m_textFrame, &zhengwenframe::broughtForward, this, &CvornDlg::bringTextPageForward);
     connect(m_textFrame, &zhengwenframe::lastPageClosed, this, [this] { selectResultTab(1); });
     // The window's own text frame and one-key repost, unless the program hands it others.
@@ -398,47 +319,8 @@ void CvornDlg::setArticleCommands(const ArticleCommands &commands)
     m_previewCommands->setCommands(commands);
     m_searchCommands->setCommands(commands);
     // A feature that is not there leaves its buttons disabled rather than doing nothing.
-    m_exportTool->setEnabled(commands.documents != nullptr);
-    m_repostTool->setEnabled(commands.reposter != nullptr);
-}
-
-void CvornDlg::bringTextPageForward()
-{
-    selectResultTab(2);
-    m_state.activeResultPage = ResultPage::ArticleText;
-}
-
-void CvornDlg::buildRunAndStatus()
-{
-    m_runGroup = new QGroupBox(u"快速操作"_s, m_client);
-    m_runGroup->setObjectName(u"1057"_s);
-    m_startButton = new QPushButton(u"开始周期运行"_s, m_client);
-    m_startButton->setObjectName(u"1003"_s);
-    m_startButton->setAutoDefault(false);
-    m_stopButton = new QPushButton(u"结束周期运行"_s, m_client);
-    m_stopButton->setObjectName(u"1001"_s);
-    m_stopButton->setAutoDefault(false);
-    connect(m_startButton, &QPushButton::clicked, this, &CvornDlg::startPeriodicRun);
-    connect(m_stopButton, &QPushButton::clicked, this, &CvornDlg::stopPeriodicRun);
-
-    m_statusGroup = new QGroupBox(u"状态"_s, m_client);
-    m_statusGroup->setObjectName(u"1056"_s);
-    m_pageCountLabel = label(m_client, u"1064"_s, u"监控总数："_s);
-    m_pageCount = statusField(m_client, u"1030"_s);
-    m_liveLabel = label(m_client, u"1065"_s, u"立即显示："_s);
-    m_live = statusField(m_client, u"1029"_s);
-    m_lastRunLabel = label(m_client, u"1066"_s, u"最近运行："_s);
-    m_lastRun = statusField(m_client, u"1028"_s);
-    m_lastRun->setText(u"初始化运行.."_s);
-    m_databaseLabel = label(m_client, u"1067"_s, u"数据库："_s);
-    m_databaseState = statusField(m_client, u"1008"_s);
-    m_crawlProgress = new QProgressBar(m_client);
-    m_crawlProgress->setObjectName(u"1009"_s);
-    m_crawlProgress->setTextVisible(false);
-    m_heartbeat = new QProgressBar(m_client);
-    m_heartbeat->setObjectName(u"1010"_s);
-    m_heartbeat->setTextVisible(false);
-    m_heartbeat->hide();
+    m_tools->exportSelected->setEnabled(commands.documents != nullptr);
+    m_tools->repost->setEnabled(commands.reposter != nullptr);
 }
 
 void CvornDlg::buildHiddenControls()
@@ -466,124 +348,8 @@ void CvornDlg::buildHiddenControls()
     };
     m_expandBox = hiddenBox(u"1021"_s, u"展开列表"_s, {});
     m_collapseBox = hiddenBox(u"1022"_s, u"收缩列表"_s, {});
-    m_previewBox = hiddenBox(u"1046"_s, u"预览列表"_s, u"查看预览列表"_s);
-    m_searchBox = hiddenBox(u"1047"_s, u"检索列表"_s, u"查看检索列表"_s);
-}
-
-void CvornDlg::buildMenus()
-{
-    auto add = [this](QMenu *menu, const QString &text, const char *id, auto slot) {
-        QAction *action = menu->addAction(text);
-        action->setObjectName(QString::fromLatin1(id));
-        connect(action, &QAction::triggered, this, slot);
-        return action;
-    };
-    QMenu *file = m_menuBar->addMenu(u"文件(&F)"_s);
-    file->setObjectName(u"menuFile"_s);
-    add(file, u"配置数据库(&D)"_s, "32895", [this] { m_settingsCommands->openDatabaseSetup(); });
-    add(file, u"监控文件导入(&I)"_s, "32820", [this] { m_transferCommands->importTaskFile(); })
-        ->setEnabled(m_transferCommands != nullptr);
-    add(file, u"监控文件导出(&O)"_s, "32821", [this] { m_transferCommands->exportTaskFile(); })
-        ->setEnabled(m_transferCommands != nullptr);
-    add(file, u"导入 OPML(&M)"_s, "importOpml", [this] { m_transferCommands->importOpml(); })
-        ->setEnabled(m_transferCommands != nullptr);
-    add(file, u"导出 OPML(&P)"_s, "exportOpml", [this] { m_transferCommands->exportOpml(); })
-        ->setEnabled(m_transferCommands != nullptr);
-    file->addSeparator();
-    add(file, u"监控定时保存(&T)"_s, "32815", [this] { m_settingsCommands->openTimedBackup(); });
-    file->addSeparator();
-    add(file, u"退        出(&Q)"_s, "32819", [this] { exitFromMenu(); });
-
-    QMenu *task = m_menuBar->addMenu(u"任务相关(&T)"_s);
-    task->setObjectName(u"menuTask"_s);
-    add(task, u"添加新分类(&A)"_s, "32804", [this] {
-        m_treeCommands->takeSelectedName();
-        m_treeCommands->addCategory();
-    });
-    add(task, u"添加监控页面(&M)"_s, "32803", [this] {
-        m_treeCommands->takeSelectedName();
-        m_treeCommands->addPage();
-    });
-    task->addSeparator();
-    add(task, u"预览当前(&P)"_s, "32798", [this] {
-        m_treeCommands->takeSelectedName();
-        scanCurrentPage();
-    });
-    add(task, u"开始周期运行(&S)"_s, "32822", [this] {
-        m_treeCommands->takeSelectedName();
-        startPeriodicRun();
-    });
-    task->addSeparator();
-    add(task, u"删除当前任务(&D)"_s, "32823", [this] {
-        m_treeCommands->takeSelectedName();
-        m_treeCommands->deleteItem();
-    });
-    add(task, u"修改任务属性(&E)"_s, "32806", [this] {
-        m_treeCommands->takeSelectedName();
-        m_treeCommands->modifyItem();
-    });
-    task->addSeparator();
-    add(task, u"源健康(&H)"_s, "sourceHealth", [this] { m_health->openReport(); });
-    task->addSeparator();
-    add(task, u"内容检索(&S)"_s, "32825", [this] { startCompanion(u"Quelm"_s); });
-    add(task, u"邮件通讯录管理(&U)"_s, "32836", [this] { startCompanion(u"UsermaiList"_s); });
-    add(task, u"邮件实时PUSH(&P)"_s, "32838", [this] { startCompanion(u"SendMail"_s); });
-
-    QMenu *global = m_menuBar->addMenu(u"全局设置(&G)"_s);
-    global->setObjectName(u"menuGlobal"_s);
-    add(global, u"全局设置(&G)"_s, "32773", [this] { m_settingsCommands->openGlobalSettings(); });
-    add(global, u"皮肤设置(&S)"_s, "32849", [this] { m_appearance->openSkinDialog(); });
-    add(global, u"关键词设置(&K)"_s, "32859", [this] { m_settingsCommands->openKeywords(); });
-    add(global, u"自动扫描设置(A)"_s, "32896", [this] { m_settingsCommands->openAutoRunPrompt(); });
-    add(global, u"过滤字符设置(&R)"_s, "32897", [this] { m_settingsCommands->openReplaceRules(); });
-    add(global, u"编辑人员管理(&E)"_s, "32899", [this] { m_settingsCommands->openEditors(); });
-
-    QMenu *templates = m_menuBar->addMenu(u"模板设置(&T)"_s);
-    templates->setObjectName(u"menuTemplates"_s);
-    add(templates, u"添加模板(A)"_s, "32810", [this] { m_documents->addTemplate(this); });
-    add(templates, u"模板列表(L)"_s, "32812", [this] { m_documents->showTemplateList(this); });
-
-    QMenu *dataMenu = m_menuBar->addMenu(u"数据管理(&M)"_s);
-    dataMenu->setObjectName(u"menuData"_s);
-    add(dataMenu, u"一键删除已读数据(&Y)"_s, "32907", [this] { m_resultPanel->deleteArticles(ArticleDeletion::Read); });
-    add(dataMenu, u"一键删除未读数据(&W)"_s, "32908", [this] { m_resultPanel->deleteArticles(ArticleDeletion::Unread); });
-    add(dataMenu, u"一键删除所有数据(&D)"_s, "32906", [this] { m_resultPanel->deleteArticles(ArticleDeletion::All); });
-
-    QMenu *help = m_menuBar->addMenu(u"帮助(H)"_s);
-    help->setObjectName(u"menuHelp"_s);
-    add(help, u"使用帮助(&H)"_s, "57670", [this] { openHelp(); });
-    help->addSeparator();
-    add(help, u"迷你新闻页(&M)"_s, "32910", [this] { startCompanion(u"mini"_s); });
-    add(help, u"在线升级(&U)"_s, "32841", [this] { startCompanion(u"AutoSoftUpdate/AutoUpdate"_s); });
-    // A deployment that names no feedback page has no such entry rather than one that does nothing.
-    if (const QString feedback = readFeedbackAddress(m_services.configDir.globalFile()); !feedback.isEmpty())
-        add(help, u"反馈问题"_s, "32891", [this, feedback] { m_services.browser->open(feedback); });
-    help->addSeparator();
-    add(help, u"关于About(&A)"_s, "32826", [this] { m_appearance->openAbout(); });
-}
-
-void CvornDlg::buildTray()
-{
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        return;
-    m_tray = new QSystemTrayIcon(windowIcon(), this);
-    m_trayMenu = new QMenu(this);
-    QAction *show = m_trayMenu->addAction(u"显示(&R)"_s, this, [this] { showNormal(); activateWindow(); });
-    show->setObjectName(u"32784"_s);
-    QAction *hide = m_trayMenu->addAction(u"隐藏(&H)"_s, this, [this] { this->hide(); });
-    hide->setObjectName(u"32785"_s);
-    m_trayMenu->addSeparator();
-    QAction *quit = m_trayMenu->addAction(u"退出(Q)"_s, this, [this] { exitFromTray(); });
-    quit->setObjectName(u"32786"_s);
-    m_tray->setContextMenu(m_trayMenu);
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick) {
-            showNormal();
-            activateWindow();
-        }
-    });
-    m_tray->show();
-    m_tray->showMessage(QString(), u"TipInfo"_s, QSystemTrayIcon::Information);
+    hiddenBox(u"1046"_s, u"预览列表"_s, u"查看预览列表"_s);
+    hiddenBox(u"1047"_s, u"检索列表"_s, u"查看检索列表"_s);
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -599,8 +365,6 @@ bool CvornDlg::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client && event->type() == QEvent::Resize)
         layoutClient(m_client->rect());
-    if (watched == m_keyword && event->type() == QEvent::FocusIn && m_keyword->text() == u"请输入关键词")
-        m_keyword->clear();
     return QDialog::eventFilter(watched, event);
 }
 
@@ -608,42 +372,16 @@ void CvornDlg::layoutClient(const QRect &rect)
 {
     const int W = rect.width();
     const int B = rect.height();
-    const int T = 0;
 
     m_treeGroup->setGeometry(kLeftX, kPanelTop, kLeftWidth, (B - 76) - kPanelTop);
     m_tree->setGeometry(kLeftX + 8, kPanelTop + 54, kLeftWidth - 16, (B - 86) - (kPanelTop + 54));
     m_expandBox->setGeometry(kLeftX + 8, B - 96, 80, 20);
     m_collapseBox->setGeometry(kLeftX + 96, B - 96, 80, 20);
-
-    m_runGroup->setGeometry(kLeftX, B - 68, kLeftWidth, 62);
-    m_startButton->setGeometry(kLeftX + 10, B - 50, 106, 32);
-    m_stopButton->setGeometry(kLeftX + 124, B - 50, 106, 32);
-
-    m_statusGroup->setGeometry(250, B - 68, W - 255, 62);
-    m_pageCountLabel->setGeometry(262, B - 54, 68, 20);
-    m_pageCount->setGeometry(330, B - 54, 56, 20);
-    m_lastRunLabel->setGeometry(398, B - 54, 68, 20);
-    m_lastRun->setGeometry(466, B - 54, 170, 20);
-    m_liveLabel->setGeometry(262, B - 32, 68, 20);
-    m_live->setGeometry(330, B - 32, 56, 20);
-    m_databaseLabel->setGeometry(398, B - 32, 68, 20);
-    m_databaseState->setGeometry(466, B - 32, 170, 20);
-    m_heartbeat->setGeometry(648, B - 52, 110, 14);
-    m_crawlProgress->setGeometry(648, B - 46, 110, 22);
+    m_status->layout(W, B);
     if (m_health)
         m_health->statusButton(m_client)->setGeometry(644, B - 24, 118, 18);
-
-    m_tabs->setGeometry(kTabLeft, kPanelTop, W - 254, B - T - 143);
-
-    // The search controls: the keyword box takes what room there is, within reason.
-    const int keywordWidth = std::clamp(W - kSearchLeft - 86 - 64 - 6, 90, 220);
-    m_searchMode->setGeometry(kSearchLeft, 8, 80, 26);
-    m_keyword->setGeometry(kSearchLeft + 86, 8, keywordWidth, 26);
-    m_period->setGeometry(kSearchLeft + 86, 8, keywordWidth, 26);
-    m_searchButton->setGeometry(kSearchLeft + 92 + keywordWidth, 7, 58, 28);
-    m_markRead->setGeometry(kSearchLeft, 40, 80, 24);
-    m_markAllRead->setGeometry(kSearchLeft + 84, 40, 80, 24);
-    m_resultCounter->setGeometry(kSearchLeft + 168, 40, 60, 24);
+    m_tabs->setGeometry(kTabLeft, kPanelTop, W - 254, B - 143);
+    m_search->layout(W);
     m_hiddenPreviewList->setGeometry(kTabLeft, kPanelTop, 10, 10);
     m_hiddenSearchList->setGeometry(kTabLeft, kPanelTop, 10, 10);
 }
@@ -652,10 +390,9 @@ void CvornDlg::layoutClient(const QRect &rect)
 
 void CvornDlg::setRunButtons(bool running)
 {
-    m_startButton->setEnabled(!running);
-    m_startTool->setEnabled(!running);
-    m_stopButton->setEnabled(running);
-    m_endTool->setEnabled(running);
+    m_status->setRunning(running);
+    m_tools->start->setEnabled(!running);
+    m_tools->end->setEnabled(running);
 }
 
 void CvornDlg::startPeriodicRun()
@@ -671,13 +408,7 @@ void CvornDlg::stopPeriodicRun()
 void CvornDlg::scanCurrentPage()
 {
     selectResultTab(0);
-    engine().scanPage(m_state.currentTaskName);
-}
-
-void CvornDlg::stepProgress()
-{
-    const int next = m_crawlProgress->value() + 1;
-    m_crawlProgress->setValue(next > m_crawlProgress->maximum() ? m_crawlProgress->minimum() : next);
+    m_station->scanPage(m_state.currentTaskName);
 }
 
 void CvornDlg::statusTick()
@@ -685,35 +416,17 @@ void CvornDlg::statusTick()
     m_station->statusTick();
 }
 
-void CvornDlg::stepHeartbeat()
-{
-    const int beat = m_heartbeat->value() + 1;
-    m_heartbeat->setValue(beat > m_heartbeat->maximum() ? m_heartbeat->minimum() : beat);
-}
-
 void CvornDlg::previewClearTick()
 {
-    if (engine().switches().showResult)
+    if (m_station->switches().showResult)
         m_previewPage->clearPreview();
 }
 
 // ---- database -------------------------------------------------------------------------------
 
-void CvornDlg::showDatabaseFailure(const QString &reason)
-{
-    // Rows were lost: say so until a later check finds the database answering again.
-    qCWarning(lcGui) << "a crawl job lost rows:" << reason;
-    m_databaseState->setText(u"连接失败"_s);
-    m_databaseState->setToolTip(u"数据库写入失败："_s + reason);
-}
-
 void CvornDlg::showDatabaseState(bool ok, const QString &reason, int unreadTotal)
 {
-    m_databaseOk = ok;
-    m_databaseChecked = true;
-    showDatabaseText();
-    // The last reason stays until a check without one.
-    m_databaseState->setToolTip(reason);
+    m_status->showDatabaseCheck(ok, reason);
     if (!ok)
         qCWarning(lcGui) << "database check failed:" << reason;
     // A check never runs beside another, so the first answer is the start-up check's.
@@ -721,7 +434,7 @@ void CvornDlg::showDatabaseState(bool ok, const QString &reason, int unreadTotal
     if (ok) {
         // The start-up check leaves "正在读取.." in place; the count comes with the first tick.
         if (!startUpCheck)
-            m_newest->setText(u"(%1条)"_s.arg(unreadTotal));
+            m_search->showUnreadTotal(unreadTotal);
     } else if (!m_station->isDatabaseReady()) {
         // Never connected: the tick does not check until the operator's settings test good.
         showDatabaseSetupBeside();
@@ -734,13 +447,6 @@ void CvornDlg::showDatabaseSetupBeside()
     m_settingsCommands->showDatabaseSetupBeside();
 }
 
-void CvornDlg::showDatabaseText()
-{
-    if (!m_databaseChecked)
-        return;
-    m_databaseState->setText((m_databaseOk ? u"连接正常"_s : u"连接失败"_s) + m_titleIndexNote);
-}
-
 void CvornDlg::startTitleIndexBuilder()
 {
     if (!m_services.buildTitleIndex)
@@ -749,7 +455,8 @@ void CvornDlg::startTitleIndexBuilder()
     // dropped with it.
     m_titleIndexBuilder = std::make_unique<TitleIndexBuilder>(
         m_services.configDir, m_services.protector, [this](const TitleIndexProgress &progress) {
-            QMetaObject::invokeMethod(this, [this, progress] { showTitleIndexProgress(progress); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, progress] { m_status->showTitleIndexProgress(progress); }, Qt::QueuedConnection);
         });
     m_titleIndexBuilder->start();
     // The rows stored before stories were recorded get theirs beside the work (logged by the store).
@@ -761,28 +468,7 @@ void CvornDlg::startTitleIndexBuilder()
     m_alertMarker->start();
 }
 
-void CvornDlg::showTitleIndexProgress(const TitleIndexProgress &progress)
-{
-    if (progress.complete) {
-        m_titleIndexNote.clear();
-        m_databaseState->setToolTip({});
-    } else {
-        const qint64 percent = progress.total > 0 ? progress.done * 100 / progress.total : 0;
-        m_titleIndexNote = u" 索引%1%"_s.arg(percent);
-        m_databaseState->setToolTip(
-            u"正在为已有的 %1 条记录建立标题索引（已完成 %2 条）；完成前按关键词搜索逐条查找，结果相同，只是较慢。"_s
-                .arg(progress.total)
-                .arg(progress.done));
-    }
-    showDatabaseText();
-}
-
 // ---- start-up steps -------------------------------------------------------------------------
-
-void CvornDlg::applySavedSkin()
-{
-    m_appearance->applySavedSkin();
-}
 
 void CvornDlg::runAutoStart()
 {
@@ -798,27 +484,6 @@ void CvornDlg::runAutoStart()
 void CvornDlg::openHelp()
 {
     m_services.browser->openLocalFile(m_services.configDir.programDir() + u"help.html"_s);
-}
-
-void CvornDlg::startCompanion(const QString &name, CompanionFailure failure)
-{
-    ProcessControl &processes = *m_services.processes;
-    if (processes.startProgram(name))
-        return;
-    const QString program = processes.findProgram(name);
-    QString text;
-    if (program.isEmpty()) {
-        QStringList folders;
-        for (const QString &folder : processes.searchFolders(name))
-            folders.append(QDir::toNativeSeparators(folder));
-        qCWarning(lcGui) << "companion program" << name << "not found; looked in" << folders;
-        text = u"找不到程序 %1，已在以下位置查找：\n%2"_s.arg(name, folders.join(u'\n'));
-    } else {
-        qCWarning(lcGui) << "companion program" << name << "found as" << program << "but not started";
-        text = u"程序 %1 无法启动：%2"_s.arg(name, QDir::toNativeSeparators(program));
-    }
-    if (failure == CompanionFailure::Tell)
-        m_services.prompts->information(this, text);
 }
 
 // ---- result panel ---------------------------------------------------------------------------
@@ -839,6 +504,12 @@ void CvornDlg::tabShown(int index)
         m_state.activeResultPage = ResultPage::SearchResults;
 }
 
+void CvornDlg::bringTextPageForward()
+{
+    selectResultTab(2);
+    m_state.activeResultPage = ResultPage::ArticleText;
+}
+
 ResultListPage *CvornDlg::activeListPage() const
 {
     if (m_state.activeResultPage == ResultPage::LivePreview)
@@ -848,7 +519,6 @@ ResultListPage *CvornDlg::activeListPage() const
 
 void CvornDlg::markAllRead()
 {
-    m_markAllRead->setChecked(false);
     activeListPage()->markAllRead();
 }
 
@@ -868,7 +538,7 @@ void CvornDlg::closeEvent(QCloseEvent *event)
         return;
     }
     // The watchdog stays: it starts the program again at its next round.
-    engine().stopWorkers();
+    m_station->stopWorkers();
     QDialog::closeEvent(event);
 }
 
@@ -888,7 +558,7 @@ void CvornDlg::exitFromTray()
 
 void CvornDlg::quitButton()
 {
-    if (engine().isPeriodicRunActive()) {
+    if (m_station->isPeriodicRunActive()) {
         m_services.prompts->information(this, u"程序正在运行中，请停止后关闭！"_s);
         return;
     }
@@ -901,12 +571,12 @@ void CvornDlg::shutdown()
     if (m_shutDown)
         return;
     m_shutDown = true;
-    if (m_tray)
-        m_tray->hide();
+    m_tray->hide();
     m_previewClearTimer.stop();
     m_observer.close();
     m_titleIndexBuilder.reset();
     m_storyFiller.reset();
+    m_alertMarker.reset();
     m_station->shutdown();
 }
 

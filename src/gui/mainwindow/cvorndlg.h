@@ -16,14 +16,9 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
-class QMenu;
 class QMenuBar;
-class QProgressBar;
-class QPushButton;
 class QSystemTrayIcon;
 class QTabWidget;
-class QToolButton;
 class QTreeWidget;
 
 namespace tarvic {
@@ -34,6 +29,7 @@ class AlertNotifier;
 class AppearanceCommands;
 class CViewListDlg;
 class CXTreeCtrl;
+class CompanionLauncher;
 class MonitorTransferCommands;
 class MonitorTreeCommands;
 class OneKeyReposter;
@@ -41,8 +37,12 @@ class ResultListPage;
 class ResultPanel;
 class ResultRowCommands;
 class SettingsCommands;
+class SearchControls;
 class SourceHealthMonitor;
 class StationDocumentDialogs;
+class StationTray;
+class StatusArea;
+class ToolButtonRow;
 class zhengwenframe;
 
 // The main window of the desktop program: the monitor tree on the left, the result panel on
@@ -78,7 +78,6 @@ public:
     void shutdown();
 
     Station &station() { return *m_station; }
-    CollectionEngine &engine() { return m_station->engine(); }
     StationState &state() { return m_state; }
     CXTreeCtrl *tree() const { return m_tree; }
     MonitorTreeCommands *treeCommands() const { return m_treeCommands; }
@@ -94,8 +93,7 @@ public:
     void setArticleCommands(const ArticleCommands &commands);
     const ArticleCommands &articleCommands() const { return m_articleCommands; }
     QWidget *client() const { return m_client; }
-    QSystemTrayIcon *trayIcon() const { return m_tray; }
-    QTimer &statusTimer() { return m_station->statusTimer(); }
+    QSystemTrayIcon *trayIcon() const;
     QTimer &previewClearTimer() { return m_previewClearTimer; }
     GuiCrawlObserver &observer() { return m_observer; }
     StationDocumentDialogs *documentDialogs() const { return m_documents.get(); }
@@ -113,80 +111,47 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildMenus();
-    void buildToolButtons();
-    void buildSearchControls();
     void buildTreePanel();
     void buildResultPanel();
-    void buildRunAndStatus();
     void buildHiddenControls();
-    void buildTray();
+    // The tool buttons, the search controls and the run buttons.
+    void connectControls();
+    void connectMenu();
+    void connectStation();
+    void connectTray();
     void layoutClient(const QRect &rect);
 
     void setRunButtons(bool running);
-    // Status fields 1029 and 1030 from the files.
-    void showSwitchesAndPageCount();
-    void showPageCount();
-    void showDatabaseFailure(const QString &reason);
     void showDatabaseState(bool ok, const QString &reason, int unreadTotal);
-    void stepHeartbeat();
     void startTitleIndexBuilder();
-    void showTitleIndexProgress(const TitleIndexProgress &progress);
-    // 1008: the state of the last check and, while it is built, the title index's progress.
-    void showDatabaseText();
-    void applySavedSkin();
     void runAutoStart();
     void openHelp();
-    // A companion that is not found or does not start is logged and, when asked for by the
-    // operator, named in a message with where it was looked for.
-    enum class CompanionFailure { Tell, Log };
-    void startCompanion(const QString &name, CompanionFailure failure = CompanionFailure::Tell);
     void selectResultTab(int index);
     // After a list page's view command: the text page in front, export and repost idle.
     void bringTextPageForward();
     void tabShown(int index);
     ResultListPage *activeListPage() const;
     void markAllRead();
-    void stepProgress();
 
     StationServices m_services;
     std::unique_ptr<TitleIndexBuilder> m_titleIndexBuilder;
     std::unique_ptr<StoryFiller> m_storyFiller;
     std::unique_ptr<AlertMarker> m_alertMarker;
-    // Shown after the database state while the index of an older database is being built.
-    QString m_titleIndexNote;
-    bool m_databaseOk = false;
-    bool m_databaseChecked = false;
     bool m_startUpCheckPending = false;
     StationState m_state;
     GuiCrawlObserver m_observer;
     std::unique_ptr<Station> m_station;
     std::unique_ptr<StationDocumentDialogs> m_documents;
+    std::unique_ptr<CompanionLauncher> m_companions;
     AlertNotifier *m_alertNotifier = nullptr;
     bool m_shutDown = false;
 
     QMenuBar *m_menuBar = nullptr;
     QWidget *m_client = nullptr;
-
-    QToolButton *m_startTool = nullptr; // 1035
-    QToolButton *m_endTool = nullptr; // 1036
-    QToolButton *m_settingTool = nullptr; // 1037
-    QToolButton *m_addTemplateTool = nullptr; // 1038
-    QToolButton *m_templateListTool = nullptr; // 1039
-    QToolButton *m_helpTool = nullptr; // 1040
-    QToolButton *m_quitTool = nullptr; // 1041
-    QToolButton *m_exportTool = nullptr; // 1042
-    QToolButton *m_repostTool = nullptr; // 1043
-
-    QComboBox *m_searchMode = nullptr; // 1054
-    QLineEdit *m_keyword = nullptr; // 1053
-    QComboBox *m_period = nullptr; // 1092
-    QPushButton *m_searchButton = nullptr; // 1052
-    QCheckBox *m_markRead = nullptr; // 1048
-    QCheckBox *m_markAllRead = nullptr; // 1050
-    QLabel *m_resultCounter = nullptr; // 1055
-    QLabel *m_newestLabel = nullptr;
-    QLabel *m_newest = nullptr; // 1072
+    ToolButtonRow *m_tools = nullptr;
+    SearchControls *m_search = nullptr;
+    StatusArea *m_status = nullptr;
+    StationTray *m_tray = nullptr;
 
     QGroupBox *m_treeGroup = nullptr; // 1058
     QLabel *m_listFilterLabel = nullptr;
@@ -208,30 +173,11 @@ private:
     std::unique_ptr<OneKeyReposter> m_reposter;
     ArticleCommands m_articleCommands;
 
-    QGroupBox *m_runGroup = nullptr; // 1057
-    QPushButton *m_startButton = nullptr; // 1003
-    QPushButton *m_stopButton = nullptr; // 1001
-    QGroupBox *m_statusGroup = nullptr; // 1056
-    QLabel *m_pageCountLabel = nullptr; // 1064
-    QLineEdit *m_pageCount = nullptr; // 1030
-    QLabel *m_liveLabel = nullptr; // 1065
-    QLineEdit *m_live = nullptr; // 1029
-    QLabel *m_lastRunLabel = nullptr; // 1066
-    QLineEdit *m_lastRun = nullptr; // 1028
-    QLabel *m_databaseLabel = nullptr; // 1067
-    QLineEdit *m_databaseState = nullptr; // 1008
-    QProgressBar *m_crawlProgress = nullptr; // 1009
-    QProgressBar *m_heartbeat = nullptr; // 1010
-
+    // Lists and switches of an earlier layout: kept, never shown or filled.
     QTreeWidget *m_hiddenPreviewList = nullptr; // 1004
     QTreeWidget *m_hiddenSearchList = nullptr; // 1005
     QCheckBox *m_expandBox = nullptr; // 1021
     QCheckBox *m_collapseBox = nullptr; // 1022
-    QCheckBox *m_previewBox = nullptr; // 1046
-    QCheckBox *m_searchBox = nullptr; // 1047
-
-    QSystemTrayIcon *m_tray = nullptr;
-    QMenu *m_trayMenu = nullptr;
 
     QTimer m_previewClearTimer; // 130
 };
