@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -27,12 +28,40 @@ int readStoryWindowDays(const QString &globalFile)
 
 namespace {
 
+// The wall-clock time as seconds, read as if it were UTC: the window only compares times of one
+// station with each other, and a conversion from local time looks up the time zone for every
+// row, which cost more than the whole story decision.
+qint64 wallSeconds(const QDate &date, const QTime &time)
+{
+    return date.isValid() && time.isValid() ? QDateTime(date, time, Qt::UTC).toSecsSinceEpoch() : 0;
+}
+
 qint64 secondsOf(const QVariant &value)
 {
-    QDateTime time = value.typeId() == QMetaType::QDateTime ? value.toDateTime()
-                                                            : QDateTime::fromString(value.toString().left(19),
-                                                                                    u"yyyy-MM-dd HH:mm:ss"_s);
-    return time.isValid() ? time.toSecsSinceEpoch() : 0;
+    if (value.typeId() == QMetaType::QDateTime) {
+        const QDateTime time = value.toDateTime();
+        return wallSeconds(time.date(), time.time());
+    }
+    // "yyyy-MM-dd HH:mm:ss", as every engine's time text is: read by position.
+    const QString text = value.toString();
+    auto number = [&text](qsizetype at, qsizetype length) {
+        int n = 0;
+        for (qsizetype i = at; i < at + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            n = n * 10 + int(c - u'0');
+        }
+        return n;
+    };
+    if (text.size() >= 19 && text.at(4) == u'-' && text.at(7) == u'-' && text.at(13) == u':' && text.at(16) == u':') {
+        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+        const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+        if (std::min({year, month, day, hour, minute, second}) >= 0)
+            return wallSeconds(QDate(year, month, day), QTime(hour, minute, second));
+    }
+    const QDateTime time = QDateTime::fromString(text.left(19), u"yyyy-MM-dd HH:mm:ss"_s);
+    return wallSeconds(time.date(), time.time());
 }
 
 bool record(QSqlDatabase &db, qint64 id, qint64 story)
@@ -94,7 +123,8 @@ bool StoryAssigner::assign(QSqlDatabase &db, const SqlDialect &dialect, const QS
     row = QSqlQuery();
 
     const QDateTime now = QDateTime::currentDateTime();
-    const qint64 windowStart = now.addDays(-windowDays).toSecsSinceEpoch();
+    const QDateTime start = now.addDays(-windowDays);
+    const qint64 windowStart = wallSeconds(start.date(), start.time());
     // Ids only grow: a smaller one means the table was made again (emptied by a restore, say).
     if (windowDays != d->windowDays || id <= d->index.lastId()) {
         d->index = StoryIndex();
