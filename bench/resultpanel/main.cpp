@@ -137,8 +137,7 @@ void markAlerts(const ConfigDir &dir, const PasswordProtector &protector)
             qFatal("alert marking failed");
         store.checkpoint(ContentStore::kLongWriteLogLimit);
     }
-    std::printf("alert weights of %lld rows marked in %.1f s
-", static_cast<long long>(progress.done),
+    std::printf("alert weights of %lld rows marked in %.1f s\n", static_cast<long long>(progress.done),
                 clock.elapsed() / 1000.0);
 }
 
