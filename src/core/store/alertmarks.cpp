@@ -308,9 +308,8 @@ AlertMarker::AlertMarker(ConfigDir configDir, PasswordProtector protector, Progr
     : m_configDir(std::move(configDir))
     , m_protector(std::move(protector))
     , m_report(std::move(report))
+    , m_run(QStringLiteral("alert-marker"))
 {
-    m_pool.setObjectName(QStringLiteral("alert-marker"));
-    m_pool.setMaxThreadCount(1);
 }
 
 AlertMarker::~AlertMarker()
@@ -320,28 +319,12 @@ AlertMarker::~AlertMarker()
 
 void AlertMarker::start()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    m_stopping = false;
-    m_pool.start([this] { run(); });
+    m_run.start([this] { run(); });
 }
 
 void AlertMarker::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_pool.waitForDone();
-    m_started = false;
-}
-
-bool AlertMarker::pause(std::chrono::milliseconds length)
-{
-    std::unique_lock lock(m_mutex);
-    return !m_wake.wait_for(lock, length, [this] { return m_stopping; });
+    m_run.stop();
 }
 
 void AlertMarker::run()
@@ -379,7 +362,7 @@ void AlertMarker::run()
                     reported = true;
                     last = progress;
                     store.checkpoint(ContentStore::kLongWriteLogLimit);
-                    if (!pause(progress.complete ? 1s : 20ms))
+                    if (!m_run.pause(progress.complete ? 1s : 20ms))
                         return;
                 }
                 qCInfo(lcStore) << "an alert marking step failed; it is tried again later";
@@ -387,7 +370,7 @@ void AlertMarker::run()
                 return; // a newer program's database: nothing is written
             }
         }
-        if (!pause(10s))
+        if (!m_run.pause(10s))
             return;
     }
 }

@@ -3,15 +3,13 @@
 #include "configdir.h"
 #include "keywordmatcher.h"
 #include "passwordprotector.h"
+#include "pausablerun.h"
 
 #include <QList>
 #include <QSqlDatabase>
-#include <QThreadPool>
 #include <QString>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace tarvic {
 
@@ -87,17 +85,11 @@ public:
 
 private:
     void run();
-    bool pause(std::chrono::milliseconds length);
 
     ConfigDir m_configDir;
     PasswordProtector m_protector;
     ProgressReport m_report;
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stopping = false;
-    bool m_started = false; // until stop(), also when the run has ended by itself
-    // A pool of one: the whole run is a single task, and stop() waits for it.
-    QThreadPool m_pool;
+    PausableRun m_run;
 };
 
 } // namespace tarvic

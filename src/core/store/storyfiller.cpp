@@ -117,9 +117,8 @@ StoryFiller::StoryFiller(ConfigDir configDir, PasswordProtector protector, Progr
     : m_configDir(std::move(configDir))
     , m_protector(std::move(protector))
     , m_report(std::move(report))
+    , m_run(QStringLiteral("story-filler"))
 {
-    m_pool.setObjectName(QStringLiteral("story-filler"));
-    m_pool.setMaxThreadCount(1);
 }
 
 StoryFiller::~StoryFiller()
@@ -129,28 +128,12 @@ StoryFiller::~StoryFiller()
 
 void StoryFiller::start()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    m_stopping = false;
-    m_pool.start([this] { run(); });
+    m_run.start([this] { run(); });
 }
 
 void StoryFiller::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_pool.waitForDone();
-    m_started = false;
-}
-
-bool StoryFiller::pause(std::chrono::milliseconds length)
-{
-    std::unique_lock lock(m_mutex);
-    return !m_wake.wait_for(lock, length, [this] { return m_stopping; });
+    m_run.stop();
 }
 
 void StoryFiller::run()
@@ -182,7 +165,7 @@ void StoryFiller::run()
                     reported = true;
                     if (progress.complete)
                         return;
-                    if (!pause(20ms))
+                    if (!m_run.pause(20ms))
                         return;
                 }
                 qCInfo(lcStore) << "a story step failed; it is tried again later";
@@ -190,7 +173,7 @@ void StoryFiller::run()
                 return; // a newer program's database: nothing is written
             }
         }
-        if (!pause(10s))
+        if (!m_run.pause(10s))
             return;
     }
 }

@@ -9,9 +9,8 @@ TitleIndexBuilder::TitleIndexBuilder(ConfigDir configDir, PasswordProtector prot
     : m_configDir(std::move(configDir))
     , m_protector(std::move(protector))
     , m_report(std::move(report))
+    , m_run(QStringLiteral("title-index-builder"))
 {
-    m_pool.setObjectName(QStringLiteral("title-index-builder"));
-    m_pool.setMaxThreadCount(1);
 }
 
 TitleIndexBuilder::~TitleIndexBuilder()
@@ -29,28 +28,12 @@ void TitleIndexBuilder::setPauses(std::chrono::milliseconds betweenSteps, std::c
 
 void TitleIndexBuilder::start()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    m_stopping = false;
-    m_pool.start([this] { run(); });
+    m_run.start([this] { run(); });
 }
 
 void TitleIndexBuilder::stop()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    m_pool.waitForDone();
-    m_started = false;
-}
-
-bool TitleIndexBuilder::pause(std::chrono::milliseconds length)
-{
-    std::unique_lock lock(m_mutex);
-    return !m_wake.wait_for(lock, length, [this] { return m_stopping; });
+    m_run.stop();
 }
 
 void TitleIndexBuilder::run()
@@ -72,7 +55,7 @@ void TitleIndexBuilder::run()
                         reported = true;
                         m_report(progress);
                     }
-                    if (!pause(progress.idle ? m_whenIdle : m_betweenSteps))
+                    if (!m_run.pause(progress.idle ? m_whenIdle : m_betweenSteps))
                         return;
                 }
                 qCInfo(lcStore) << "a title index step failed; it is tried again later";
@@ -80,7 +63,7 @@ void TitleIndexBuilder::run()
                 qCInfo(lcStore) << "the title index builder cannot open the database; it tries again later";
             }
         }
-        if (!pause(m_afterFailure))
+        if (!m_run.pause(m_afterFailure))
             return;
     }
 }

@@ -2,13 +2,11 @@
 
 #include "configdir.h"
 #include "passwordprotector.h"
+#include "pausablerun.h"
 #include "titleindex.h"
 
-#include <QThreadPool>
 
-#include <condition_variable>
 #include <functional>
-#include <mutex>
 
 namespace tarvic {
 
@@ -38,8 +36,6 @@ public:
 
 private:
     void run();
-    // False when stop() came during the pause.
-    bool pause(std::chrono::milliseconds length);
 
     ConfigDir m_configDir;
     PasswordProtector m_protector;
@@ -47,12 +43,7 @@ private:
     std::chrono::milliseconds m_betweenSteps{20};
     std::chrono::milliseconds m_whenIdle{1000};
     std::chrono::milliseconds m_afterFailure{10000};
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stopping = false;
-    bool m_started = false; // until stop(), also when the run has ended by itself
-    // A pool of one: the whole run is a single task, and stop() waits for it.
-    QThreadPool m_pool;
+    PausableRun m_run;
 };
 
 } // namespace tarvic
