@@ -429,9 +429,11 @@ private slots:
         connections.sort();
         m_connectionsBefore.sort();
         QCOMPARE(connections, m_connectionsBefore);
-        // The pool's idle threads end with it; the session's own are joined by then.
+        // The session's own threads are joined by then. On the embedded database one pooled
+        // thread that has run its last task may still be leaving when exec() returns, so the
+        // count is given a moment; a thread still at work keeps it up and fails the check.
         QThreadPool::globalInstance()->waitForDone();
-        QCOMPARE(threadNames(), m_threadsBefore);
+        QTRY_COMPARE_WITH_TIMEOUT(threadNames(), m_threadsBefore, 40000);
     }
 };
 

@@ -33,6 +33,8 @@ public:
     }
 };
 
+} // namespace
+
 // The extractor's exchange files below the program directory are shared by every run in the
 // program, whichever frame asked: one run at a time, in the order the articles were opened.
 QThreadPool &extractionQueue()
@@ -40,8 +42,6 @@ QThreadPool &extractionQueue()
     static ExtractionQueue queue;
     return queue;
 }
-
-} // namespace
 
 QString articleTabCaption(const QString &title)
 {

@@ -12,10 +12,14 @@
 class QMenu;
 class QPushButton;
 class QTabWidget;
+class QThreadPool;
 
 namespace tarvic {
 
 class Browser;
+
+// The queue every article frame of the program runs the text extractor on.
+QThreadPool &extractionQueue();
 
 // A tab's caption: the title's first six bytes in the Chinese code page (whole characters only)
 // followed by "..".

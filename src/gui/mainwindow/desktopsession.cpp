@@ -1,7 +1,9 @@
 #include "desktopsession.h"
 
 #include "articleservice.h"
+#include "besidewindow.h"
 #include "cvorndlg.h"
+#include "zhengwenframe.h"
 
 #include <QCoreApplication>
 
@@ -46,6 +48,10 @@ void DesktopSession::end()
     m_window->shutdown();
     // The engine joins its workers and scans, which end at their next step.
     m_window.reset();
+    // Work the window started beside it ends with it (its answers have nowhere to go now), and
+    // the pools' idle threads with them.
+    besideWindowPool().waitForDone();
+    extractionQueue().waitForDone();
     // Nothing asks the service any more.
     m_articles.reset();
 }
