@@ -50,6 +50,22 @@ struct KeywordMatcher::Automaton {
             node = fail[node];
         }
     }
+
+    // Calls hit(keyword index) for every keyword ending at each place of the normalised text,
+    // a keyword found at several places once per place.
+    template<typename Hit>
+    void forEachHit(const QString &text, Hit &&hit) const
+    {
+        int node = 0;
+        for (const QChar unit : text) {
+            node = step(node, unit.unicode());
+            for (int out = hitBegin[node] != hitBegin[node + 1] ? node : outputLink[node]; out >= 0;
+                 out = outputLink[out]) {
+                for (int h = hitBegin[out]; h < hitBegin[out + 1]; ++h)
+                    hit(hits[h]);
+            }
+        }
+    }
 };
 
 QString KeywordMatcher::normalized(const QString &text)
@@ -190,15 +206,7 @@ AlertMatch KeywordMatcher::match(const QString &title) const
     const QString text = normalized(title);
 
     QVarLengthArray<int, 16> found;
-    int node = 0;
-    for (const QChar unit : text) {
-        node = a.step(node, unit.unicode());
-        for (int out = a.hitBegin[node] != a.hitBegin[node + 1] ? node : a.outputLink[node]; out >= 0;
-             out = a.outputLink[out]) {
-            for (int h = a.hitBegin[out]; h < a.hitBegin[out + 1]; ++h)
-                found.append(a.hits[h]);
-        }
-    }
+    a.forEachHit(text, [&found](int keyword) { found.append(keyword); });
     if (found.isEmpty())
         return result;
 
@@ -218,15 +226,7 @@ int KeywordMatcher::alertWeight(const QString &title) const
     const Automaton &a = *m_automaton;
     const QString text = normalized(title);
     int weight = 0;
-    int node = 0;
-    for (const QChar unit : text) {
-        node = a.step(node, unit.unicode());
-        for (int out = a.hitBegin[node] != a.hitBegin[node + 1] ? node : a.outputLink[node]; out >= 0;
-             out = a.outputLink[out]) {
-            for (int h = a.hitBegin[out]; h < a.hitBegin[out + 1]; ++h)
-                weight = std::max(weight, a.weights[a.hits[h]]);
-        }
-    }
+    a.forEachHit(text, [&a, &weight](int keyword) { weight = std::max(weight, a.weights[keyword]); });
     return weight;
 }
 
