@@ -186,9 +186,11 @@ void CollectionEngine::startPeriodicRun()
 
 void CollectionEngine::stopPeriodicRun()
 {
-    d->flags.setPeriodicRunActive(false);
     d->schedulerTimer.stop();
+    // The waiting jobs go first: the flag wakes a job in its pause between links, and its worker
+    // would otherwise take the next waiting page before the queue is emptied.
     d->dropped(d->queue.clear());
+    d->flags.setPeriodicRunActive(false);
 }
 
 bool CollectionEngine::isPeriodicRunActive() const
