@@ -82,22 +82,22 @@ int main(int argc, char *argv[])
         rare.filters.from = QDate::currentDate().addDays(-90);
         rare.filters.to = QDate::currentDate();
         ArticleRows rows;
-        const double first = millisecondsOf([&] { store.searchPage(rare, 0, search::kPageRows, rows); });
+        const double first = millisecondsOf([&] { store.searchPage(rare, 0, search::kPageRows, rows).ok(); });
         qint64 count = 0;
-        const double counting = millisecondsOf([&] { count = store.countSearch(rare); });
+        const double counting = millisecondsOf([&] { count = store.countSearch(rare).value(); });
         std::printf("rare words over 90 days: first page %.1f ms (%lld rows), count %.1f ms (%lld)\n", first,
                     static_cast<long long>(rows.size()), counting, static_cast<long long>(count));
 
         ArticleSearch both = parsed(u"鲲鹏 罕见词组"_s);
         both.filters.from = QDate::currentDate().addDays(-90);
         rows.clear();
-        const double bothFirst = millisecondsOf([&] { store.searchPage(both, 0, search::kPageRows, rows); });
+        const double bothFirst = millisecondsOf([&] { store.searchPage(both, 0, search::kPageRows, rows).ok(); });
         std::printf("two rare words, both required, over 90 days: first page %.1f ms (%lld rows)\n", bothFirst,
                     static_cast<long long>(rows.size()));
 
         ArticleSearch common = parsed(u"政务公开 OR GDP增长"_s);
         rows.clear();
-        const double commonFirst = millisecondsOf([&] { store.searchPage(common, 0, search::kPageRows, rows); });
+        const double commonFirst = millisecondsOf([&] { store.searchPage(common, 0, search::kPageRows, rows).ok(); });
         std::printf("common words, no period: first page %.1f ms (%lld rows)\n", commonFirst,
                     static_cast<long long>(rows.size()));
     }

@@ -185,8 +185,8 @@ int main(int argc, char **argv)
     meter.run([](auto finished) { QTimer::singleShot(1000, finished); });
     const auto [rowsBefore, longestBefore] = collector->take();
     const double markMs = meter.run([&](auto finished) {
-        service.markRead(keys, &window, [&, finished](bool answer) {
-            ok = answer;
+        service.markRead(keys, &window, [&, finished](const StoreStatus &answer) {
+            ok = answer.ok();
             finished();
         });
     });
@@ -210,8 +210,8 @@ int main(int argc, char **argv)
     });
     const double listStall = meter.longestStallMs();
     const double allMs = meter.run([&](auto finished) {
-        service.markRead(shown, &window, [&, finished](bool answer) {
-            ok = answer;
+        service.markRead(shown, &window, [&, finished](const StoreStatus &answer) {
+            ok = answer.ok();
             finished();
         });
     });

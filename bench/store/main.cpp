@@ -210,16 +210,16 @@ int main(int argc, char **argv)
             std::function<int(const QString &)> viaPlain;
         };
         const QList<Operation> operations = {
-            {"ListArticles", [&](const QString &s) { ArticleRows r; return store.listArticles(s, &r) + int(r.size()); },
-             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Any, &r) + int(r.size()); }},
-            {"ListUnread", [&](const QString &s) { ArticleRows r; return store.listUnread(s, &r) + int(r.size()); },
-             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Unread, &r) + int(r.size()); }},
-            {"ListRead", [&](const QString &s) { ArticleRows r; return store.listRead(s, &r) + int(r.size()); },
-             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Read, &r) + int(r.size()); }},
-            {"ListArticles (count only)", [&](const QString &s) { return store.listArticles(s, nullptr); },
-             [&](const QString &s) { return plain.listScope(s, State::Any, nullptr); }},
-            {"CountArticles", [&](const QString &s) { return store.countArticles(s); },
-             [&](const QString &s) { return plain.countArticles(s); }},
+            {"ListArticles", [&](const QString &s) { ArticleRows r; return store.listArticles(s, &r).value() + int(r.size()); },
+             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Any, &r).value() + int(r.size()); }},
+            {"ListUnread", [&](const QString &s) { ArticleRows r; return store.listUnread(s, &r).value() + int(r.size()); },
+             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Unread, &r).value() + int(r.size()); }},
+            {"ListRead", [&](const QString &s) { ArticleRows r; return store.listRead(s, &r).value() + int(r.size()); },
+             [&](const QString &s) { ArticleRows r; return plain.listScope(s, State::Read, &r).value() + int(r.size()); }},
+            {"ListArticles (count only)", [&](const QString &s) { return store.listArticles(s, nullptr).value(); },
+             [&](const QString &s) { return plain.listScope(s, State::Any, nullptr).value(); }},
+            {"CountArticles", [&](const QString &s) { return store.countArticles(s).value(); },
+             [&](const QString &s) { return plain.countArticles(s).value(); }},
         };
         std::printf("\n%-34s %-9s %6s %10s %13s\n", "operation", "argument", "rows", "store ms", "plain stmt ms");
         auto show = [](const char *name, const QString &argument, qsizetype found, double fast, double slow) {
@@ -239,26 +239,26 @@ int main(int argc, char **argv)
         }
         if (!searchOnly) {
         const QString unreadScope = kScopeAllUnread.toString();
-        show("CountArticles", u"unread"_s, store.countArticles(unreadScope),
-             medianMs(11, [&] { store.countArticles(unreadScope); }),
-             medianMs(1, [&] { plain.countArticles(unreadScope); }));
+        show("CountArticles", u"unread"_s, store.countArticles(unreadScope).value(),
+             medianMs(11, [&] { store.countArticles(unreadScope).value(); }),
+             medianMs(1, [&] { plain.countArticles(unreadScope).value(); }));
         {
             ArticleRows a;
             ArticleRows b;
-            store.listLatestUnread(a);
-            plain.listLatestUnread(b);
-            show("ListLatestUnread", u"-"_s, a.size(), medianMs(11, [&] { ArticleRows r; store.listLatestUnread(r); }),
-                 medianMs(3, [&] { ArticleRows r; plain.listLatestUnread(r); }));
+            (void)store.listLatestUnread(a);
+            (void)plain.listLatestUnread(b);
+            show("ListLatestUnread", u"-"_s, a.size(), medianMs(11, [&] { ArticleRows r; store.listLatestUnread(r).ok(); }),
+                 medianMs(3, [&] { ArticleRows r; plain.listLatestUnread(r).ok(); }));
         }
         for (int days : {0, 1, 30}) {
             ArticleRows a;
-            store.listRecent(days, a);
-            show("ListRecent", QString::number(days), a.size(), medianMs(11, [&] { ArticleRows r; store.listRecent(days, r); }),
-                 medianMs(3, [&] { ArticleRows r; plain.listRecent(days, r); }));
+            (void)store.listRecent(days, a);
+            show("ListRecent", QString::number(days), a.size(), medianMs(11, [&] { ArticleRows r; store.listRecent(days, r).ok(); }),
+                 medianMs(3, [&] { ArticleRows r; plain.listRecent(days, r).ok(); }));
         }
         show("MarkRead (one address)", u"-"_s, 1,
-             medianMs(11, [&] { store.markRead(u"http://www.site1.cn/news/2024/12345.html"_s); }),
-             medianMs(1, [&] { plain.markRead(u"http://www.site1.cn/news/2024/12345.html"_s); }));
+             medianMs(11, [&] { store.markRead(u"http://www.site1.cn/news/2024/12345.html"_s).ok(); }),
+             medianMs(1, [&] { plain.markRead(u"http://www.site1.cn/news/2024/12345.html"_s).ok(); }));
 
         }
 
@@ -281,16 +281,16 @@ int main(int argc, char **argv)
         for (const auto &[name, word] : words) {
             ArticleRows indexed;
             ArticleRows scanned;
-            store.searchTitles(word, indexed);
+            (void)store.searchTitles(word, indexed);
             QElapsedTimer plainTimer;
             plainTimer.start();
-            plain.searchTitles(word, scanned);
+            (void)plain.searchTitles(word, scanned);
             const double plainOnce = double(plainTimer.nsecsElapsed()) / 1e6;
             if (urlsOf(indexed) != urlsOf(scanned))
                 qFatal("SearchTitles %s: the store and the plain statement disagree", name);
             // Alone, the plain statement is timed once: a scan of ten million titles takes long.
-            show(name, word.left(8), indexed.size(), medianMs(11, [&] { ArticleRows r; store.searchTitles(word, r); }),
-                 searchOnly ? plainOnce : medianMs(1, [&] { ArticleRows r; plain.searchTitles(word, r); }));
+            show(name, word.left(8), indexed.size(), medianMs(11, [&] { ArticleRows r; store.searchTitles(word, r).ok(); }),
+                 searchOnly ? plainOnce : medianMs(1, [&] { ArticleRows r; plain.searchTitles(word, r).ok(); }));
         }
         if (explain) {
             // The server's plan of each search as the store runs it.
@@ -340,11 +340,11 @@ int main(int argc, char **argv)
             std::printf("%-34s %-9s %6lld %10.3f %13.3f\n", name, qPrintable(argument), static_cast<long long>(rows.size()),
                         listing, stories);
         };
-        storyCost("ListArticles", u"root"_s, [&](ArticleRows &r) { store.listArticles(kScopeAll.toString(), &r); });
-        storyCost("ListArticles", u"category"_s, [&](ArticleRows &r) { store.listArticles(categoryName(7), &r); });
-        storyCost("ListArticles", u"page"_s, [&](ArticleRows &r) { store.listArticles(pageName(123), &r); });
-        storyCost("ListRecent", u"30"_s, [&](ArticleRows &r) { store.listRecent(30, r); });
-        storyCost("SearchTitles", u"政务公开"_s, [&](ArticleRows &r) { store.searchTitles(u"政务公开"_s, r); });
+        storyCost("ListArticles", u"root"_s, [&](ArticleRows &r) { store.listArticles(kScopeAll.toString(), &r).value(); });
+        storyCost("ListArticles", u"category"_s, [&](ArticleRows &r) { store.listArticles(categoryName(7), &r).value(); });
+        storyCost("ListArticles", u"page"_s, [&](ArticleRows &r) { store.listArticles(pageName(123), &r).value(); });
+        storyCost("ListRecent", u"30"_s, [&](ArticleRows &r) { store.listRecent(30, r).ok(); });
+        storyCost("SearchTitles", u"政务公开"_s, [&](ArticleRows &r) { store.searchTitles(u"政务公开"_s, r).ok(); });
     }
 
     // The crawl job: a new store per page, one insert per link.
@@ -374,7 +374,7 @@ int main(int argc, char **argv)
                 if (pageStore.insert(record) != InsertResult::Stored)
                     ++failures;
             }
-            pageStore.countArticles(pageName(page % kPages));
+            (void)pageStore.countArticles(pageName(page % kPages));
         }
     };
     auto insertRate = [&](int workers, int firstWorker) {

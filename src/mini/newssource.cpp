@@ -18,7 +18,10 @@ std::optional<NewsItems> ContentStoreNewsSource::newest(int count)
         return std::nullopt;
     }
     ArticleRows rows;
-    store.listArticles(kScopeAll.toString(), &rows);
+    if (const StoreResult<int> listed = store.listArticles(kScopeAll.toString(), &rows); !listed.ok()) {
+        qCInfo(lcGui) << "mini news page: the newest rows cannot be read:" << listed.reason();
+        return std::nullopt;
+    }
     NewsItems items;
     for (const ArticleRow &row : rows) {
         if (items.size() >= count)
@@ -31,8 +34,12 @@ std::optional<NewsItems> ContentStoreNewsSource::newest(int count)
 void ContentStoreNewsSource::markRead(const QString &url)
 {
     ContentStore store(m_configDir, m_protector);
-    if (store.open())
-        store.markRead(url);
+    if (!store.open()) {
+        qCInfo(lcGui) << "mini news page: the database does not open to mark" << url << "read";
+        return;
+    }
+    if (const StoreStatus marked = store.markRead(url); !marked.ok())
+        qCInfo(lcGui) << "mini news page:" << url << "not marked read:" << marked.reason();
     else
         qCInfo(lcGui) << "mini news page: not marked read, the database does not open:" << url;
 }

@@ -109,7 +109,12 @@ int runHeadless(const QStringList &arguments, std::FILE *out, std::FILE *err)
     if (alertsOnly) {
         // The filter reads the stored weights: they must follow the keyword list as it is now.
         const QString keywords = KeywordListWatch::forFile(configDir.keywordFile())->current().signature();
-        if (!store.alertMarksComplete(keywords)) {
+        const StoreResult<bool> marked = store.alertMarksComplete(keywords);
+        if (!marked.ok()) {
+            say(err, u"the database cannot be read: "_s + marked.reason());
+            return DatabaseUnavailable;
+        }
+        if (!marked.value()) {
             say(err, u"预警标记尚未按当前关键词表完成（由采集程序或主程序在后台进行），请稍后再试"_s);
             return AlertsNotMarked;
         }

@@ -232,13 +232,13 @@ void QuelmWindow::startSearch()
     const QString keywords = KeywordListWatch::forFile(m_backend.configDir().keywordFile())->current().signature();
     QPointer<QuelmWindow> self(this);
     m_backend.run([self, search, keywords](ContentStore *store, const QString &reason) {
-        const bool marked = store && store->alertMarksComplete(keywords);
-        QMetaObject::invokeMethod(self.data(), [self, search, marked, opened = store != nullptr, reason] {
+        const StoreResult<bool> marked = store ? store->alertMarksComplete(keywords) : StoreResult<bool>::failure(reason);
+        QMetaObject::invokeMethod(self.data(), [self, search, complete = marked.value(), why = marked.reason()] {
             if (!self)
                 return;
-            if (!opened)
-                self->showMessage(u"数据库无法读取：%1"_s.arg(reason));
-            else if (!marked)
+            if (!why.isEmpty())
+                self->showMessage(u"数据库无法读取：%1"_s.arg(why));
+            else if (!complete)
                 self->showMessage(u"预警标记尚未按当前关键词表完成（由采集程序或主程序在后台进行），请稍后再试"_s);
             else
                 self->m_model->setSearch(search);
@@ -342,8 +342,9 @@ void QuelmWindow::markRead()
     const ResultModel *model = m_model;
     const ArticleSearch search = m_model->search();
     m_backend.run([self, ids, rows, search, model](ContentStore *store, const QString &reason) {
-        const bool ok = store && store->markReadByIds(ids);
-        const QString why = store ? store->lastError() : reason;
+        const StoreStatus marked = store ? store->markReadByIds(ids) : StoreStatus::failure(reason);
+        const bool ok = marked.ok();
+        const QString why = marked.reason();
         QMetaObject::invokeMethod(self.data(), [self, ok, why, rows, model] {
             if (!self)
                 return;
@@ -412,7 +413,9 @@ void QuelmWindow::exportTo(const QString &file)
             outcome.status = ExportOutcome::Status::DatabaseFailed;
             outcome.reason = store.lastError();
         } else {
-            total->store(store.countSearch(search));
+            // -1 until counted: the progress shows rows without a total then.
+            const StoreResult<qint64> counted = store.countSearch(search);
+            total->store(counted.ok() ? counted.value() : -1);
             outcome = exportSearch(store, search, file, [&](qint64 rows) {
                 done->store(rows);
                 return !cancel->load();

@@ -170,18 +170,21 @@ ExportOutcome exportSearch(ContentStore &store, const ArticleSearch &search, con
 
     bool written = writer->write(exportHeader());
     bool cancelled = false;
-    const bool read = written && store.forEachSearchRow(search, [&](const ArticleRow &row) {
-        if (!writer->write(exportValues(row))) {
-            written = false;
-            return false;
-        }
-        ++outcome.rows;
-        if (progress && outcome.rows % kProgressRows == 0 && !progress(outcome.rows)) {
-            cancelled = true;
-            return false;
-        }
-        return true;
-    });
+    StoreStatus read = StoreStatus::success();
+    if (written) {
+        read = store.forEachSearchRow(search, [&](const ArticleRow &row) {
+            if (!writer->write(exportValues(row))) {
+                written = false;
+                return false;
+            }
+            ++outcome.rows;
+            if (progress && outcome.rows % kProgressRows == 0 && !progress(outcome.rows)) {
+                cancelled = true;
+                return false;
+            }
+            return true;
+        });
+    }
     QString reason;
     written = writer->finish(reason) && written;
     writer.reset();
@@ -189,9 +192,9 @@ ExportOutcome exportSearch(ContentStore &store, const ArticleSearch &search, con
         outcome.status = ExportOutcome::Status::Cancelled;
         return outcome;
     }
-    if (!read && written) {
+    if (!read.ok() && written) {
         outcome.status = ExportOutcome::Status::DatabaseFailed;
-        outcome.reason = store.lastError();
+        outcome.reason = read.reason();
         return outcome;
     }
     if (!written) {

@@ -29,7 +29,9 @@ void ResultModel::setSearch(const ArticleSearch &search)
     const quint64 generation = m_generation;
     QPointer<ResultModel> self(this);
     m_backend.run([self, search, generation](ContentStore *store, const QString &) {
-        const qint64 total = store ? store->countSearch(search) : -1;
+        // -1 stands for a count that could not be read; the list says so by itself.
+        const StoreResult<qint64> counted = store ? store->countSearch(search) : StoreResult<qint64>();
+        const qint64 total = counted.ok() ? counted.value() : -1;
         QMetaObject::invokeMethod(self.data(), [self, generation, total] {
             if (self && self->m_generation == generation)
                 emit self->counted(total);
@@ -46,8 +48,10 @@ void ResultModel::requestPage()
     QPointer<ResultModel> self(this);
     m_backend.run([self, search, generation, offset](ContentStore *store, const QString &reason) {
         ArticleRows rows;
-        const bool ok = store && store->searchPage(search, offset, search::kPageRows, rows);
-        const QString why = store ? (ok ? QString() : store->lastError()) : reason;
+        const StoreStatus read = store ? store->searchPage(search, offset, search::kPageRows, rows)
+                                       : StoreStatus::failure(reason);
+        const bool ok = read.ok();
+        const QString why = read.reason();
         QMetaObject::invokeMethod(self.data(), [self, generation, ok, why, rows = std::move(rows)] {
             if (!self || self->m_generation != generation)
                 return;

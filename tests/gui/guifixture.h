@@ -87,54 +87,57 @@ public:
     {
         return opens ? DatabaseStatus{true, false, unread, {}} : DatabaseStatus{false, false, 0, u"no database"_s};
     }
-    bool deleteRowsOf(const QStringList &names)
+    StoreStatus deleteRowsOf(const QStringList &names)
     {
         if (holdDeletes)
             deletesReleased.acquire();
         if (!opens)
-            return false;
+            return StoreStatus::failure(failure);
         QMutexLocker lock(&mutex);
         deleted += names;
-        return true;
+        return StoreStatus::success();
     }
-    bool markRead(const ArticleKeys &keys)
+    StoreStatus markRead(const ArticleKeys &keys)
     {
         QMutexLocker lock(&mutex);
         markedRead += keys.urls;
         markedReadIds += keys.ids;
         ++markReadCalls;
-        return opens;
+        return outcome();
     }
-    bool insertArticleText(const ArticleText &text)
+    StoreStatus insertArticleText(const ArticleText &text)
     {
         if (holdTexts)
             textsReleased.acquire();
         if (!opens)
-            return false;
+            return StoreStatus::failure(failure);
         QMutexLocker lock(&mutex);
         articleTexts.append(text);
-        return true;
+        return StoreStatus::success();
     }
 
     ArticleList list(const ArticleQuery &query)
     {
         QMutexLocker lock(&mutex);
         queries.append(query);
-        return {opens, listRows, scopeUnread};
+        return {opens, opens ? QString() : failure, listRows, scopeUnread};
     }
     ScopeCounts counts(const QString &)
     {
         QMutexLocker lock(&mutex);
-        return {opens, scopeUnread, scopeTotal};
+        return {opens, opens ? QString() : failure, scopeUnread, scopeTotal};
     }
-    bool deleteArticles(ArticleDeletion which)
+    StoreStatus deleteArticles(ArticleDeletion which)
     {
         QMutexLocker lock(&mutex);
         deletions.append(which);
-        return opens;
+        return outcome();
     }
+    StoreStatus outcome() const { return opens ? StoreStatus::success() : StoreStatus::failure(failure); }
 
     std::atomic<bool> opens = true;
+    // What every verb answers while the database does not open.
+    const QString failure = QStringLiteral("no database");
     std::atomic<int> unread = 7;
     // What every list answers, newest first, and the counts of every scope.
     ArticleRows listRows;
@@ -162,10 +165,10 @@ public:
     DatabaseStatus status() override { return m_database.status(); }
     ArticleList list(const ArticleQuery &query) override { return m_database.list(query); }
     ScopeCounts counts(const QString &scope) override { return m_database.counts(scope); }
-    bool markRead(const ArticleKeys &keys) override { return m_database.markRead(keys); }
-    bool deleteArticles(ArticleDeletion which) override { return m_database.deleteArticles(which); }
-    bool deleteRowsOf(const QStringList &names) override { return m_database.deleteRowsOf(names); }
-    bool insertArticleText(const ArticleText &text) override { return m_database.insertArticleText(text); }
+    StoreStatus markRead(const ArticleKeys &keys) override { return m_database.markRead(keys); }
+    StoreStatus deleteArticles(ArticleDeletion which) override { return m_database.deleteArticles(which); }
+    StoreStatus deleteRowsOf(const QStringList &names) override { return m_database.deleteRowsOf(names); }
+    StoreStatus insertArticleText(const ArticleText &text) override { return m_database.insertArticleText(text); }
 
 private:
     FakeDatabase &m_database;

@@ -339,12 +339,15 @@ private slots:
         QTest::addColumn<bool>("databaseOpens");
         QTest::addColumn<QString>("outline");
         QTest::addColumn<QStringList>("deletedRows");
+        QTest::addColumn<QStringList>("messages");
         const QString kept = u"新闻[国内,国际,地方[北京]],空类"_s;
-        QTest::newRow("no") << QList<bool>{false} << true << kept << QStringList{};
-        QTest::newRow("tree only") << QList<bool>{true, false} << true << u"空类"_s << QStringList{};
+        QTest::newRow("no") << QList<bool>{false} << true << kept << QStringList{} << QStringList{};
+        QTest::newRow("tree only") << QList<bool>{true, false} << true << u"空类"_s << QStringList{} << QStringList{};
         QTest::newRow("with database") << QList<bool>{true, true} << true << u"空类"_s
-                                       << QStringList{u"国内"_s, u"国际"_s, u"北京"_s, u"地方"_s, u"新闻"_s};
-        QTest::newRow("database down") << QList<bool>{true, true} << false << kept << QStringList{};
+                                       << QStringList{u"国内"_s, u"国际"_s, u"北京"_s, u"地方"_s, u"新闻"_s}
+                                       << QStringList{};
+        QTest::newRow("database down") << QList<bool>{true, true} << false << kept << QStringList{}
+                                       << QStringList{u"删除失败：no database"_s};
     }
     void deleteAsksTwiceAndCleansTheDatabaseOnRequest()
     {
@@ -352,6 +355,7 @@ private slots:
         QFETCH(bool, databaseOpens);
         QFETCH(QString, outline);
         QFETCH(QStringList, deletedRows);
+        QFETCH(QStringList, messages);
         m_database.opens = databaseOpens;
         m_prompts.answers = answers;
         select(u"新闻"_s);
@@ -362,6 +366,7 @@ private slots:
         if (answers.size() == 2)
             QCOMPARE(m_prompts.questions[1], u"是否删除数据库中的关联信息?"_s);
         QCOMPARE(m_database.deleted, deletedRows);
+        QCOMPARE(m_prompts.messages, messages);
         QCOMPARE(fileOutline(taskFile()), outline);
         QCOMPARE(outlineOf(m_tree->toTaskTree()), outline);
     }

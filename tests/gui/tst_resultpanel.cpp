@@ -268,21 +268,34 @@ private slots:
         QCOMPARE(control<QLabel>(*window, u"1055"_s)->text(), u"(4/12)"_s);
     }
 
-    // Without the database a listing changes nothing, not even the page shown.
-    void listingWithoutDatabaseChangesNothing()
+    // A listing the database refuses changes nothing, not even the page shown, and says why.
+    void aFailedListingChangesNothingAndSaysWhy()
     {
         auto window = makeWindow();
         fill(*window->searchPage(), {u"http://old/1"_s});
         m_database->opens = false;
         QSignalSpy shown(window->resultPanel(), &ResultPanel::searchShown);
         emit window->tree()->itemDoubleClicked(treeItem(*window, u"国内"_s), 0);
-        QTRY_COMPARE(m_database->queries.size(), 1);
-        QTest::qWait(100);
+        QTRY_COMPARE(m_prompts.messages, QStringList{u"数据库查询失败：no database"_s});
+        QCOMPARE(m_database->queries.size(), 1);
         QCOMPARE(shown.count(), 0);
         QCOMPARE(window->findChild<QTabWidget *>(u"1074"_s)->currentIndex(), 0);
         QCOMPARE(urlsOf(*window->searchPage()), QStringList{u"http://old/1"_s});
         QCOMPARE(control<QLabel>(*window, u"1055"_s)->text(), u"(0/0)"_s);
         QCOMPARE(treeItem(*window, u"国内"_s)->text(0), u"国内"_s);
+    }
+
+    // A search the database refuses shows no hits rather than the rows of an older answer, and
+    // says why: an empty page alone would read as "nothing found".
+    void aFailedSearchSaysWhy()
+    {
+        auto window = makeWindow();
+        fill(*window->searchPage(), {u"http://old/1"_s});
+        m_database->opens = false;
+        control<QLineEdit>(*window, u"1053"_s)->setText(u"稳就业"_s);
+        search(*window);
+        QTRY_COMPARE(m_prompts.messages, QStringList{u"数据库查询失败：no database"_s});
+        QCOMPARE(urlsOf(*window->searchPage()), QStringList{});
     }
 
     // Ticked rows 2 and 5 give their addresses joined by "[.]"; only a confirmed dialog marks
@@ -537,6 +550,17 @@ private slots:
         if (!yes)
             QVERIFY(m_database->deletions.isEmpty());
         QCOMPARE(urlsOf(*window->searchPage()), QStringList{u"http://n/1"_s});
+        QVERIFY(m_prompts.messages.isEmpty());
+    }
+
+    // A delete the database refuses is not taken for done: the operator reads why.
+    void aFailedDeleteSaysWhy()
+    {
+        auto window = makeWindow();
+        m_database->opens = false;
+        m_prompts.answers = {true};
+        window->findChild<QAction *>(u"32906"_s)->trigger();
+        QTRY_COMPARE(m_prompts.messages, QStringList{u"删除失败：no database"_s});
     }
 };
 

@@ -112,7 +112,7 @@ private slots:
                 QCOMPARE(store.insert({u"http://a.example/"_s + QString::number(i), u"标题"_s + QString::number(i),
                                       u"a.example"_s, u"24-05-13 10:3%1:00"_s.arg(i), u"国内"_s, u"新闻{+}国内"_s, {}}),
                          InsertResult::Stored);
-            store.markRead(u"http://a.example/2"_s);
+            QVERIFY(store.markRead(u"http://a.example/2"_s).ok());
         }
         ContentStoreNewsSource source(dir, protector);
         const std::optional<NewsItems> items = source.newest(2);

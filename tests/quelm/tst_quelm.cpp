@@ -372,7 +372,7 @@ private slots:
         QTRY_VERIFY(model.row(0).read);
         ArticleSearch unread;
         unread.filters.read = SearchFilters::Read::Read;
-        QCOMPARE(st.store()->countSearch(unread), qint64(1));
+        QCOMPARE(st.store()->countSearch(unread).value(), qint64(1));
 
         window.openInBrowser();
         QCOMPARE(browser.opened, QStringList{model.row(0).url});

@@ -50,7 +50,10 @@ QStringList expectedAlerts(RawConnection &raw, const KeywordMatcher &matcher)
 ArticleRows listed(ContentStore &store, const KeywordMatcher &matcher)
 {
     ArticleRows rows;
-    store.listAlerts([&](const QString &title) { return matcher.alertWeight(title) > 0; }, matcher.signature(), rows);
+    const StoreStatus read =
+        store.listAlerts([&](const QString &title) { return matcher.alertWeight(title) > 0; }, matcher.signature(), rows);
+    if (!read.ok())
+        QTest::qFail(qPrintable(u"alert rows not read: "_s + read.reason()), __FILE__, __LINE__);
     return rows;
 }
 
@@ -122,7 +125,7 @@ private slots:
                                    u"http://news.example.cn/2"_s, u"http://news.example.cn/0"_s};
         QCOMPARE(expectedAlerts(st->raw(), matcher), expected);
         QCOMPARE(urlsOf(listed(*store, matcher)), expected);
-        QVERIFY(store->alertMarksComplete(matcher.signature()));
+        QVERIFY(store->alertMarksComplete(matcher.signature()).value());
 
         // Rows a program with another list stored: no weight of this list, still listed.
         const auto dialect = SqlDialect::create(st->kind());
@@ -131,11 +134,11 @@ private slots:
                                        + dialect->timeParameter() + u", '新闻{+}甲', -1)"_s,
                                    {u"http://news.example.cn/%1"_s.arg(number), title, u"2024-05-13 10:00:00"_s}));
         }
-        QVERIFY(!store->alertMarksComplete(matcher.signature()));
+        QVERIFY(!store->alertMarksComplete(matcher.signature()).value());
         QCOMPARE(urlsOf(listed(*store, matcher)), QStringList{u"http://news.example.cn/200"_s} + expected);
         QVERIFY(stepOnce(*store, marking, matcher, 100).complete);
         QCOMPARE(wrongMarks(st->raw(), matcher), QStringList());
-        QVERIFY(store->alertMarksComplete(matcher.signature()));
+        QVERIFY(store->alertMarksComplete(matcher.signature()).value());
         QCOMPARE(urlsOf(listed(*store, matcher)), QStringList{u"http://news.example.cn/200"_s} + expected);
     }
 
@@ -174,14 +177,14 @@ private slots:
         int steps = 0;
         for (AlertMarkProgress progress; !progress.complete; ++steps) {
             QCOMPARE(urlsOf(listed(*store, after)), expectedNow);
-            QCOMPARE(store->alertMarksComplete(after.signature()), progress.done == 40);
+            QCOMPARE(store->alertMarksComplete(after.signature()).value(), progress.done == 40);
             progress = stepOnce(*store, marking, after, 7);
             QVERIFY(!progress.failed);
             QCOMPARE(progress.total, 40);
         }
         QCOMPARE(steps, 7); // 40 rows by 7, and the step that finds nothing left
         QCOMPARE(wrongMarks(st->raw(), after), QStringList());
-        QVERIFY(store->alertMarksComplete(after.signature()));
+        QVERIFY(store->alertMarksComplete(after.signature()).value());
         QCOMPARE(urlsOf(listed(*store, after)), expectedNow);
     }
 
@@ -227,7 +230,7 @@ private slots:
             reports.append(progress);
         });
         marker.start();
-        QTRY_VERIFY_WITH_TIMEOUT(store->alertMarksComplete(watch->current().signature()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->alertMarksComplete(watch->current().signature()).value(), 20000);
         QCOMPARE(wrongMarks(st->raw(), watch->current()), QStringList());
         const auto lastReport = [&] {
             std::lock_guard lock(reportsMutex);
@@ -239,7 +242,7 @@ private slots:
         QCOMPARE(urlsOf(listed(*store, watch->current())).size(), 7);
 
         writeKeywords(st->configDir(), u"<keyword name=\"平常\" weight=\"5\"/>"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(store->alertMarksComplete(watch->current().signature()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(store->alertMarksComplete(watch->current().signature()).value(), 20000);
         marker.stop();
         QCOMPARE(wrongMarks(st->raw(), watch->current()), QStringList());
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents WHERE alert = 5"_s).toInt(), 23);

@@ -65,7 +65,7 @@ ArticleSearch searchFor(const QString &text)
 ArticleRows allRows(ContentStore &store, const ArticleSearch &search)
 {
     ArticleRows rows;
-    if (!store.searchPage(search, 0, 100000, rows))
+    if (!store.searchPage(search, 0, 100000, rows).ok())
         qWarning("search failed");
     return rows;
 }
@@ -122,7 +122,7 @@ private slots:
 
         const ArticleSearch search = searchFor(query);
         QCOMPARE(numbersOf(allRows(*store, search)), expected);
-        QCOMPARE(store->countSearch(search), qint64(expected.size()));
+        QCOMPARE(store->countSearch(search).value(), qint64(expected.size()));
 
         // Once the rows are in the title index, the words' candidates come from it: the same rows.
         while (!store->buildTitleIndexStep({}).idle) {
@@ -133,12 +133,12 @@ private slots:
                                                       search::kCandidateCap, narrowing),
                  !indexableGroups(search.query).isEmpty());
         QCOMPARE(numbersOf(allRows(*store, search)), expected);
-        QCOMPARE(store->countSearch(search), qint64(expected.size()));
+        QCOMPARE(store->countSearch(search).value(), qint64(expected.size()));
         ArticleRows streamed;
         QVERIFY(store->forEachSearchRow(search, [&](const ArticleRow &row) {
             streamed.append(row);
             return true;
-        }));
+        }).ok());
         QCOMPARE(numbersOf(streamed), expected);
     }
 
@@ -160,7 +160,7 @@ private slots:
         }));
         for (int n = 1; n <= titles().size(); ++n)
             QCOMPARE(store->insert(record(urlOf(n), titles().at(n - 1), u"新闻{+}甲"_s)), InsertResult::Stored);
-        QVERIFY(store->alertMarksComplete(matcher.signature()));
+        QVERIFY(store->alertMarksComplete(matcher.signature()).value());
 
         ArticleSearch search;
         search.filters.alertsOnly = true;
@@ -171,7 +171,7 @@ private slots:
         search = searchFor(u"北京 -天气"_s);
         search.filters.alertsOnly = true;
         QCOMPARE(numbersOf(allRows(*store, search)), (QSet<int>{10}));
-        QCOMPARE(store->countSearch(search), 1);
+        QCOMPARE(store->countSearch(search).value(), 1);
     }
 
     void badQueries_data()
@@ -254,7 +254,7 @@ private slots:
             r.befrom = rows.at(n - 1).site;
             QCOMPARE(store->insert(r), InsertResult::Stored);
         }
-        QVERIFY(store->markReadByUrls({urlOf(3)}));
+        QVERIFY(store->markReadByUrls({urlOf(3)}).ok());
 
         ArticleSearch search;
         search.filters.classPath = parseClassPath(classPath);
@@ -263,7 +263,7 @@ private slots:
         search.filters.to = to;
         search.filters.read = SearchFilters::Read(read);
         QCOMPARE(numbersOf(allRows(*store, search)), expected);
-        QCOMPARE(store->countSearch(search), qint64(expected.size()));
+        QCOMPARE(store->countSearch(search).value(), qint64(expected.size()));
     }
 
     // Pages of one size, read in turn, give every row once in the search's order, whatever the
@@ -291,7 +291,7 @@ private slots:
             ArticleRows rows;
             for (qint64 offset = 0;; offset += search::kPageRows) {
                 ArticleRows page;
-                QVERIFY(store->searchPage(search, offset, search::kPageRows, page));
+                QVERIFY(store->searchPage(search, offset, search::kPageRows, page).ok());
                 rows += page;
                 if (page.size() < search::kPageRows)
                     break;
@@ -311,7 +311,7 @@ private slots:
             QVERIFY(store->forEachSearchRow(search, [&](const ArticleRow &row) {
                 streamed.append(row);
                 return true;
-            }));
+            }).ok());
             QCOMPARE(urlsOf(streamed), urlsOf(rows));
         }
     }

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <thread>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
 using namespace tarvic::test;
@@ -46,15 +48,15 @@ public:
             m_probe.listStarted.release();
             m_probe.listReleased.acquire();
         }
-        ArticleList result{true, {ArticleRow{1, u"http://a.cn/1"_s, query.text, false, {}, {}, {}, {}}}, 1};
+        ArticleList result{true, {}, {ArticleRow{1, u"http://a.cn/1"_s, query.text, false, {}, {}, {}, {}}}, 1};
         m_probe.listReturned.release();
         return result;
     }
     ScopeCounts counts(const QString &) override { return {}; }
-    bool markRead(const ArticleKeys &) override { return true; }
-    bool deleteArticles(ArticleDeletion) override { return true; }
-    bool deleteRowsOf(const QStringList &) override { return true; }
-    bool insertArticleText(const ArticleText &) override { return true; }
+    StoreStatus markRead(const ArticleKeys &) override { return StoreStatus::success(); }
+    StoreStatus deleteArticles(ArticleDeletion) override { return StoreStatus::success(); }
+    StoreStatus deleteRowsOf(const QStringList &) override { return StoreStatus::success(); }
+    StoreStatus insertArticleText(const ArticleText &) override { return StoreStatus::success(); }
 
 private:
     Probe &m_probe;
@@ -121,9 +123,9 @@ private slots:
         QCOMPARE(keys.ids.size(), 1);
         QCOMPARE(keys.urls.size(), 1);
         std::optional<bool> marked;
-        service.markRead(keys, &context, [&](bool ok) {
+        service.markRead(keys, &context, [&](const StoreStatus &status) {
             answeredOn.append(QThread::currentThread());
-            marked = ok;
+            marked = status.ok();
         });
         std::optional<ScopeCounts> counts;
         service.counts(u"新闻"_s, &context, [&](ScopeCounts answer) {
@@ -136,7 +138,7 @@ private slots:
         QCOMPARE(counts->total, 3);
 
         std::optional<bool> deleted;
-        service.deleteRowsOf({u"甲"_s}, &context, [&](bool ok) { deleted = ok; });
+        service.deleteRowsOf({u"甲"_s}, &context, [&](const StoreStatus &answer) { deleted = answer.ok(); });
         std::optional<DatabaseStatus> status;
         service.status(&context, [&](DatabaseStatus answer) { status = answer; });
         QTRY_VERIFY(status.has_value());
@@ -192,6 +194,34 @@ private slots:
         service.status(&other, [&](DatabaseStatus) { otherAnswered = true; });
         QTRY_VERIFY(otherAnswered);
         QVERIFY(!answered);
+    }
+
+    // The requests a closing service never ran are answered as failures, not as empty successes.
+    void requestsNotRunAtTheEndAreAnsweredAsFailures()
+    {
+        Probe probe;
+        probe.holdLists = true;
+        auto service = std::make_unique<ArticleService>(probed(probe));
+        QObject context;
+        service->list(ArticleQuery::scope(u"甲"_s), &context, [](const ArticleList &) {});
+        QVERIFY(probe.listStarted.tryAcquire(1, 5000));
+        std::optional<StoreStatus> deleted;
+        service->deleteRowsOf({u"甲"_s}, &context, [&](const StoreStatus &answer) { deleted = answer; });
+        QObject other;
+        std::optional<ArticleList> listed;
+        service->list(ArticleQuery::scope(u"乙"_s), &other, [&](const ArticleList &answer) { listed = answer; });
+        // The running list ends a moment after the service began to close.
+        std::thread release([&probe] {
+            QThread::msleep(100);
+            probe.listReleased.release();
+        });
+        service.reset();
+        release.join();
+        QTRY_VERIFY(deleted.has_value() && listed.has_value());
+        QVERIFY(!deleted->ok());
+        QCOMPARE(deleted->reason(), u"the request was not run"_s);
+        QVERIFY(!listed->ok);
+        QCOMPARE(listed->reason, u"the request was not run"_s);
     }
 
     void aNewerListReplacesAnOlderOne()

@@ -5,6 +5,7 @@
 #include "storefixture.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
@@ -75,7 +76,7 @@ private slots:
         QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"一"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
         auto second = st->store();
         QVERIFY(second->isOpen());
-        QCOMPARE(second->countArticles(kScopeAll.toString()), 1);
+        QCOMPARE(second->countArticles(kScopeAll.toString()).value(), 1);
     }
 
     void insertStoresEveryField_data() { addEngines(); }
@@ -88,7 +89,7 @@ private slots:
         QVERIFY(store->insert(r) == InsertResult::Stored);
 
         ArticleRows rows;
-        QCOMPARE(store->listArticles(u"人民网"_s, &rows), 1);
+        QCOMPARE(store->listArticles(u"人民网"_s, &rows).value(), 1);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].title, r.title);
         QCOMPARE(rows[0].url, r.url);
@@ -101,9 +102,9 @@ private slots:
         QCOMPARE(st->raw().value(u"SELECT weight * 100 + outport * 10 + becollect FROM contents"_s).toInt(), 500);
         QCOMPARE(st->raw().value(u"SELECT befrom FROM contents"_s).toString(), u"news.example.cn"_s);
 
-        store->markRead(r.url);
+        QVERIFY(store->markRead(r.url).ok());
         rows.clear();
-        QCOMPARE(store->listRead(u"人民网"_s, &rows), 0);
+        QCOMPARE(store->listRead(u"人民网"_s, &rows).value(), 0);
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].read, true);
 
@@ -113,7 +114,7 @@ private slots:
         sparse.thetime = u"99-12-31 23:59:59"_s;
         QVERIFY(store->insert(sparse) == InsertResult::Stored);
         rows.clear();
-        store->listLatestUnread(rows);
+        QVERIFY(store->listLatestUnread(rows).ok());
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0].time, u"1999-12-31 23:59:59"_s);
         QCOMPARE(rows[0].title, QString());
@@ -135,7 +136,7 @@ private slots:
         QCOMPARE(QFileInfo(log).size(), grown);
         QVERIFY(writer->checkpoint(grown - 1));
         QCOMPARE(QFileInfo(log).size(), 0);
-        QCOMPARE(reader->countArticles(kScopeAll.toString()), 200);
+        QCOMPARE(reader->countArticles(kScopeAll.toString()).value(), 200);
     }
 
     void damagedFileIsRefusedAndLeftAsItIs_data()
@@ -213,8 +214,8 @@ private slots:
         // Addresses differing in case only are two articles.
         QCOMPARE(store->insert(record(u"http://a.cn/A"_s, u"upper"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
         QCOMPARE(store->insert(record(u"http://a.cn/a"_s, u"lower"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
-        QCOMPARE(store->countArticles(u"论坛"_s), 0);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 3);
+        QCOMPARE(store->countArticles(u"论坛"_s).value(), 0);
         QVERIFY(countsMatchRows(st->raw()));
 
         // The database refuses a new row for another reason (here a trigger standing in for a
@@ -335,7 +336,7 @@ private slots:
                     const QString url = u"http://site.cn/%1/%2"_s.arg(page).arg(round);
                     QVERIFY(store->insert(record(url, u"标题"_s, topclasses[page])) == InsertResult::Stored);
                     if (round == 2)
-                        store->markRead(url);
+                        QVERIFY(store->markRead(url).ok());
                     if (!pages.contains(page))
                         continue;
                     all.prepend(url);
@@ -355,17 +356,17 @@ private slots:
             {State::Any, all}, {State::Unread, unread}, {State::Read, read}};
         for (const auto &[state, expected] : lists) {
             ArticleRows viaStore, viaPlain;
-            const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore)
-                : state == State::Unread                ? store->listUnread(scope, &viaStore)
-                                                        : store->listRead(scope, &viaStore);
+            const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore).value()
+                : state == State::Unread                ? store->listUnread(scope, &viaStore).value()
+                                                        : store->listRead(scope, &viaStore).value();
             QCOMPARE(storeResult, expectedUnread);
             QCOMPARE(urlsOf(viaStore), expected);
-            QCOMPARE(plain.listScope(scope, state, &viaPlain), expectedUnread);
+            QCOMPARE(plain.listScope(scope, state, &viaPlain).value(), expectedUnread);
             QCOMPARE(urlsOf(viaPlain), expected);
         }
-        QCOMPARE(store->listArticles(scope, nullptr), expectedUnread);
-        QCOMPARE(store->countArticles(scope), expectedCount);
-        QCOMPARE(plain.countArticles(scope), expectedCount);
+        QCOMPARE(store->listArticles(scope, nullptr).value(), expectedUnread);
+        QCOMPARE(store->countArticles(scope).value(), expectedCount);
+        QCOMPARE(plain.countArticles(scope).value(), expectedCount);
     }
 
     void scopesOfManyPagesAndForeignStates_data() { addEngines(); }
@@ -380,7 +381,7 @@ private slots:
                 const QString url = u"http://a.cn/%1/%2"_s.arg(page).arg(round);
                 QVERIFY(store->insert(record(url, u"t"_s, u"分类{+}页面%1"_s.arg(page, 3, 10, QChar(u'0')))) == InsertResult::Stored);
                 if ((page + round) % 3 == 0)
-                    store->markRead(url);
+                    QVERIFY(store->markRead(url).ok());
             }
         }
         QVERIFY(st->raw().exec(u"UPDATE contents SET becollect = 2 WHERE url = ?"_s, {u"http://a.cn/6/1"_s}));
@@ -392,17 +393,17 @@ private slots:
         for (const QString &scope : {u"页面"_s, u"页面00"_s, u"页面006"_s, u"页面1_"_s}) {
             for (const State state : {State::Any, State::Unread, State::Read}) {
                 ArticleRows viaStore, viaPlain;
-                const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore)
-                    : state == State::Unread                ? store->listUnread(scope, &viaStore)
-                                                            : store->listRead(scope, &viaStore);
-                QCOMPARE(storeResult, plain.listScope(scope, state, &viaPlain));
+                const int storeResult = state == State::Any ? store->listArticles(scope, &viaStore).value()
+                    : state == State::Unread                ? store->listUnread(scope, &viaStore).value()
+                                                            : store->listRead(scope, &viaStore).value();
+                QCOMPARE(storeResult, plain.listScope(scope, state, &viaPlain).value());
                 QCOMPARE(urlsOf(viaStore), urlsOf(viaPlain));
                 QVERIFY(!viaStore.isEmpty());
             }
-            QCOMPARE(store->countArticles(scope), plain.countArticles(scope));
+            QCOMPARE(store->countArticles(scope).value(), plain.countArticles(scope).value());
         }
         ArticleRows rows;
-        QCOMPARE(store->listArticles(u"页面006"_s, &rows), 1);
+        QCOMPARE(store->listArticles(u"页面006"_s, &rows).value(), 1);
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/6/2"_s, u"http://a.cn/6/1"_s, u"http://a.cn/6/0"_s}));
     }
 
@@ -418,7 +419,7 @@ private slots:
         for (int i = 0; i < 320; ++i)
             QVERIFY(store->insert(record(url(u"乙", i), u"标题乙"_s + QString::number(i), u"论坛{+}乙"_s)) == InsertResult::Stored);
         for (int i = 0; i < 505; ++i)
-            store->markRead(url(u"甲", i));
+            QVERIFY(store->markRead(url(u"甲", i)).ok());
 
         auto newestFirst = [&](const ArticleRows &rows, QStringView page, int newest) {
             for (int k = 0; k < rows.size(); ++k) {
@@ -428,52 +429,52 @@ private slots:
             return true;
         };
         ArticleRows rows;
-        QCOMPARE(store->listArticles(u"甲"_s, &rows), 15);
+        QCOMPARE(store->listArticles(u"甲"_s, &rows).value(), 15);
         QCOMPARE(rows.size(), 500);
         QVERIFY(newestFirst(rows, u"甲", 519));
 
         rows.clear();
-        QCOMPARE(store->listRead(u"甲"_s, &rows), 15);
+        QCOMPARE(store->listRead(u"甲"_s, &rows).value(), 15);
         QCOMPARE(rows.size(), 500);
         QVERIFY(newestFirst(rows, u"甲", 504));
 
         rows.clear();
-        QCOMPARE(store->listUnread(u"甲"_s, &rows), 15);
+        QCOMPARE(store->listUnread(u"甲"_s, &rows).value(), 15);
         QCOMPARE(rows.size(), 15);
         QVERIFY(newestFirst(rows, u"甲", 519));
 
         rows.clear();
-        QCOMPARE(store->listArticles(kScopeAll.toString(), &rows), 335);
+        QCOMPARE(store->listArticles(kScopeAll.toString(), &rows).value(), 335);
         QCOMPARE(rows.size(), 500);
         QVERIFY(newestFirst(rows.mid(0, 320), u"乙", 319));
         QVERIFY(newestFirst(rows.mid(320), u"甲", 519));
 
         rows.clear();
-        QCOMPARE(store->listRead(kScopeAll.toString(), &rows), 335);
+        QCOMPARE(store->listRead(kScopeAll.toString(), &rows).value(), 335);
         QCOMPARE(rows.size(), 500);
         QVERIFY(newestFirst(rows, u"甲", 504));
 
         rows.clear();
-        QCOMPARE(store->listUnread(kScopeAll.toString(), &rows), 335);
+        QCOMPARE(store->listUnread(kScopeAll.toString(), &rows).value(), 335);
         QCOMPARE(rows.size(), 335);
 
         rows.clear();
-        store->listLatestUnread(rows);
+        QVERIFY(store->listLatestUnread(rows).ok());
         QCOMPARE(rows.size(), 300);
         QVERIFY(newestFirst(rows, u"乙", 319));
 
         rows.clear();
-        store->searchTitles(u"标题"_s, rows);
+        QVERIFY(store->searchTitles(u"标题"_s, rows).ok());
         QCOMPARE(rows.size(), 300);
         QVERIFY(newestFirst(rows, u"乙", 319));
 
         rows.clear();
-        store->listRecent(1, rows);
+        QVERIFY(store->listRecent(1, rows).ok());
         QCOMPARE(rows.size(), 300);
 
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 840);
-        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 335);
-        QCOMPARE(store->countArticles(u"甲"_s), 520);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 840);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()).value(), 335);
+        QCOMPARE(store->countArticles(u"甲"_s).value(), 520);
         QVERIFY(countsMatchRows(st->raw()));
     }
 
@@ -520,7 +521,7 @@ private slots:
         for (const auto &[title, time] : times)
             QVERIFY(store->insert(record(u"http://a.cn/"_s + title, title, u"新闻{+}甲"_s, oledate::format(time))) == InsertResult::Stored);
         ArticleRows rows;
-        store->listRecent(days, rows);
+        QVERIFY(store->listRecent(days, rows).ok());
         QStringList titles = titlesOf(rows);
         titles.sort();
         expected.sort();
@@ -556,7 +557,7 @@ private slots:
         for (int i = 0; i < titles.size(); ++i)
             QVERIFY(store->insert(record(u"http://a.cn/"_s + QString::number(i), titles[i], u"新闻{+}甲"_s)) == InsertResult::Stored);
         ArticleRows rows;
-        store->searchTitles(word, rows);
+        QVERIFY(store->searchTitles(word, rows).ok());
         QCOMPARE(titlesOf(rows), expected);
     }
 
@@ -569,14 +570,14 @@ private slots:
                                   u"HTTP://A.CN/Q"_s, u"http://a.cn/it's"_s};
         for (const QString &url : urls)
             QVERIFY(store->insert(record(url, u"t"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
-        store->markRead(u"http://a.cn/x_1"_s);
-        store->markRead(u"http://a.cn/q"_s);
-        store->markRead(u"http://a.cn/it's"_s);
+        QVERIFY(store->markRead(u"http://a.cn/x_1"_s).ok());
+        QVERIFY(store->markRead(u"http://a.cn/q"_s).ok());
+        QVERIFY(store->markRead(u"http://a.cn/it's"_s).ok());
         ArticleRows rows;
-        QCOMPARE(store->listRead(kScopeAll.toString(), &rows), 1);
+        QCOMPARE(store->listRead(kScopeAll.toString(), &rows).value(), 1);
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/it's"_s, u"HTTP://A.CN/Q"_s, u"http://a.cn/xy1"_s,
                                             u"http://a.cn/x_1"_s}));
-        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 1);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()).value(), 1);
         QVERIFY(countsMatchRows(st->raw()));
     }
 
@@ -591,31 +592,31 @@ private slots:
                 const QString url = u"http://a.cn/"_s + topclass + u"/"_s + QString::number(round);
                 QVERIFY(store->insert(record(url, u"t"_s, topclass)) == InsertResult::Stored);
                 if (round % 2)
-                    store->markRead(url);
+                    QVERIFY(store->markRead(url).ok());
             }
         }
-        store->deleteByName(u"人民网"_s);
-        QCOMPARE(store->countArticles(u"人民网"_s), 0);
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 12);
+        QVERIFY(store->deleteByName(u"人民网"_s).ok());
+        QCOMPARE(store->countArticles(u"人民网"_s).value(), 0);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 12);
         // A category's name deletes only rows whose topclass ends with it.
-        store->deleteByName(u"新闻"_s);
-        QCOMPARE(store->countArticles(u"其他"_s), 0);
-        QCOMPARE(store->countArticles(u"新华网"_s), 4);
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 8);
+        QVERIFY(store->deleteByName(u"新闻"_s).ok());
+        QCOMPARE(store->countArticles(u"其他"_s).value(), 0);
+        QCOMPARE(store->countArticles(u"新华网"_s).value(), 4);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 8);
         QVERIFY(countsMatchRows(st->raw()));
 
-        store->deleteRead();
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 4);
-        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 4);
-        store->deleteUnread();
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 0);
+        QVERIFY(store->deleteRead().ok());
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 4);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()).value(), 4);
+        QVERIFY(store->deleteUnread().ok());
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 0);
 
         QVERIFY(store->insert(record(u"http://a.cn/again"_s, u"t"_s, u"论坛{+}天涯"_s)) == InsertResult::Stored);
-        store->markRead(u"http://a.cn/again"_s);
+        QVERIFY(store->markRead(u"http://a.cn/again"_s).ok());
         QVERIFY(store->insert(record(u"http://a.cn/new"_s, u"t"_s, u"论坛{+}天涯"_s)) == InsertResult::Stored);
         QVERIFY(countsMatchRows(st->raw()));
-        store->deleteAll();
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 0);
+        QVERIFY(store->deleteAll().ok());
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 0);
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 0);
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM topclass_counts"_s).toInt(), 0);
     }
@@ -642,16 +643,16 @@ private slots:
         const qint64 bound = ContentStore::kLongWriteLogLimit + 8 * 1024 * 1024;
         QVERIFY2(QFileInfo(st->sqliteFile()).size() > 2 * bound, qPrintable(QString::number(QFileInfo(st->sqliteFile()).size())));
 
-        store->deleteRead();
-        QCOMPARE(reader->countArticles(kScopeAll.toString()), 30000);
-        QCOMPARE(reader->countArticles(kScopeAllUnread.toString()), 30000);
+        QVERIFY(store->deleteRead().ok());
+        QCOMPARE(reader->countArticles(kScopeAll.toString()).value(), 30000);
+        QCOMPARE(reader->countArticles(kScopeAllUnread.toString()).value(), 30000);
         QVERIFY2(QFileInfo(log).size() < bound, qPrintable(QString::number(QFileInfo(log).size())));
-        store->deleteByName(u"乙"_s);
-        QCOMPARE(reader->countArticles(kScopeAll.toString()), 20000);
-        QCOMPARE(reader->countArticles(u"乙"_s), 0);
+        QVERIFY(store->deleteByName(u"乙"_s).ok());
+        QCOMPARE(reader->countArticles(kScopeAll.toString()).value(), 20000);
+        QCOMPARE(reader->countArticles(u"乙"_s).value(), 0);
         QVERIFY(countsMatchRows(raw));
         QVERIFY2(QFileInfo(log).size() < bound, qPrintable(QString::number(QFileInfo(log).size())));
-        store->deleteAll();
+        QVERIFY(store->deleteAll().ok());
         QCOMPARE(raw.value(u"SELECT count(*) FROM contents"_s).toInt(), 0);
         QCOMPARE(raw.value(u"SELECT count(*) FROM topclass_counts"_s).toInt(), 0);
         QVERIFY2(QFileInfo(log).size() < bound, qPrintable(QString::number(QFileInfo(log).size())));
@@ -703,14 +704,42 @@ private slots:
         }
     }
 
+    // A statement the database refuses on an open store fails with the driver's reason (here
+    // the table is gone under the store), and a list keeps no rows of it.
+    void aRefusedStatementGivesTheDriversReason_data() { addEngines(); }
+    void aRefusedStatementGivesTheDriversReason()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QCOMPARE(store->insert(record(u"http://a.cn/1"_s, u"标题"_s, u"新闻{+}甲"_s)), InsertResult::Stored);
+        QVERIFY(st->raw().exec(u"ALTER TABLE contents RENAME TO contents_away"_s));
+        // Back in place whatever happens: the stations of the next tests share the server.
+        const auto putBack = qScopeGuard([&] { st->raw().exec(u"ALTER TABLE contents_away RENAME TO contents"_s); });
+        ArticleRows rows;
+        ArticleSearch search;
+        SearchQueryError error;
+        QVERIFY(parseSearchQuery(u"标题"_s, search.query, error));
+        const QList<std::pair<const char *, QString>> reasons{
+            {"list of all", store->listArticles(kScopeAll.toString(), &rows).reason()},
+            {"title search", store->searchTitles(u"标题"_s, rows).reason()},
+            {"recent", store->listRecent(1, rows).reason()},
+            {"advanced search", store->countSearch(search).reason()},
+            {"read mark", store->markReadByIds({1}).reason()},
+            {"delete", store->deleteAll().reason()},
+        };
+        for (const auto &[verb, reason] : reasons)
+            QVERIFY2(reason.contains(u"contents"_s), qPrintable(QLatin1StringView(verb) + u": "_s + reason));
+        QVERIFY(rows.isEmpty());
+    }
+
     void insertArticleTextStoresEveryViewing_data() { addEngines(); }
     void insertArticleTextStoresEveryViewing()
     {
         TARVIC_STATION(st);
         auto store = st->store();
         const QString text = u"正文第一段。\n第二段 'quoted' \"double\""_s;
-        QVERIFY(store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:30:00"_s, u"编辑"_s));
-        QVERIFY(store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:31:00"_s, u"编辑"_s));
+        QVERIFY(store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:30:00"_s, u"编辑"_s).ok());
+        QVERIFY(store->insertArticleText(u"http://a.cn/1"_s, u"标题"_s, text, u"24-05-13 10:31:00"_s, u"编辑"_s).ok());
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents1 WHERE url = ? AND title = ? AND contents = ? AND editor = ?"_s,
                                  {u"http://a.cn/1"_s, u"标题"_s, text, u"编辑"_s}).toInt(),
                  2);
@@ -741,7 +770,7 @@ private slots:
                         if (store.insert(record(url, u"t"_s, u"分类{+}页面"_s + QString::number(t))) != InsertResult::Stored)
                             ++failures;
                     }
-                    store.countArticles(u"页面"_s + QString::number(t));
+                    QVERIFY(store.countArticles(u"页面"_s + QString::number(t)).ok());
                 }
             }));
             threads.last()->start();
@@ -751,7 +780,7 @@ private slots:
             delete thread;
         }
         QCOMPARE(failures.load(), 0);
-        QCOMPARE(st->store()->countArticles(kScopeAll.toString()), kThreads * kPages * kLinks);
+        QCOMPARE(st->store()->countArticles(kScopeAll.toString()).value(), kThreads * kPages * kLinks);
         QVERIFY(countsMatchRows(st->raw()));
     }
 
@@ -776,9 +805,9 @@ private slots:
         QVERIFY(tableExists(st->raw().db(), *dialect, u"topclass_counts"_s));
         QVERIFY(countsMatchRows(st->raw()));
         ArticleRows rows;
-        QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
+        QCOMPARE(store->listArticles(u"甲"_s, &rows).value(), 1);
         QCOMPARE(rows.size(), 2);
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 3);
         QVERIFY(store->insert(record(u"http://a.cn/4"_s, u"t"_s, u"论坛{+}乙"_s)) == InsertResult::Stored);
         QVERIFY(countsMatchRows(st->raw()));
     }
@@ -802,15 +831,15 @@ private slots:
         QVERIFY(store->insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
         QVERIFY(store->insert(record(u"http://a.cn/2"_s, u"t"_s, u"新闻{+}甲"_s)) == InsertResult::Stored);
         QVERIFY(store->insert(record(u"http://a.cn/3"_s, u"t"_s, u"论坛{+}乙"_s)) == InsertResult::Stored);
-        store->markRead(u"http://a.cn/1"_s);
+        QVERIFY(store->markRead(u"http://a.cn/1"_s).ok());
         ArticleRows rows;
-        QCOMPARE(store->listArticles(u"甲"_s, &rows), 1);
+        QCOMPARE(store->listArticles(u"甲"_s, &rows).value(), 1);
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/2"_s, u"http://a.cn/1"_s}));
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
-        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 2);
-        store->deleteByName(u"甲"_s);
-        QCOMPARE(store->countArticles(u"新闻"_s), 0);
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 1);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 3);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()).value(), 2);
+        QVERIFY(store->deleteByName(u"甲"_s).ok());
+        QCOMPARE(store->countArticles(u"新闻"_s).value(), 0);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 1);
     }
 
     void readMarksOfManyRowsAreOneStatementPerBatch_data() { addEngines(); }
@@ -840,7 +869,7 @@ private slots:
         const auto dialect = SqlDialect::create(st->kind());
         ContentQueries queries(raw.db(), *dialect, ContentQueries::ScopeLookup::TopclassCounts);
         const int first = queries.statementsRun();
-        QVERIFY(queries.markReadByIds(ids.mid(0, 1100)));
+        QVERIFY(queries.markReadByIds(ids.mid(0, 1100)).ok());
         // 1,100 rows: slices of at most 1,000 rows and at least kMinMarkSlice, whatever their pace.
         const int statements = queries.statementsRun() - first;
         QVERIFY2(statements >= 2 && statements <= 1100 / ContentQueries::kMinMarkSlice, qPrintable(QString::number(statements)));
@@ -850,17 +879,17 @@ private slots:
         // Rows without an id are marked by their exact address, one statement for the lot: "_"
         // is no pattern here.
         const int second = queries.statementsRun();
-        QVERIFY(queries.markReadByUrls({u"http://a.cn/x_1200"_s, u"http://a.cn/x_1"_s, u"http://a.cn/none"_s}));
+        QVERIFY(queries.markReadByUrls({u"http://a.cn/x_1200"_s, u"http://a.cn/x_1"_s, u"http://a.cn/none"_s}).ok());
         QCOMPARE(queries.statementsRun() - second, 1);
         QCOMPARE(raw.value(u"SELECT becollect FROM contents WHERE url = 'http://a.cn/x_1200'"_s).toInt(), 1);
         QCOMPARE(raw.value(u"SELECT becollect FROM contents WHERE url = 'http://a.cn/xa1'"_s).toInt(), 0);
         QCOMPARE(raw.value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt(), 1101);
         QVERIFY(countsMatchRows(raw));
-        QVERIFY(queries.markReadByIds({}));
+        QVERIFY(queries.markReadByIds({}).ok());
     }
 
     // A mark of many rows is committed slice by slice (the collector stores between them): a
-    // slice the database refuses ends the mark with false, the slices before it stay marked.
+    // slice the database refuses ends the mark with its reason, the slices before it stay marked.
     void aMarkOfManyRowsCommitsSliceBySlice_data() { addEngines(); }
     void aMarkOfManyRowsCommitsSliceBySlice()
     {
@@ -893,13 +922,14 @@ private slots:
         QCOMPARE(ids.size(), rowCount);
 
         auto store = st->store();
-        QVERIFY(!store->markReadByIds(ids)); // the refused row comes last
+        const StoreStatus refused = store->markReadByIds(ids); // the refused row comes last
+        QVERIFY2(refused.reason().contains(u"disk full"_s), qPrintable(refused.reason()));
         const int marked = raw.value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt();
         QVERIFY2(marked >= ContentQueries::kFirstMarkSlice && marked < rowCount, qPrintable(QString::number(marked)));
         QVERIFY(countsMatchRows(raw));
     }
 
-    void failedOpenLeavesEveryOperationEmpty_data()
+    void failedOpenFailsEveryOperationWithItsReason_data()
     {
         QTest::addColumn<QString>("selectdb");
         QTest::addColumn<QString>("server");
@@ -913,7 +943,7 @@ private slots:
         QTest::newRow("postgresql port closed") << u"pgsql"_s << u"127.0.0.1:1"_s << QString() << u"pw"_s;
         QTest::newRow("postgresql wrong password") << u"pgsql"_s << u"*"_s << QString() << u"wrong password"_s;
     }
-    void failedOpenLeavesEveryOperationEmpty()
+    void failedOpenFailsEveryOperationWithItsReason()
     {
         QFETCH(QString, selectdb);
         QFETCH(QString, server);
@@ -946,22 +976,28 @@ private slots:
             QCOMPARE(store.insert(record(u"http://a.cn/1"_s, u"t"_s, u"新闻{+}甲"_s)), InsertResult::Failed);
             QVERIFY(!store.lastError().isEmpty());
             QVERIFY(password.isEmpty() || !store.lastError().contains(password));
+            // Every verb fails with the reason the store did not open, and adds no rows.
             ArticleRows rows{ArticleRow{0, u"kept"_s, {}, false, {}, {}, {}, {}}};
-            QCOMPARE(store.listArticles(u"甲"_s, &rows), 0);
-            QCOMPARE(store.listUnread(kScopeAll.toString(), &rows), 0);
-            QCOMPARE(store.listRead(u"甲"_s, &rows), 0);
-            QCOMPARE(store.countArticles(kScopeAll.toString()), 0);
-            QCOMPARE(store.countArticles(kScopeAllUnread.toString()), 0);
-            store.listRecent(1, rows);
-            store.listLatestUnread(rows);
-            store.searchTitles(u"t"_s, rows);
+            const auto failsWithReason = [&](const QString &reason) {
+                return !reason.isEmpty() && reason.contains(u"not open"_s);
+            };
+            QVERIFY(failsWithReason(store.listArticles(u"甲"_s, &rows).reason()));
+            QVERIFY(failsWithReason(store.listUnread(kScopeAll.toString(), &rows).reason()));
+            QVERIFY(failsWithReason(store.listRead(u"甲"_s, &rows).reason()));
+            QVERIFY(failsWithReason(store.countArticles(kScopeAll.toString()).reason()));
+            QVERIFY(failsWithReason(store.countArticles(kScopeAllUnread.toString()).reason()));
+            QVERIFY(failsWithReason(store.listRecent(1, rows).reason()));
+            QVERIFY(failsWithReason(store.listLatestUnread(rows).reason()));
+            QVERIFY(failsWithReason(store.searchTitles(u"t"_s, rows).reason()));
             QCOMPARE(rows.size(), 1);
-            store.markRead(u"http://a.cn/1"_s);
-            store.deleteByName(u"甲"_s);
-            store.deleteRead();
-            store.deleteUnread();
-            store.deleteAll();
-            QVERIFY(!store.insertArticleText(u"u"_s, u"t"_s, u"x"_s, u"24-05-13 10:30:00"_s, u"e"_s));
+            QVERIFY(failsWithReason(store.markRead(u"http://a.cn/1"_s).reason()));
+            QVERIFY(failsWithReason(store.deleteByName(u"甲"_s).reason()));
+            QVERIFY(failsWithReason(store.deleteRead().reason()));
+            QVERIFY(failsWithReason(store.deleteUnread().reason()));
+            QVERIFY(failsWithReason(store.deleteAll().reason()));
+            QVERIFY(failsWithReason(
+                store.insertArticleText(u"u"_s, u"t"_s, u"x"_s, u"24-05-13 10:30:00"_s, u"e"_s).reason()));
+            QVERIFY(failsWithReason(store.alertMarksComplete(u"k"_s).reason()));
         }
         QCOMPARE(QSqlDatabase::connectionNames().size(), connectionsBefore);
         // A file that is no database is left as it was.

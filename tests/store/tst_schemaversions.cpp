@@ -121,10 +121,10 @@ private slots:
         QCOMPARE(readSchemaVersion(st->raw().db(), *SqlDialect::create(st->kind())),
                  latestSchemaVersion(stationSchemaSteps()));
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM schema_version"_s).toInt(), 1);
-        QCOMPARE(store->countArticles(kScopeAll.toString()), 3);
-        QCOMPARE(store->countArticles(kScopeAllUnread.toString()), 2);
+        QCOMPARE(store->countArticles(kScopeAll.toString()).value(), 3);
+        QCOMPARE(store->countArticles(kScopeAllUnread.toString()).value(), 2);
         QCOMPARE(store->insert(record(4, u"新闻{+}甲"_s)), InsertResult::Stored);
-        QCOMPARE(store->countArticles(u"甲"_s), 4);
+        QCOMPARE(store->countArticles(u"甲"_s).value(), 4);
     }
 
     void stepsRunInOrderInOneTransactionKeepingTheRows_data() { addEngines(); }
@@ -209,11 +209,11 @@ private slots:
         QVERIFY(store->isReadOnly());
         QVERIFY2(store->lastError().contains(u"newer"_s), qPrintable(store->lastError()));
         ArticleRows rows;
-        QCOMPARE(store->listArticles(u"甲"_s, &rows), 2);
+        QCOMPARE(store->listArticles(u"甲"_s, &rows).value(), 2);
         QCOMPARE(rows.size(), 3);
         QCOMPARE(store->insert(record(9, u"新闻{+}甲"_s)), InsertResult::Failed);
-        store->markRead(u"http://a.cn/2"_s);
-        store->deleteAll();
+        QVERIFY(store->markRead(u"http://a.cn/2"_s).reason().contains(u"newer"_s));
+        QVERIFY(store->deleteAll().reason().contains(u"newer"_s));
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents"_s).toInt(), 3);
         QCOMPARE(st->raw().value(u"SELECT count(*) FROM contents WHERE becollect = 1"_s).toInt(), 1);
     }

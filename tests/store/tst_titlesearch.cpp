@@ -96,8 +96,8 @@ private:
         for (const QString &word : searchWords()) {
             ArticleRows indexed;
             ArticleRows scanned;
-            store.searchTitles(word, indexed);
-            plain.searchTitles(word, scanned);
+            QVERIFY(store.searchTitles(word, indexed).ok());
+            QVERIFY(plain.searchTitles(word, scanned).ok());
             QVERIFY2(urlsOf(indexed) == urlsOf(scanned),
                      qPrintable(u"%1, word \"%2\": %3 rows by the store, %4 by LIKE"_s.arg(QLatin1String(stage), word)
                                     .arg(indexed.size())
@@ -156,7 +156,7 @@ private slots:
             QCOMPARE(store->insert(record(++number, title)), InsertResult::Stored);
         for (const QString &title : titles)
             QCOMPARE(store->insert(record(++number, title, u"论坛{+}乙"_s)), InsertResult::Stored);
-        store->markRead(u"http://news.example.cn/"_s + QString::number(titles.size() + 1));
+        QVERIFY(store->markRead(u"http://news.example.cn/"_s + QString::number(titles.size() + 1)).ok());
         compareWithPlainStatement(*st, *searcher, "new rows still queued");
         QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
         QVERIFY(buildToTheEnd(*store).complete);
@@ -164,19 +164,19 @@ private slots:
         compareWithPlainStatement(*st, *searcher, "new rows indexed");
         QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
 
-        store->deleteByName(u"乙"_s);
+        QVERIFY(store->deleteByName(u"乙"_s).ok());
         compareWithPlainStatement(*st, *searcher, "after deleting a page's rows");
-        store->deleteRead();
+        QVERIFY(store->deleteRead().ok());
         compareWithPlainStatement(*st, *searcher, "after deleting the read rows");
-        store->markRead(u"http://old.example.cn/1"_s);
-        store->deleteUnread();
+        QVERIFY(store->markRead(u"http://old.example.cn/1"_s).ok());
+        QVERIFY(store->deleteUnread().ok());
         compareWithPlainStatement(*st, *searcher, "after deleting the unread rows");
         QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
         ArticleRows rows;
-        searcher->searchTitles(u"政务公开"_s, rows);
+        QVERIFY(searcher->searchTitles(u"政务公开"_s, rows).ok());
         QCOMPARE(urlsOf(rows), QStringList{u"http://old.example.cn/1"_s});
 
-        store->deleteAll();
+        QVERIFY(store->deleteAll().ok());
         QCOMPARE(store->insert(record(++number, u"删除之后的今日要闻"_s)), InsertResult::Stored);
         compareWithPlainStatement(*st, *searcher, "after deleting every row");
         QVERIFY2(store->checkTitleIndex().ok, qPrintable(store->checkTitleIndex().detail));
@@ -199,14 +199,14 @@ private slots:
         }
         QVERIFY(st->raw().db().commit());
         ArticleRows rows;
-        store->searchTitles(u"常见词"_s, rows);
+        QVERIFY(store->searchTitles(u"常见词"_s, rows).ok());
         QCOMPARE(rows.size(), 300);
         QCOMPARE(rows.first().url, u"http://a.cn/698"_s);
         QCOMPARE(rows.last().url, u"http://a.cn/100"_s);
         compareWithPlainStatement(*st, *store, "many rows queued");
         QVERIFY(buildToTheEnd(*store).idle);
         ArticleRows indexed;
-        store->searchTitles(u"常见词"_s, indexed);
+        QVERIFY(store->searchTitles(u"常见词"_s, indexed).ok());
         QCOMPARE(urlsOf(indexed), urlsOf(rows));
         compareWithPlainStatement(*st, *store, "many rows indexed");
     }
@@ -244,7 +244,7 @@ private slots:
         // Alerts only at the very end of the scan and in its middle.
         fill(0, rowCount, [&](int i) { return i == 0 || i == ContentQueries::kAlertScanBatch + 7; });
         ArticleRows rows;
-        store->listAlerts(isAlert, {}, rows);
+        QVERIFY(store->listAlerts(isAlert, {}, rows).ok());
         QCOMPARE(urlsOf(rows), (QStringList{u"http://a.cn/%1"_s.arg(ContentQueries::kAlertScanBatch + 7),
                                             u"http://a.cn/0"_s}));
         QCOMPARE(rows.first().title, u"预警第%1条"_s.arg(ContentQueries::kAlertScanBatch + 7));
@@ -252,7 +252,7 @@ private slots:
         // More alerts than the limit: the newest ones, newest first.
         fill(rowCount, rowCount + 400, [](int i) { return i % 4 != 0; });
         rows.clear();
-        store->listAlerts(isAlert, {}, rows);
+        QVERIFY(store->listAlerts(isAlert, {}, rows).ok());
         QCOMPARE(rows.size(), ContentQueries::kSearchRowLimit);
         QCOMPARE(rows.first().url, u"http://a.cn/%1"_s.arg(rowCount + 399));
         for (int i = 1; i < rows.size(); ++i)
@@ -261,7 +261,7 @@ private slots:
 
         // No alert at all: nothing, and no failure.
         rows.clear();
-        store->listAlerts([](const QString &) { return false; }, {}, rows);
+        QVERIFY(store->listAlerts([](const QString &) { return false; }, {}, rows).ok());
         QVERIFY(rows.isEmpty());
     }
 
@@ -282,7 +282,7 @@ private slots:
                               u"(SELECT '今日要闻' AS t) WHERE n < length(t)))"_s,
                               {id}));
         ArticleRows rows;
-        store->searchTitles(u"要闻"_s, rows);
+        QVERIFY(store->searchTitles(u"要闻"_s, rows).ok());
         QCOMPARE(urlsOf(rows), QStringList{u"http://news.example.cn/2"_s});
         const TitleIndexCheck check = store->checkTitleIndex();
         QVERIFY(!check.ok);
@@ -408,7 +408,7 @@ private slots:
         QVERIFY(searcher->titleIndexComplete());
         compareWithPlainStatement(*st, *searcher, "after the builder");
         ArticleRows rows;
-        searcher->searchTitles(u"第19999条"_s, rows);
+        QVERIFY(searcher->searchTitles(u"第19999条"_s, rows).ok());
         QCOMPARE(urlsOf(rows), QStringList{u"http://old.example.cn/19999"_s});
         QVERIFY2(searcher->checkTitleIndex().ok, qPrintable(searcher->checkTitleIndex().detail));
     }

@@ -365,7 +365,9 @@ CrawlReport crawlPage(const MonitorPage &page, const CrawlContext &context, JobK
         contentStore.checkpoint(ContentStore::kWriteAheadLogLimit);
         return std::pair{contentStore.listArticles(page.name, nullptr), contentStore.countArticles(page.name)};
     });
-    observer.updatePageCounts(page.name, unread, total);
+    // Counts that cannot be read show as 0, as the label of a page without a database always has
+    // (the reason is in the store's log).
+    observer.updatePageCounts(page.name, unread.value(), total.value());
     return end.report;
 }
 

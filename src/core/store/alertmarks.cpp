@@ -65,42 +65,43 @@ struct TitleRow {
     QString title;
 };
 
-bool readTitles(QSqlDatabase &db, const QString &statement, const QVariantList &values, QList<TitleRow> &rows)
+bool readTitles(QSqlDatabase &db, const QString &statement, const QVariantList &values, QList<TitleRow> &rows,
+                QString &why)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!execBound(query, statement, values)) {
-        qCWarning(lcStore) << "alert rows cannot be read:" << query.lastError().text();
-        return false;
+    BoundQuery query(db);
+    if (query.exec(statement, values)) {
+        while (query.next())
+            rows.append({query.value(0).toLongLong(), query.value(1).toString()});
+        if (query.readAll())
+            return true;
     }
-    while (query.next())
-        rows.append({query.value(0).toLongLong(), query.value(1).toString()});
-    return query.lastError().type() == QSqlError::NoError;
+    why = query.reason();
+    return false;
 }
 
-bool readIds(QSqlDatabase &db, const QString &statement, const QVariantList &values, QList<qint64> &ids)
+bool readIds(QSqlDatabase &db, const QString &statement, const QVariantList &values, QList<qint64> &ids, QString &why)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!execBound(query, statement, values)) {
-        qCWarning(lcStore) << "alert rows cannot be read:" << query.lastError().text();
-        return false;
+    BoundQuery query(db);
+    if (query.exec(statement, values)) {
+        while (query.next())
+            ids.append(query.value(0).toLongLong());
+        if (query.readAll())
+            return true;
     }
-    while (query.next())
-        ids.append(query.value(0).toLongLong());
-    return query.lastError().type() == QSqlError::NoError;
+    why = query.reason();
+    return false;
 }
 
 // The titles below `below` (0: from the newest row) newest first, a batch at a time, until
 // `ids` holds `limit` alert rows or the table ends.
 bool scanTitles(QSqlDatabase &db, const SqlDialect &dialect, const std::function<bool(const QString &)> &isAlert,
-                qint64 below, int limit, QList<qint64> &ids)
+                qint64 below, int limit, QList<qint64> &ids, QString &why)
 {
     while (ids.size() < limit) {
         QList<TitleRow> rows;
         const QString rest = below > 0 ? u"contents WHERE id < ? ORDER BY id DESC"_s : u"contents ORDER BY id DESC"_s;
         if (!readTitles(db, dialect.selectLimited(u"id, title"_s, rest, kScanBatch),
-                        below > 0 ? QVariantList{below} : QVariantList{}, rows))
+                        below > 0 ? QVariantList{below} : QVariantList{}, rows, why))
             return false;
         for (const TitleRow &row : std::as_const(rows)) {
             if (isAlert(row.title)) {
@@ -132,7 +133,7 @@ QString alertInsertValue(const SqlDialect &dialect)
 }
 
 bool newestAlertIds(QSqlDatabase &db, const SqlDialect &dialect, const std::function<bool(const QString &)> &isAlert,
-                    const QString &keywords, int limit, QList<qint64> &ids)
+                    const QString &keywords, int limit, QList<qint64> &ids, QString &why)
 {
     const bool inTransaction = beginRead(db, dialect);
     const AlertMarkState state = readAlertMarkState(db);
@@ -143,11 +144,11 @@ bool newestAlertIds(QSqlDatabase &db, const SqlDialect &dialect, const std::func
         // the few rows stored under another list matched here.
         ok = readIds(db,
                      dialect.selectLimited(u"id"_s, u"contents WHERE alert > 0 AND id >= ? ORDER BY id DESC"_s, limit),
-                     {state.markedBelow}, ids);
+                     {state.markedBelow}, ids, why);
         const qint64 floor = ids.size() == limit ? ids.constLast() : state.markedBelow;
         QList<TitleRow> unmarked;
         ok = ok && readTitles(db, u"SELECT id, title FROM contents WHERE alert < 0 AND id >= ? ORDER BY id DESC"_s,
-                              {floor}, unmarked);
+                              {floor}, unmarked, why);
         for (const TitleRow &row : std::as_const(unmarked)) {
             if (isAlert(row.title))
                 ids.append(row.id);
@@ -163,24 +164,40 @@ bool newestAlertIds(QSqlDatabase &db, const SqlDialect &dialect, const std::func
     } else if (state.valid && !keywords.isEmpty()) {
         qCDebug(lcStore) << "alert marks follow another keyword list: the titles are matched";
     }
-    ok = ok && scanTitles(db, dialect, isAlert, scanBelow, limit, ids);
+    ok = ok && scanTitles(db, dialect, isAlert, scanBelow, limit, ids, why);
     endRead(db, dialect, inTransaction);
     return ok;
 }
 
-bool alertMarksComplete(QSqlDatabase &db, const QString &keywords)
+StoreResult<bool> alertMarksComplete(QSqlDatabase &db, const QString &keywords)
 {
-    const AlertMarkState state = readAlertMarkState(db);
-    if (!state.valid || keywords.isEmpty() || state.keywords != keywords)
-        return false;
-    QSqlQuery below(db);
-    below.setForwardOnly(true);
-    if (!execBound(below, u"SELECT 1 FROM contents WHERE id < ? LIMIT 1"_s, {state.markedBelow}) || below.next())
-        return false;
-    QSqlQuery unmarked(db);
-    unmarked.setForwardOnly(true);
-    return unmarked.exec(u"SELECT 1 FROM contents WHERE alert < 0 LIMIT 1"_s) && !unmarked.next()
-        && unmarked.lastError().type() == QSqlError::NoError;
+    BoundQuery mark(db);
+    if (!mark.exec(u"SELECT keywords, marked_below FROM alert_marks WHERE id = 1"_s))
+        return StoreResult<bool>::failure(mark.reason());
+    if (!mark.next()) {
+        if (!mark.readAll())
+            return StoreResult<bool>::failure(mark.reason());
+        return StoreResult<bool>::success(false);
+    }
+    if (keywords.isEmpty() || mark.value(0).toString() != keywords)
+        return StoreResult<bool>::success(false);
+    // Each probe stops at its first row: whether any row is left below the mark, or unmarked.
+    const auto anyRow = [&db](const QString &statement, const QVariantList &values) -> StoreResult<bool> {
+        BoundQuery probe(db);
+        if (!probe.exec(statement, values))
+            return StoreResult<bool>::failure(probe.reason());
+        if (probe.next())
+            return StoreResult<bool>::success(true);
+        return probe.readAll() ? StoreResult<bool>::success(false) : StoreResult<bool>::failure(probe.reason());
+    };
+    for (const auto &[statement, values] :
+         {std::pair{u"SELECT 1 FROM contents WHERE id < ? LIMIT 1"_s, QVariantList{mark.value(1)}},
+          std::pair{u"SELECT 1 FROM contents WHERE alert < 0 LIMIT 1"_s, QVariantList{}}}) {
+        const StoreResult<bool> found = anyRow(statement, values);
+        if (!found.ok() || found.value())
+            return found.ok() ? StoreResult<bool>::success(false) : found;
+    }
+    return StoreResult<bool>::success(true);
 }
 
 AlertMarkProgress AlertMarking::step(QSqlDatabase &db, const SqlDialect &dialect, const KeywordMatcher &matcher,

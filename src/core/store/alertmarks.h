@@ -4,6 +4,7 @@
 #include "keywordmatcher.h"
 #include "passwordprotector.h"
 #include "pausablerun.h"
+#include "storeresult.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -40,13 +41,13 @@ QString alertInsertValue(const SqlDialect &dialect);
 
 // The newest `limit` rows (ids, newest first) whose title is an alert under the matcher
 // `isAlert` with the signature `keywords`: through the stored marks where they follow that list,
-// by matching the titles elsewhere. False when the database did not answer.
+// by matching the titles elsewhere. False when the database did not answer, with its reason.
 bool newestAlertIds(QSqlDatabase &db, const SqlDialect &dialect, const std::function<bool(const QString &)> &isAlert,
-                    const QString &keywords, int limit, QList<qint64> &ids);
+                    const QString &keywords, int limit, QList<qint64> &ids, QString &why);
 
 // Whether every row's mark follows the list `keywords`, so that `alert > 0` selects exactly its
-// alert rows.
-bool alertMarksComplete(QSqlDatabase &db, const QString &keywords);
+// alert rows. A failure is not "not yet": the caller says the database did not answer.
+StoreResult<bool> alertMarksComplete(QSqlDatabase &db, const QString &keywords);
 
 struct AlertMarkProgress {
     qint64 done = 0;  // rows marked by this walk so far

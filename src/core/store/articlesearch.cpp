@@ -6,7 +6,6 @@
 #include "titleindex.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
 #include <QSqlQuery>
 #include <QStringBuilder>
 
@@ -202,18 +201,6 @@ SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDiale
 }
 
 namespace search {
-namespace {
-
-bool failed(const QSqlQuery &query, const char *what)
-{
-    if (query.lastError().type() == QSqlError::NoError)
-        return false;
-    qCWarning(lcStore) << what << "failed:" << query.lastError().text();
-    return true;
-}
-
-} // namespace
-
 // The statement of the search, through the index's candidates where they are few.
 SearchStatement statementFor(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
                              const TitleIndex *index)
@@ -224,44 +211,43 @@ SearchStatement statementFor(QSqlDatabase &db, const SqlDialect &dialect, const 
     return buildSearchStatement(search, dialect);
 }
 
-bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset, int limit,
-              ArticleRows &rows, const TitleIndex *index)
+StoreStatus readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset,
+                     int limit, ArticleRows &rows, const TitleIndex *index)
 {
     const SearchStatement statement = statementFor(db, dialect, search, index);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    execBound(query, dialect.selectPage(articleRowColumns(dialect), statement.rest(), offset, limit), statement.values);
+    BoundQuery query(db);
+    if (!query.exec(dialect.selectPage(articleRowColumns(dialect), statement.rest(), offset, limit), statement.values))
+        return StoreStatus::failure(query.reason());
     while (query.next())
-        rows.append(articleRowOf(query));
-    return !failed(query, "search page");
+        rows.append(articleRowOf(query.query()));
+    return query.readAll() ? StoreStatus::success() : StoreStatus::failure(query.reason());
 }
 
-qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, const TitleIndex *index)
+StoreResult<qint64> count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+                          const TitleIndex *index)
 {
     const SearchStatement statement = statementFor(db, dialect, search, index);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
     const QString text = u"SELECT count(*) FROM "_s % statement.from
         % (statement.condition.isEmpty() ? QString() : u" WHERE "_s % statement.condition);
-    if (!execBound(query, text, statement.values) || !query.next()) {
-        failed(query, "search count");
-        return -1;
-    }
-    return query.value(0).toLongLong();
+    BoundQuery query(db);
+    QVariant rows;
+    if (!query.exec(text, statement.values, rows))
+        return StoreResult<qint64>::failure(query.reason());
+    return StoreResult<qint64>::success(rows.toLongLong());
 }
 
-bool forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
-                const std::function<bool(const ArticleRow &)> &take, const TitleIndex *index)
+StoreStatus forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+                       const std::function<bool(const ArticleRow &)> &take, const TitleIndex *index)
 {
     const SearchStatement statement = statementFor(db, dialect, search, index);
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    execBound(query, u"SELECT "_s % articleRowColumns(dialect) % u" FROM "_s % statement.rest(), statement.values);
+    BoundQuery query(db);
+    if (!query.exec(u"SELECT "_s % articleRowColumns(dialect) % u" FROM "_s % statement.rest(), statement.values))
+        return StoreStatus::failure(query.reason());
     while (query.next()) {
-        if (!take(articleRowOf(query)))
-            return true;
+        if (!take(articleRowOf(query.query())))
+            return StoreStatus::success();
     }
-    return !failed(query, "search rows");
+    return query.readAll() ? StoreStatus::success() : StoreStatus::failure(query.reason());
 }
 
 } // namespace search

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "articlerow.h"
+#include "storeresult.h"
 
 #include <QDate>
 #include <QList>
@@ -104,15 +105,14 @@ inline constexpr int kPageRows = 200;
 // More candidates than this and the index is left aside: the plain statement reaches the newest
 // rows of a common word sooner than reading every candidate.
 inline constexpr qint64 kCandidateCap = 20000;
-// False when the database did not answer (rows holds what was read).
-bool readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset, int limit,
-              ArticleRows &rows, const TitleIndex *index = nullptr);
-// -1 when the database did not answer.
-qint64 count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
-             const TitleIndex *index = nullptr);
-// Every row in order, handed to `take` until it returns false; false when the database failed.
-bool forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
-                const std::function<bool(const ArticleRow &)> &take, const TitleIndex *index = nullptr);
+// Rows holds what was read, also when the database stopped answering.
+StoreStatus readPage(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search, qint64 offset,
+                     int limit, ArticleRows &rows, const TitleIndex *index = nullptr);
+StoreResult<qint64> count(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+                          const TitleIndex *index = nullptr);
+// Every row in order, handed to `take` until it returns false.
+StoreStatus forEachRow(QSqlDatabase &db, const SqlDialect &dialect, const ArticleSearch &search,
+                       const std::function<bool(const ArticleRow &)> &take, const TitleIndex *index = nullptr);
 } // namespace search
 
 } // namespace tarvic

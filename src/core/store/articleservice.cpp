@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace tarvic {
 
 // ---- StoreBackend ---------------------------------------------------------------------------
@@ -78,37 +80,61 @@ DatabaseStatus StoreBackend::status()
     }
     if (!open)
         return {false, false, 0, d->reason};
-    return {true, open->isReadOnly(), open->countArticles(kScopeAllUnread.toString()), open->lastError()};
+    const StoreResult<int> unread = open->countArticles(kScopeAllUnread.toString());
+    if (!unread.ok())
+        return {false, open->isReadOnly(), 0, unread.reason()};
+    return {true, open->isReadOnly(), unread.value(), open->lastError()};
 }
+
+namespace {
+
+StoreStatus readList(ContentStore &open, const ArticleQuery &query, ArticleList &result)
+{
+    const auto withUnread = [&result](const StoreResult<int> &listed) {
+        result.unread = listed.value();
+        return listed.ok() ? StoreStatus::success() : StoreStatus::failureOf(listed);
+    };
+    switch (query.kind) {
+    case ArticleQuery::Kind::Scope:
+        switch (query.filter) {
+        case ReadFilter::Any: return withUnread(open.listArticles(query.text, &result.rows));
+        case ReadFilter::Unread: return withUnread(open.listUnread(query.text, &result.rows));
+        case ReadFilter::Read: return withUnread(open.listRead(query.text, &result.rows));
+        }
+        break;
+    case ArticleQuery::Kind::Title: return open.searchTitles(query.text, result.rows);
+    case ArticleQuery::Kind::Recent: return open.listRecent(query.days, result.rows);
+    case ArticleQuery::Kind::LatestUnread: return open.listLatestUnread(result.rows);
+    case ArticleQuery::Kind::Alerts:
+        if (!query.isAlert)
+            return StoreStatus::success();
+        return open.listAlerts(query.isAlert, query.alertKeywords, result.rows);
+    case ArticleQuery::Kind::Story: {
+        const bool read = open.useConnection(false, [&](QSqlDatabase &db, const SqlDialect &dialect) {
+            return readStoryRows(db, dialect, query.story, result.rows);
+        });
+        // The reason was logged where the statement failed.
+        return read ? StoreStatus::success() : StoreStatus::failure(u"the rows of the story cannot be read"_s);
+    }
+    }
+    return StoreStatus::failure(u"unknown kind of list"_s);
+}
+
+} // namespace
 
 ArticleList StoreBackend::list(const ArticleQuery &query)
 {
     ArticleList result;
     ContentStore *open = store();
-    if (!open)
-        return result;
-    result.ok = true;
-    switch (query.kind) {
-    case ArticleQuery::Kind::Scope:
-        switch (query.filter) {
-        case ReadFilter::Any: result.unread = open->listArticles(query.text, &result.rows); break;
-        case ReadFilter::Unread: result.unread = open->listUnread(query.text, &result.rows); break;
-        case ReadFilter::Read: result.unread = open->listRead(query.text, &result.rows); break;
-        }
-        break;
-    case ArticleQuery::Kind::Title: open->searchTitles(query.text, result.rows); break;
-    case ArticleQuery::Kind::Recent: open->listRecent(query.days, result.rows); break;
-    case ArticleQuery::Kind::LatestUnread: open->listLatestUnread(result.rows); break;
-    case ArticleQuery::Kind::Alerts:
-        if (query.isAlert)
-            open->listAlerts(query.isAlert, query.alertKeywords, result.rows);
-        break;
-    case ArticleQuery::Kind::Story:
-        (void)open->useConnection(false, [&](QSqlDatabase &db, const SqlDialect &dialect) {
-            return readStoryRows(db, dialect, query.story, result.rows);
-        });
+    if (!open) {
+        result.reason = d->reason;
         return result;
     }
+    const StoreStatus read = readList(*open, query, result);
+    result.ok = read.ok();
+    result.reason = read.reason();
+    if (!read.ok() || query.kind == ArticleQuery::Kind::Story)
+        return result;
     if (!result.rows.isEmpty() && open->hasStories()) {
         // Without the counts the list still shows; its 转载 column stays empty.
         (void)open->useConnection(false, [&](QSqlDatabase &db, const SqlDialect &) {
@@ -122,57 +148,63 @@ ScopeCounts StoreBackend::counts(const QString &scope)
 {
     ContentStore *open = store();
     if (!open)
-        return {};
-    return {true, open->listArticles(scope, nullptr), open->countArticles(scope)};
+        return {false, d->reason, 0, 0};
+    const StoreResult<int> unread = open->listArticles(scope, nullptr);
+    const StoreResult<int> total = unread.ok() ? open->countArticles(scope) : unread;
+    if (!total.ok())
+        return {false, total.reason(), 0, 0};
+    return {true, {}, unread.value(), total.value()};
 }
 
-bool StoreBackend::markRead(const ArticleKeys &keys)
+StoreStatus StoreBackend::markRead(const ArticleKeys &keys)
 {
     if (keys.isEmpty())
-        return true;
+        return StoreStatus::success();
     ContentStore *open = store();
     if (!open)
-        return false;
-    const bool byId = open->markReadByIds(keys.ids);
-    const bool byUrl = open->markReadByUrls(keys.urls);
-    if (!byId || !byUrl)
+        return StoreStatus::failure(d->reason);
+    const StoreStatus byId = open->markReadByIds(keys.ids);
+    const StoreStatus marked = byId.ok() ? open->markReadByUrls(keys.urls) : byId;
+    if (!marked.ok())
         qCWarning(lcStore) << "read marks of" << keys.ids.size() + keys.urls.size() << "rows not stored";
-    return byId && byUrl;
+    return marked;
 }
 
-bool StoreBackend::deleteArticles(ArticleDeletion which)
+StoreStatus StoreBackend::deleteArticles(ArticleDeletion which)
 {
     ContentStore *open = store();
     if (!open)
-        return false;
+        return StoreStatus::failure(d->reason);
     switch (which) {
-    case ArticleDeletion::Unread: open->deleteUnread(); break;
-    case ArticleDeletion::Read: open->deleteRead(); break;
-    case ArticleDeletion::All: open->deleteAll(); break;
+    case ArticleDeletion::Unread: return open->deleteUnread();
+    case ArticleDeletion::Read: return open->deleteRead();
+    case ArticleDeletion::All: return open->deleteAll();
     }
-    return true;
+    return StoreStatus::failure(u"unknown kind of deletion"_s);
 }
 
-bool StoreBackend::deleteRowsOf(const QStringList &names)
+StoreStatus StoreBackend::deleteRowsOf(const QStringList &names)
 {
     ContentStore *open = store();
     if (!open)
-        return false;
-    for (const QString &name : names)
-        open->deleteByName(name);
-    return true;
+        return StoreStatus::failure(d->reason);
+    for (const QString &name : names) {
+        const StoreStatus deleted = open->deleteByName(name);
+        if (!deleted.ok())
+            return deleted;
+    }
+    return StoreStatus::success();
 }
 
-bool StoreBackend::insertArticleText(const ArticleText &text)
+StoreStatus StoreBackend::insertArticleText(const ArticleText &text)
 {
     ContentStore *open = store();
     if (!open)
-        return false;
-    if (!open->insertArticleText(text.url, text.title, text.text, text.time, text.editor)) {
-        qCWarning(lcStore) << "article text of" << text.url << "not stored";
-        return false;
-    }
-    return true;
+        return StoreStatus::failure(d->reason);
+    const StoreStatus stored = open->insertArticleText(text.url, text.title, text.text, text.time, text.editor);
+    if (!stored.ok())
+        qCWarning(lcStore) << "article text of" << text.url << "not stored:" << stored.reason();
+    return stored;
 }
 
 // ---- ArticleService -------------------------------------------------------------------------
@@ -284,24 +316,25 @@ void ArticleService::counts(const QString &scope, QObject *context, std::functio
     post<ScopeCounts>(context, [scope](ArticleBackend &backend) { return backend.counts(scope); }, std::move(done));
 }
 
-void ArticleService::markRead(const ArticleKeys &keys, QObject *context, std::function<void(bool)> done)
+void ArticleService::markRead(const ArticleKeys &keys, QObject *context, std::function<void(StoreStatus)> done)
 {
-    post<bool>(context, [keys](ArticleBackend &backend) { return backend.markRead(keys); }, std::move(done));
+    post<StoreStatus>(context, [keys](ArticleBackend &backend) { return backend.markRead(keys); }, std::move(done));
 }
 
-void ArticleService::deleteArticles(ArticleDeletion which, QObject *context, std::function<void(bool)> done)
+void ArticleService::deleteArticles(ArticleDeletion which, QObject *context, std::function<void(StoreStatus)> done)
 {
-    post<bool>(context, [which](ArticleBackend &backend) { return backend.deleteArticles(which); }, std::move(done));
+    post<StoreStatus>(context, [which](ArticleBackend &backend) { return backend.deleteArticles(which); }, std::move(done));
 }
 
-void ArticleService::insertArticleText(const ArticleText &text, QObject *context, std::function<void(bool)> done)
+void ArticleService::insertArticleText(const ArticleText &text, QObject *context,
+                                       std::function<void(StoreStatus)> done)
 {
-    post<bool>(context, [text](ArticleBackend &backend) { return backend.insertArticleText(text); }, std::move(done));
+    post<StoreStatus>(context, [text](ArticleBackend &backend) { return backend.insertArticleText(text); }, std::move(done));
 }
 
-void ArticleService::deleteRowsOf(const QStringList &names, QObject *context, std::function<void(bool)> done)
+void ArticleService::deleteRowsOf(const QStringList &names, QObject *context, std::function<void(StoreStatus)> done)
 {
-    post<bool>(context, [names](ArticleBackend &backend) { return backend.deleteRowsOf(names); }, std::move(done));
+    post<StoreStatus>(context, [names](ArticleBackend &backend) { return backend.deleteRowsOf(names); }, std::move(done));
 }
 
 } // namespace tarvic

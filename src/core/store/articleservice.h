@@ -3,6 +3,7 @@
 #include "articlerow.h"
 #include "configdir.h"
 #include "passwordprotector.h"
+#include "storeresult.h"
 
 #include <QHash>
 #include <QObject>
@@ -46,13 +47,17 @@ struct ArticleQuery {
 };
 
 struct ArticleList {
-    bool ok = false; // the database was open
+    bool ok = false; // every row was read
+    // Why not, as the driver put it. An answer to a request that never ran (the service was
+    // closing) keeps this.
+    QString reason = QStringLiteral("the request was not run");
     ArticleRows rows; // each with its story and the story's rows where the table has stories
     int unread = 0; // Scope: the scope's unread rows
 };
 
 struct ScopeCounts {
     bool ok = false;
+    QString reason = QStringLiteral("the request was not run");
     int unread = 0;
     int total = 0;
 };
@@ -87,12 +92,13 @@ public:
     virtual DatabaseStatus status() = 0;
     virtual ArticleList list(const ArticleQuery &query) = 0;
     virtual ScopeCounts counts(const QString &scope) = 0;
-    virtual bool markRead(const ArticleKeys &keys) = 0;
-    virtual bool deleteArticles(ArticleDeletion which) = 0;
-    // The rows of each name (a task or category, the end of their topclass), in this order.
-    virtual bool deleteRowsOf(const QStringList &names) = 0;
-    // The text of one viewing of an article (a contents1 row); false when it was not stored.
-    virtual bool insertArticleText(const ArticleText &text) = 0;
+    virtual StoreStatus markRead(const ArticleKeys &keys) = 0;
+    virtual StoreStatus deleteArticles(ArticleDeletion which) = 0;
+    // The rows of each name (a task or category, the end of their topclass), in this order; the
+    // first failure ends it.
+    virtual StoreStatus deleteRowsOf(const QStringList &names) = 0;
+    // The text of one viewing of an article (a contents1 row).
+    virtual StoreStatus insertArticleText(const ArticleText &text) = 0;
 };
 
 // One ContentStore kept open for every request; opened again when the database values of
@@ -105,10 +111,10 @@ public:
     DatabaseStatus status() override;
     ArticleList list(const ArticleQuery &query) override;
     ScopeCounts counts(const QString &scope) override;
-    bool markRead(const ArticleKeys &keys) override;
-    bool deleteArticles(ArticleDeletion which) override;
-    bool deleteRowsOf(const QStringList &names) override;
-    bool insertArticleText(const ArticleText &text) override;
+    StoreStatus markRead(const ArticleKeys &keys) override;
+    StoreStatus deleteArticles(ArticleDeletion which) override;
+    StoreStatus deleteRowsOf(const QStringList &names) override;
+    StoreStatus insertArticleText(const ArticleText &text) override;
 
 private:
     // The open store, null when the database does not open (m_reason tells why).
@@ -131,7 +137,7 @@ public:
     // The backend is made on the service's thread at the first request.
     explicit ArticleService(BackendFactory makeBackend, QObject *parent = nullptr);
     // The one running is awaited; those not started are not run, and a context that still lives
-    // is answered with an empty result.
+    // is answered with a failure ("the request was not run").
     ~ArticleService() override;
 
     static BackendFactory storeBackend(ConfigDir configDir, PasswordProtector protector);
@@ -141,10 +147,11 @@ public:
     // not started yet, and its answer is dropped when it has.
     void list(const ArticleQuery &query, QObject *context, std::function<void(ArticleList)> done);
     void counts(const QString &scope, QObject *context, std::function<void(ScopeCounts)> done);
-    void markRead(const ArticleKeys &keys, QObject *context = nullptr, std::function<void(bool)> done = {});
-    void deleteArticles(ArticleDeletion which, QObject *context, std::function<void(bool)> done);
-    void deleteRowsOf(const QStringList &names, QObject *context, std::function<void(bool)> done);
-    void insertArticleText(const ArticleText &text, QObject *context = nullptr, std::function<void(bool)> done = {});
+    void markRead(const ArticleKeys &keys, QObject *context = nullptr, std::function<void(StoreStatus)> done = {});
+    void deleteArticles(ArticleDeletion which, QObject *context, std::function<void(StoreStatus)> done);
+    void deleteRowsOf(const QStringList &names, QObject *context, std::function<void(StoreStatus)> done);
+    void insertArticleText(const ArticleText &text, QObject *context = nullptr,
+                           std::function<void(StoreStatus)> done = {});
 
 private:
     class Worker;

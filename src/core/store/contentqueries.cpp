@@ -58,36 +58,36 @@ QString ContentQueries::rowColumns() const
     return articleRowColumns(m_dialect);
 }
 
-bool ContentQueries::run(QSqlQuery &query, const QString &statement, const QVariantList &values)
+bool ContentQueries::run(BoundQuery &query, const QString &statement, const QVariantList &values)
 {
     ++m_statementsRun;
-    return execBound(query, statement, values);
+    return query.exec(statement, values);
 }
 
-bool ContentQueries::readRows(const QString &statement, const QVariantList &values, ArticleRows &rows)
+StoreStatus ContentQueries::readRows(const QString &statement, const QVariantList &values, ArticleRows &rows)
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
+    BoundQuery query(m_db);
     if (!run(query, statement, values))
-        return false;
+        return StoreStatus::failure(query.reason());
     while (query.next())
-        rows.append(articleRowOf(query));
-    return query.lastError().type() == QSqlError::NoError;
+        rows.append(articleRowOf(query.query()));
+    return query.readAll() ? StoreStatus::success() : StoreStatus::failure(query.reason());
 }
 
-int ContentQueries::readCount(const QString &statement, const QVariantList &values)
+StoreResult<qint64> ContentQueries::readCount(const QString &statement, const QVariantList &values)
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
-    if (!run(query, statement, values) || !query.next())
-        return 0;
-    return int(query.value(0).toLongLong());
+    BoundQuery query(m_db);
+    QVariant count;
+    ++m_statementsRun;
+    if (!query.exec(statement, values, count))
+        return StoreResult<qint64>::failure(query.reason());
+    return StoreResult<qint64>::success(count.toLongLong());
 }
 
-bool ContentQueries::execute(const QString &statement, const QVariantList &values)
+StoreStatus ContentQueries::execute(const QString &statement, const QVariantList &values)
 {
-    QSqlQuery query(m_db);
-    return run(query, statement, values);
+    BoundQuery query(m_db);
+    return run(query, statement, values) ? StoreStatus::success() : StoreStatus::failure(query.reason());
 }
 
 QString ContentQueries::storedTime(const ContentRecord &record, QString &why)
@@ -131,11 +131,12 @@ InsertResult ContentQueries::insert(const ContentRecord &record, QString &why)
     if (iso.isEmpty())
         return InsertResult::Failed;
     const KeywordMatcher alerts = m_alertKeywords ? m_alertKeywords() : KeywordMatcher();
-    QSqlQuery query(m_db);
-    if (run(query, insertStatement(), insertValues(record, iso, &alerts)))
-        return InsertResult::Stored;
-    why = query.lastError().text();
-    query = QSqlQuery();
+    {
+        BoundQuery query(m_db, BoundQuery::Failures::Expected);
+        if (run(query, insertStatement(), insertValues(record, iso, &alerts)))
+            return InsertResult::Stored;
+        why = query.reason();
+    }
     // Asking the table tells a duplicate from a lost row the same way on every engine, whatever
     // code its driver gives a unique-key violation.
     return isStored(record.url) ? InsertResult::Duplicate : InsertResult::Failed;
@@ -167,12 +168,11 @@ QList<InsertResult> ContentQueries::insertPage(const QList<ContentRecord> &recor
     // failed statement anyway.
     const bool savepoints = m_dialect.kind() == SqlDialect::Kind::Pgsql;
     const auto statement = [this](const QString &sql, QString *why = nullptr) {
-        QSqlQuery query(m_db);
-        ++m_statementsRun;
-        if (query.exec(sql))
+        BoundQuery query(m_db);
+        if (run(query, sql, {}))
             return true;
         if (why)
-            *why = query.lastError().text();
+            *why = query.reason();
         return false;
     };
     QString why;
@@ -230,27 +230,29 @@ QList<InsertResult> ContentQueries::insertPage(const QList<ContentRecord> &recor
 
 bool ContentQueries::isStored(const QString &url)
 {
-    return readCount(m_dialect.selectLimited(u"COUNT(*)"_s, u"contents WHERE url = ?"_s, 1), {text(url)}) > 0;
+    // Not logged here: the insert that failed before it is, once per run of failures.
+    BoundQuery query(m_db, BoundQuery::Failures::Expected);
+    return run(query, m_dialect.selectLimited(u"COUNT(*)"_s, u"contents WHERE url = ?"_s, 1), {text(url)})
+        && query.next() && query.value(0).toLongLong() > 0;
 }
 
-bool ContentQueries::matchingTopclasses(const QString &scope, QList<TopclassCount> &matches)
+StoreStatus ContentQueries::matchingTopclasses(const QString &scope, QList<TopclassCount> &matches)
 {
-    QSqlQuery query(m_db);
-    query.setForwardOnly(true);
+    BoundQuery query(m_db);
     if (!run(query,
              u"SELECT topclass, total, unread, readcount FROM topclass_counts WHERE total > 0 AND "_s
                  % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
              {m_dialect.likeValue(scope)}))
-        return false;
+        return StoreStatus::failure(query.reason());
     while (query.next()) {
         matches.append({query.value(0).toString(), query.value(1).toLongLong(),
                         query.value(2).toLongLong(), query.value(3).toLongLong()});
     }
-    return query.lastError().type() == QSqlError::NoError;
+    return query.readAll() ? StoreStatus::success() : StoreStatus::failure(query.reason());
 }
 
-bool ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
-                                                ReadState state, ArticleRows &rows)
+StoreStatus ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
+                                                       ReadState state, ArticleRows &rows)
 {
     QStringList parts;
     QVariantList values;
@@ -273,7 +275,7 @@ bool ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matc
     if (parts.size() > kMaxScopeParts)
         return readScopeRowsPlain(scope, state, rows);
     if (parts.isEmpty())
-        return true;
+        return StoreStatus::success();
     const QString newestIds = m_dialect.selectLimited(
         u"id"_s, u"("_s % parts.join(u" UNION ALL "_s) % u") AS u ORDER BY id DESC"_s, kScopeRowLimit);
     return readRows(m_dialect.selectLimited(rowColumns(),
@@ -282,7 +284,7 @@ bool ContentQueries::readScopeRowsThroughCounts(const QList<TopclassCount> &matc
                     values, rows);
 }
 
-bool ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, ArticleRows &rows)
+StoreStatus ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, ArticleRows &rows)
 {
     const QString condition = stateCondition(state);
     return readRows(m_dialect.selectLimited(rowColumns(),
@@ -294,105 +296,119 @@ bool ContentQueries::readScopeRowsPlain(const QString &scope, ReadState state, A
                     {m_dialect.likeValue(scope)}, rows);
 }
 
-int ContentQueries::listScope(const QString &scope, ReadState state, ArticleRows *rows)
+StoreResult<int> ContentQueries::listScope(const QString &scope, ReadState state, ArticleRows *rows)
 {
     const QString condition = stateCondition(state);
     if (scope == kScopeAll) {
-        if (rows && !readRows(m_dialect.selectLimited(rowColumns(),
-                                                      u"contents"_s
-                                                          % (condition.isEmpty() ? QString() : u" WHERE "_s % condition)
-                                                          % u" ORDER BY id DESC"_s,
-                                                      kScopeRowLimit),
-                              {}, *rows))
-            return 0;
+        if (rows) {
+            const StoreStatus read = readRows(
+                m_dialect.selectLimited(rowColumns(),
+                                        u"contents"_s % (condition.isEmpty() ? QString() : u" WHERE "_s % condition)
+                                            % u" ORDER BY id DESC"_s,
+                                        kScopeRowLimit),
+                {}, *rows);
+            if (!read.ok())
+                return StoreResult<int>::failureOf(read);
+        }
         return countArticles(kScopeAllUnread.toString());
     }
 
     if (m_lookup == ScopeLookup::PlainScan) {
-        if (rows && !readScopeRowsPlain(scope, state, *rows))
-            return 0;
-        return readCount(u"SELECT count(id) AS count FROM contents WHERE becollect = 0 AND "_s
-                             % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
-                         {m_dialect.likeValue(scope)});
+        if (rows) {
+            const StoreStatus read = readScopeRowsPlain(scope, state, *rows);
+            if (!read.ok())
+                return StoreResult<int>::failureOf(read);
+        }
+        return counted(readCount(u"SELECT count(id) AS count FROM contents WHERE becollect = 0 AND "_s
+                                     % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
+                                 {m_dialect.likeValue(scope)}));
     }
 
     QList<TopclassCount> matches;
-    if (!matchingTopclasses(scope, matches))
-        return 0;
-    if (rows && !readScopeRowsThroughCounts(matches, scope, state, *rows))
-        return 0;
+    if (const StoreStatus found = matchingTopclasses(scope, matches); !found.ok())
+        return StoreResult<int>::failureOf(found);
+    if (rows) {
+        const StoreStatus read = readScopeRowsThroughCounts(matches, scope, state, *rows);
+        if (!read.ok())
+            return StoreResult<int>::failureOf(read);
+    }
     qint64 unread = 0;
     for (const TopclassCount &match : matches)
         unread += match.unread;
-    return int(unread);
+    return StoreResult<int>::success(int(unread));
 }
 
-int ContentQueries::countArticles(const QString &scope)
+StoreResult<int> ContentQueries::counted(const StoreResult<qint64> &count)
 {
-    const bool counted = m_lookup == ScopeLookup::TopclassCounts;
+    return count.ok() ? StoreResult<int>::success(int(count.value())) : StoreResult<int>::failureOf(count);
+}
+
+StoreResult<int> ContentQueries::countArticles(const QString &scope)
+{
+    const bool fromCounts = m_lookup == ScopeLookup::TopclassCounts;
     if (scope == kScopeAllUnread) {
-        return readCount(counted ? u"SELECT CAST(COALESCE(SUM(unread), 0) AS bigint) FROM topclass_counts"_s
-                                 : u"SELECT count(id) AS count FROM contents WHERE becollect = 0"_s,
-                         {});
+        return counted(readCount(fromCounts ? u"SELECT CAST(COALESCE(SUM(unread), 0) AS bigint) FROM topclass_counts"_s
+                                            : u"SELECT count(id) AS count FROM contents WHERE becollect = 0"_s,
+                                 {}));
     }
     if (scope == kScopeAll) {
-        return readCount(counted ? u"SELECT CAST(COALESCE(SUM(total), 0) AS bigint) FROM topclass_counts"_s
-                                 : u"SELECT count(id) AS count FROM contents"_s,
-                         {});
+        return counted(readCount(fromCounts ? u"SELECT CAST(COALESCE(SUM(total), 0) AS bigint) FROM topclass_counts"_s
+                                            : u"SELECT count(id) AS count FROM contents"_s,
+                                 {}));
     }
-    if (!counted) {
-        return readCount(u"SELECT count(id) AS count FROM contents WHERE "_s
-                             % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
-                         {m_dialect.likeValue(scope)});
+    if (!fromCounts) {
+        return counted(readCount(u"SELECT count(id) AS count FROM contents WHERE "_s
+                                     % m_dialect.like(u"topclass", SqlDialect::Match::Contains),
+                                 {m_dialect.likeValue(scope)}));
     }
     QList<TopclassCount> matches;
-    if (!matchingTopclasses(scope, matches))
-        return 0;
+    if (const StoreStatus found = matchingTopclasses(scope, matches); !found.ok())
+        return StoreResult<int>::failureOf(found);
     qint64 count = 0;
     for (const TopclassCount &match : matches)
         count += match.total;
-    return int(count);
+    return StoreResult<int>::success(int(count));
 }
 
-void ContentQueries::listRecent(int days, ArticleRows &rows)
+StoreStatus ContentQueries::listRecent(int days, ArticleRows &rows)
 {
-    readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE "_s % m_dialect.recentCondition(u"thetime"),
-                                     kSearchRowLimit),
-             {m_dialect.recentParameter(qint64(days) * 24)}, rows);
+    return readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE "_s % m_dialect.recentCondition(u"thetime"),
+                                            kSearchRowLimit),
+                    {m_dialect.recentParameter(qint64(days) * 24)}, rows);
 }
 
-void ContentQueries::listLatestUnread(ArticleRows &rows)
+StoreStatus ContentQueries::listLatestUnread(ArticleRows &rows)
 {
-    readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE becollect = 0 ORDER BY id DESC"_s,
-                                     kSearchRowLimit),
-             {}, rows);
+    return readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE becollect = 0 ORDER BY id DESC"_s,
+                                            kSearchRowLimit),
+                    {}, rows);
 }
 
-void ContentQueries::searchTitles(const QString &word, ArticleRows &rows)
+StoreStatus ContentQueries::searchTitles(const QString &word, ArticleRows &rows)
 {
     if (m_titleLookup == TitleLookup::TitleIndex && TitleIndex::canServe(word) && titleIndexComplete()) {
         QString statement;
         QVariantList values;
-        if (m_titleIndex->searchStatement(m_db, word, rowColumns(), kSearchRowLimit, statement, values)) {
-            readRows(statement, values, rows);
-            return;
-        }
+        if (m_titleIndex->searchStatement(m_db, word, rowColumns(), kSearchRowLimit, statement, values))
+            return readRows(statement, values, rows);
     }
-    readRows(m_dialect.selectLimited(rowColumns(),
-                                     u"contents WHERE "_s % m_dialect.like(u"title", SqlDialect::Match::Contains)
-                                         % u" ORDER BY id DESC"_s,
-                                     kSearchRowLimit),
-             {m_dialect.likeValue(word)}, rows);
+    return readRows(m_dialect.selectLimited(rowColumns(),
+                                            u"contents WHERE "_s % m_dialect.like(u"title", SqlDialect::Match::Contains)
+                                                % u" ORDER BY id DESC"_s,
+                                            kSearchRowLimit),
+                    {m_dialect.likeValue(word)}, rows);
 }
 
-void ContentQueries::listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
-                                ArticleRows &rows)
+StoreStatus ContentQueries::listAlerts(const std::function<bool(const QString &title)> &isAlert,
+                                       const QString &keywords, ArticleRows &rows)
 {
     QList<qint64> ids;
     ++m_statementsRun;
-    if (!newestAlertIds(m_db, m_dialect, isAlert, m_alertKeywords ? keywords : QString(), kSearchRowLimit, ids)
-        || ids.isEmpty())
-        return;
+    QString why;
+    if (!newestAlertIds(m_db, m_dialect, isAlert, m_alertKeywords ? keywords : QString(), kSearchRowLimit, ids, why))
+        return StoreStatus::failure(why);
+    if (ids.isEmpty())
+        return StoreStatus::success();
     QString placeholders = u"?"_s;
     for (qsizetype i = 1; i < ids.size(); ++i)
         placeholders += u", ?"_s;
@@ -400,18 +416,19 @@ void ContentQueries::listAlerts(const std::function<bool(const QString &title)> 
     values.reserve(ids.size());
     for (qint64 id : std::as_const(ids))
         values.append(id);
-    readRows(m_dialect.selectLimited(rowColumns(), u"contents WHERE id IN ("_s % placeholders % u") ORDER BY id DESC"_s,
-                                     kSearchRowLimit),
-             values, rows);
+    return readRows(m_dialect.selectLimited(rowColumns(),
+                                            u"contents WHERE id IN ("_s % placeholders % u") ORDER BY id DESC"_s,
+                                            kSearchRowLimit),
+                    values, rows);
 }
 
-void ContentQueries::markRead(const QString &url)
+StoreStatus ContentQueries::markRead(const QString &url)
 {
-    execute(u"UPDATE contents SET becollect = 1 WHERE "_s % m_dialect.like(u"url", SqlDialect::Match::Whole),
-            {m_dialect.likeValue(url)});
+    return execute(u"UPDATE contents SET becollect = 1 WHERE "_s % m_dialect.like(u"url", SqlDialect::Match::Whole),
+                   {m_dialect.likeValue(url)});
 }
 
-bool ContentQueries::executeInBatches(const QString &statement, const QVariantList &values)
+StoreStatus ContentQueries::executeInBatches(const QString &statement, const QVariantList &values)
 {
     // A mark of many rows takes the write lock in short slices, each its own transaction, with a
     // pause as long as the slice between them: the collector's writer stores its pages in the
@@ -427,14 +444,16 @@ bool ContentQueries::executeInBatches(const QString &statement, const QVariantLi
             marks += u", ?"_s;
         clock.start();
         if (!beginWrite(m_db, m_dialect))
-            return false;
-        if (!execute(QString(statement).replace(u"(?*)"_s, u"("_s % marks % u")"_s), batch)) {
+            return StoreStatus::failure(u"no write transaction: "_s % m_db.lastError().text());
+        const StoreStatus slice = execute(QString(statement).replace(u"(?*)"_s, u"("_s % marks % u")"_s), batch);
+        if (!slice.ok()) {
             rollbackWrite(m_db, m_dialect);
-            return false;
+            return slice;
         }
         if (!commitWrite(m_db, m_dialect)) {
+            const QString why = u"commit: "_s % m_db.lastError().text();
             rollbackWrite(m_db, m_dialect);
-            return false;
+            return StoreStatus::failure(why);
         }
         start += batch.size();
         const qint64 sliceMs = std::max<qint64>(1, clock.elapsed());
@@ -443,10 +462,10 @@ bool ContentQueries::executeInBatches(const QString &statement, const QVariantLi
         if (start < values.size())
             QThread::msleep(std::clamp<unsigned long>(sliceMs, kMinMarkPauseMs, kMaxMarkPauseMs));
     }
-    return true;
+    return StoreStatus::success();
 }
 
-bool ContentQueries::markReadByIds(const QList<qint64> &ids)
+StoreStatus ContentQueries::markReadByIds(const QList<qint64> &ids)
 {
     QVariantList values;
     values.reserve(ids.size());
@@ -455,7 +474,7 @@ bool ContentQueries::markReadByIds(const QList<qint64> &ids)
     return executeInBatches(u"UPDATE contents SET becollect = 1 WHERE becollect <> 1 AND id IN (?*)"_s, values);
 }
 
-bool ContentQueries::markReadByUrls(const QStringList &urls)
+StoreStatus ContentQueries::markReadByUrls(const QStringList &urls)
 {
     QVariantList values;
     values.reserve(urls.size());
@@ -466,69 +485,73 @@ bool ContentQueries::markReadByUrls(const QStringList &urls)
 
 void ContentQueries::purgeEmptyCounts()
 {
+    // A failure is logged where the statement ran and goes no further: the rows are gone either
+    // way, and a count left at zero only costs its line in the scope lookup.
     if (m_lookup == ScopeLookup::TopclassCounts)
-        execute(u"DELETE FROM topclass_counts WHERE total <= 0"_s, {});
+        (void)execute(u"DELETE FROM topclass_counts WHERE total <= 0"_s, {});
 }
 
-bool ContentQueries::deleteRows(const QString &condition, const QVariantList &values)
+StoreStatus ContentQueries::deleteRows(const QString &condition, const QVariantList &values)
 {
     const QString where = condition.isEmpty() ? QString() : u" WHERE "_s % condition;
     // One statement is one transaction, and the embedded database keeps all of it in the log
     // until it ends: a delete of millions of rows would grow the log to the size of the table.
     if (m_dialect.kind() != SqlDialect::Kind::Sqlite)
         return execute(u"DELETE FROM contents"_s % where, values);
-    QSqlQuery last(m_db);
-    if (!run(last, u"SELECT coalesce(max(id), 0) FROM contents"_s, {}) || !last.next())
-        return false;
-    const qint64 upTo = last.value(0).toLongLong();
-    last = QSqlQuery();
+    const StoreResult<qint64> last = readCount(u"SELECT coalesce(max(id), 0) FROM contents"_s, {});
+    if (!last.ok())
+        return StoreStatus::failureOf(last);
     const QString batch = u"DELETE FROM contents WHERE id IN (SELECT id FROM contents"_s
         % (condition.isEmpty() ? u" WHERE id <= ?"_s : where % u" AND id <= ?"_s)
         % u" ORDER BY id LIMIT "_s % QString::number(kDeleteBatch) % u")"_s;
     QVariantList batchValues = values;
-    batchValues.append(upTo);
+    batchValues.append(last.value());
     while (true) {
-        QSqlQuery query(m_db);
-        if (!run(query, batch, batchValues))
-            return false;
-        if (query.numRowsAffected() < kDeleteBatch)
-            return true;
-        query = QSqlQuery();
+        {
+            BoundQuery query(m_db);
+            if (!run(query, batch, batchValues))
+                return StoreStatus::failure(query.reason());
+            if (query.rowsAffected() < kDeleteBatch)
+                return StoreStatus::success();
+        }
         if (m_betweenDeleteBatches)
             m_betweenDeleteBatches();
     }
 }
 
-void ContentQueries::deleteUnread()
+StoreStatus ContentQueries::deleteWhere(const QString &condition, const QVariantList &values)
 {
-    if (deleteRows(u"becollect = 0"_s, {}))
+    const StoreStatus deleted = deleteRows(condition, values);
+    if (deleted.ok())
         purgeEmptyCounts();
+    return deleted;
 }
 
-void ContentQueries::deleteRead()
+StoreStatus ContentQueries::deleteUnread()
 {
-    if (deleteRows(u"becollect = 1"_s, {}))
-        purgeEmptyCounts();
+    return deleteWhere(u"becollect = 0"_s, {});
 }
 
-void ContentQueries::deleteAll()
+StoreStatus ContentQueries::deleteRead()
 {
-    if (deleteRows({}, {}))
-        purgeEmptyCounts();
+    return deleteWhere(u"becollect = 1"_s, {});
 }
 
-void ContentQueries::deleteByName(const QString &name)
+StoreStatus ContentQueries::deleteAll()
+{
+    return deleteWhere({}, {});
+}
+
+StoreStatus ContentQueries::deleteByName(const QString &name)
 {
     const QString endsWith = m_dialect.like(u"topclass", SqlDialect::Match::EndsWith);
-    const bool deleted = m_lookup == ScopeLookup::TopclassCounts
-        ? deleteRows(u"topclass IN (SELECT topclass FROM topclass_counts WHERE "_s % endsWith % u")"_s,
-                     {m_dialect.likeValue(name)})
-        : deleteRows(endsWith, {m_dialect.likeValue(name)});
-    if (deleted)
-        purgeEmptyCounts();
+    if (m_lookup == ScopeLookup::TopclassCounts)
+        return deleteWhere(u"topclass IN (SELECT topclass FROM topclass_counts WHERE "_s % endsWith % u")"_s,
+                           {m_dialect.likeValue(name)});
+    return deleteWhere(endsWith, {m_dialect.likeValue(name)});
 }
 
-bool ContentQueries::insertArticleText(const QString &url, const QString &title, const QString &textValue,
+StoreStatus ContentQueries::insertArticleText(const QString &url, const QString &title, const QString &textValue,
                                        const QString &time, const QString &editor)
 {
     return execute(u"INSERT INTO contents1 (url, title, contents, thetime, editor) VALUES (?, ?, ?, ?, ?)"_s,

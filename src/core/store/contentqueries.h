@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contentstore.h"
+#include "storeresult.h"
 #include "alertmarks.h"
 #include "keywordmatcher.h"
 #include "titleindex.h"
@@ -11,10 +12,10 @@
 #include <functional>
 #include <memory>
 
-class QSqlQuery;
 
 namespace tarvic {
 
+class BoundQuery;
 class SqlDialect;
 
 // The statements on `contents` and `contents1` over one open connection. ContentStore owns one;
@@ -62,21 +63,21 @@ public:
     // lost; false also when the database cannot answer.
     bool isStored(const QString &url);
     // Rows of the scope in that state (when rows is given), then the scope's unread count.
-    int listScope(const QString &scope, ReadState state, ArticleRows *rows);
-    int countArticles(const QString &scope);
-    void listRecent(int days, ArticleRows &rows);
-    void listLatestUnread(ArticleRows &rows);
-    void searchTitles(const QString &word, ArticleRows &rows);
+    StoreResult<int> listScope(const QString &scope, ReadState state, ArticleRows *rows);
+    StoreResult<int> countArticles(const QString &scope);
+    StoreStatus listRecent(int days, ArticleRows &rows);
+    StoreStatus listLatestUnread(ArticleRows &rows);
+    StoreStatus searchTitles(const QString &word, ArticleRows &rows);
     // The newest kSearchRowLimit rows whose title passes the test, newest first. `keywords` is
     // the signature of the list behind the test: where the stored alert weights follow that list
     // they are read by their index; elsewhere (rows still to be marked, or a list the marks do not
     // follow) the titles are read newest first a batch at a time until enough rows were found.
-    void listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
-                    ArticleRows &rows);
+    StoreStatus listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
+                           ArticleRows &rows);
     static constexpr int kAlertScanBatch = tarvic::kAlertScanBatch;
-    void markRead(const QString &url);
-    bool markReadByIds(const QList<qint64> &ids);
-    bool markReadByUrls(const QStringList &urls);
+    StoreStatus markRead(const QString &url);
+    StoreStatus markReadByIds(const QList<qint64> &ids);
+    StoreStatus markReadByUrls(const QStringList &urls);
     // Rows of a read mark per statement at most: within every engine's limit of bound values.
     static constexpr int kMarkBatch = 1000;
     // A read mark runs in slices of rows, each its own transaction: the first of this many rows,
@@ -90,17 +91,17 @@ public:
     static constexpr unsigned long kMaxMarkPauseMs = 50;
     // Statements executed so far over this connection (tests count the work of one call).
     int statementsRun() const { return m_statementsRun; }
-    void deleteUnread();
-    void deleteRead();
-    void deleteAll();
-    void deleteByName(const QString &name);
+    StoreStatus deleteUnread();
+    StoreStatus deleteRead();
+    StoreStatus deleteAll();
+    StoreStatus deleteByName(const QString &name);
     // Embedded database: the deletes run in batches of this many rows, each its own transaction,
     // with this called between them (the store keeps the write-ahead log small there). The rows
     // stored while a delete runs are not part of it.
     static constexpr int kDeleteBatch = 5000;
     void setBetweenDeleteBatches(std::function<void()> call) { m_betweenDeleteBatches = std::move(call); }
-    bool insertArticleText(const QString &url, const QString &title, const QString &text,
-                           const QString &time, const QString &editor);
+    StoreStatus insertArticleText(const QString &url, const QString &title, const QString &text,
+                                  const QString &time, const QString &editor);
 
     // The rows the title index still lacks are indexed a step at a time (see TitleIndex).
     TitleIndexProgress buildTitleIndexStep(const TitleIndexProgress &previous);
@@ -118,26 +119,29 @@ private:
     };
 
     QString rowColumns() const;
-    // Prepares the statement, binds the values in order and executes it.
-    bool run(QSqlQuery &query, const QString &statement, const QVariantList &values);
-    bool readRows(const QString &statement, const QVariantList &values, ArticleRows &rows);
-    // The first column of the first row; 0 when the statement fails.
-    int readCount(const QString &statement, const QVariantList &values);
-    bool execute(const QString &statement, const QVariantList &values);
+    // Runs the statement with its values bound, counting it.
+    bool run(BoundQuery &query, const QString &statement, const QVariantList &values);
+    StoreStatus readRows(const QString &statement, const QVariantList &values, ArticleRows &rows);
+    // The first column of the first row.
+    StoreResult<qint64> readCount(const QString &statement, const QVariantList &values);
+    static StoreResult<int> counted(const StoreResult<qint64> &count);
+    StoreStatus execute(const QString &statement, const QVariantList &values);
     QString insertStatement() const;
     QVariantList insertValues(const ContentRecord &record, const QString &storedTime, const KeywordMatcher *alerts) const;
     // The record's time as the table stores it; empty (with `why`) when it cannot be read.
     static QString storedTime(const ContentRecord &record, QString &why);
-    bool matchingTopclasses(const QString &scope, QList<TopclassCount> &matches);
-    bool readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
-                                    ReadState state, ArticleRows &rows);
-    bool readScopeRowsPlain(const QString &scope, ReadState state, ArticleRows &rows);
+    StoreStatus matchingTopclasses(const QString &scope, QList<TopclassCount> &matches);
+    StoreStatus readScopeRowsThroughCounts(const QList<TopclassCount> &matches, const QString &scope,
+                                           ReadState state, ArticleRows &rows);
+    StoreStatus readScopeRowsPlain(const QString &scope, ReadState state, ArticleRows &rows);
     void purgeEmptyCounts();
     // DELETE FROM contents WHERE condition (every row when empty), in batches on the embedded database.
-    bool deleteRows(const QString &condition, const QVariantList &values);
+    StoreStatus deleteRows(const QString &condition, const QVariantList &values);
+    // deleteRows, then the counts it emptied.
+    StoreStatus deleteWhere(const QString &condition, const QVariantList &values);
     // Runs `statement` once per slice of values, "(?, ?, ...)" standing for the slice, each
     // slice its own transaction.
-    bool executeInBatches(const QString &statement, const QVariantList &values);
+    StoreStatus executeInBatches(const QString &statement, const QVariantList &values);
 
     QSqlDatabase m_db;
     const SqlDialect &m_dialect;

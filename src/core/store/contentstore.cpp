@@ -282,14 +282,21 @@ struct ContentStore::Private {
     }
 
     // Writes are refused on a database of a newer program: its layout may mean more than ours.
-    bool writable(const char *what)
+    bool writable(const char *what) { return refusedWrite(what).isEmpty(); }
+    // Why a write cannot run on this store (not open, or opened for reading only); empty when
+    // it can.
+    QString refusedWrite(const char *what)
     {
         if (!queries)
-            return false;
+            return notOpen();
         if (!readOnly)
-            return true;
+            return {};
         qCWarning(lcStore) << what << "refused:" << lastError;
-        return false;
+        return lastError;
+    }
+    QString notOpen() const
+    {
+        return lastError.isEmpty() ? u"the database is not open"_s : u"the database is not open: "_s % lastError;
     }
 };
 
@@ -503,116 +510,142 @@ bool ContentStore::checkpoint(qint64 whenLogExceeds)
 }
 
 
-int ContentStore::listArticles(const QString &scope, ArticleRows *rows)
+StoreResult<int> ContentStore::listArticles(const QString &scope, ArticleRows *rows)
 {
-    return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Any, rows) : 0;
+    if (!d->queries)
+        return StoreResult<int>::failure(d->notOpen());
+    return d->queries->listScope(scope, ContentQueries::ReadState::Any, rows);
 }
 
-int ContentStore::listUnread(const QString &scope, ArticleRows *rows)
+StoreResult<int> ContentStore::listUnread(const QString &scope, ArticleRows *rows)
 {
-    return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Unread, rows) : 0;
+    if (!d->queries)
+        return StoreResult<int>::failure(d->notOpen());
+    return d->queries->listScope(scope, ContentQueries::ReadState::Unread, rows);
 }
 
-int ContentStore::listRead(const QString &scope, ArticleRows *rows)
+StoreResult<int> ContentStore::listRead(const QString &scope, ArticleRows *rows)
 {
-    return d->queries ? d->queries->listScope(scope, ContentQueries::ReadState::Read, rows) : 0;
+    if (!d->queries)
+        return StoreResult<int>::failure(d->notOpen());
+    return d->queries->listScope(scope, ContentQueries::ReadState::Read, rows);
 }
 
-int ContentStore::countArticles(const QString &scope)
+StoreResult<int> ContentStore::countArticles(const QString &scope)
 {
-    return d->queries ? d->queries->countArticles(scope) : 0;
+    if (!d->queries)
+        return StoreResult<int>::failure(d->notOpen());
+    return d->queries->countArticles(scope);
 }
 
-void ContentStore::listRecent(int days, ArticleRows &rows)
+StoreStatus ContentStore::listRecent(int days, ArticleRows &rows)
 {
-    if (d->queries)
-        d->queries->listRecent(days, rows);
+    return d->queries ? d->queries->listRecent(days, rows) : StoreStatus::failure(d->notOpen());
 }
 
-void ContentStore::listLatestUnread(ArticleRows &rows)
+StoreStatus ContentStore::listLatestUnread(ArticleRows &rows)
 {
-    if (d->queries)
-        d->queries->listLatestUnread(rows);
+    return d->queries ? d->queries->listLatestUnread(rows) : StoreStatus::failure(d->notOpen());
 }
 
-void ContentStore::listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
-                              ArticleRows &rows)
+StoreStatus ContentStore::listAlerts(const std::function<bool(const QString &title)> &isAlert,
+                                     const QString &keywords, ArticleRows &rows)
 {
-    if (d->queries)
-        d->queries->listAlerts(isAlert, keywords, rows);
+    return d->queries ? d->queries->listAlerts(isAlert, keywords, rows) : StoreStatus::failure(d->notOpen());
 }
 
-bool ContentStore::alertMarksComplete(const QString &keywords)
+StoreResult<bool> ContentStore::alertMarksComplete(const QString &keywords)
 {
-    return d->queries && !d->readOnly && tarvic::alertMarksComplete(*d->db, keywords);
+    if (!d->queries)
+        return StoreResult<bool>::failure(d->notOpen());
+    // A read-only store never marks: its weights may follow an older list than they say.
+    if (d->readOnly)
+        return StoreResult<bool>::success(false);
+    return tarvic::alertMarksComplete(*d->db, keywords);
 }
 
-void ContentStore::searchTitles(const QString &word, ArticleRows &rows)
+StoreStatus ContentStore::searchTitles(const QString &word, ArticleRows &rows)
 {
-    if (d->queries)
-        d->queries->searchTitles(word, rows);
+    return d->queries ? d->queries->searchTitles(word, rows) : StoreStatus::failure(d->notOpen());
 }
 
-bool ContentStore::searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows)
+StoreStatus ContentStore::searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows)
 {
-    return d->queries
-        && search::readPage(*d->db, *d->dialect, search, offset, limit, rows, d->queries->searchableTitleIndex());
+    if (!d->queries)
+        return StoreStatus::failure(d->notOpen());
+    return search::readPage(*d->db, *d->dialect, search, offset, limit, rows, d->queries->searchableTitleIndex());
 }
 
-qint64 ContentStore::countSearch(const ArticleSearch &search)
+StoreResult<qint64> ContentStore::countSearch(const ArticleSearch &search)
 {
-    return d->queries ? search::count(*d->db, *d->dialect, search, d->queries->searchableTitleIndex()) : -1;
+    if (!d->queries)
+        return StoreResult<qint64>::failure(d->notOpen());
+    return search::count(*d->db, *d->dialect, search, d->queries->searchableTitleIndex());
 }
 
-bool ContentStore::forEachSearchRow(const ArticleSearch &search, const std::function<bool(const ArticleRow &)> &take)
+StoreStatus ContentStore::forEachSearchRow(const ArticleSearch &search,
+                                           const std::function<bool(const ArticleRow &)> &take)
 {
-    return d->queries && search::forEachRow(*d->db, *d->dialect, search, take, d->queries->searchableTitleIndex());
+    if (!d->queries)
+        return StoreStatus::failure(d->notOpen());
+    return search::forEachRow(*d->db, *d->dialect, search, take, d->queries->searchableTitleIndex());
 }
 
-void ContentStore::markRead(const QString &url)
+StoreStatus ContentStore::markRead(const QString &url)
 {
-    if (d->writable("markRead"))
-        d->queries->markRead(url);
+    if (const QString refused = d->refusedWrite("markRead"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->markRead(url);
 }
 
-bool ContentStore::markReadByIds(const QList<qint64> &ids)
+StoreStatus ContentStore::markReadByIds(const QList<qint64> &ids)
 {
-    return d->writable("markReadByIds") && d->queries->markReadByIds(ids);
+    if (const QString refused = d->refusedWrite("markReadByIds"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->markReadByIds(ids);
 }
 
-bool ContentStore::markReadByUrls(const QStringList &urls)
+StoreStatus ContentStore::markReadByUrls(const QStringList &urls)
 {
-    return d->writable("markReadByUrls") && d->queries->markReadByUrls(urls);
+    if (const QString refused = d->refusedWrite("markReadByUrls"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->markReadByUrls(urls);
 }
 
-void ContentStore::deleteUnread()
+StoreStatus ContentStore::deleteUnread()
 {
-    if (d->writable("deleteUnread"))
-        d->queries->deleteUnread();
+    if (const QString refused = d->refusedWrite("deleteUnread"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->deleteUnread();
 }
 
-void ContentStore::deleteRead()
+StoreStatus ContentStore::deleteRead()
 {
-    if (d->writable("deleteRead"))
-        d->queries->deleteRead();
+    if (const QString refused = d->refusedWrite("deleteRead"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->deleteRead();
 }
 
-void ContentStore::deleteAll()
+StoreStatus ContentStore::deleteAll()
 {
-    if (d->writable("deleteAll"))
-        d->queries->deleteAll();
+    if (const QString refused = d->refusedWrite("deleteAll"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->deleteAll();
 }
 
-void ContentStore::deleteByName(const QString &name)
+StoreStatus ContentStore::deleteByName(const QString &name)
 {
-    if (d->writable("deleteByName"))
-        d->queries->deleteByName(name);
+    if (const QString refused = d->refusedWrite("deleteByName"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->deleteByName(name);
 }
 
-bool ContentStore::insertArticleText(const QString &url, const QString &title, const QString &text,
-                                     const QString &time, const QString &editor)
+StoreStatus ContentStore::insertArticleText(const QString &url, const QString &title, const QString &text,
+                                            const QString &time, const QString &editor)
 {
-    return d->writable("insertArticleText") && d->queries->insertArticleText(url, title, text, time, editor);
+    if (const QString refused = d->refusedWrite("insertArticleText"); !refused.isEmpty())
+        return StoreStatus::failure(refused);
+    return d->queries->insertArticleText(url, title, text, time, editor);
 }
 
 TitleIndexProgress ContentStore::buildTitleIndexStep(const TitleIndexProgress &previous)

@@ -5,6 +5,7 @@
 #include "articlesearch.h"
 #include "configdir.h"
 #include "passwordprotector.h"
+#include "storeresult.h"
 #include "titleindex.h"
 
 #include <QList>
@@ -42,8 +43,9 @@ class SqlDialect;
 // The station's access to its database. Most users create one, open it, run one or a few
 // operations and drop it; the long-lived services (the article service, the store writer, the
 // title index builder and the story filler) keep theirs open across many. Every store has its own
-// connection, usable on the thread that opened it only. Operations never raise and never show anything: a failure gives false, 0 or
-// the rows read so far.
+// connection, usable on the thread that opened it only. Operations never raise and never show
+// anything: each verb that can fail answers a StoreResult with the driver's reason (lists keep
+// the rows read before the failure).
 class ContentStore {
 public:
     ContentStore(ConfigDir configDir, PasswordProtector protector);
@@ -83,45 +85,45 @@ public:
     // steps, the batches of a delete): without that the log grows by all the write.
     static constexpr qint64 kLongWriteLogLimit = qint64(16) * 1024 * 1024;
 
-    // The 500 newest rows of the scope (all / unread / read) when rows is given; the result is
+    // The 500 newest rows of the scope (all / unread / read) when rows is given; the value is
     // the scope's unread count in every case.
-    int listArticles(const QString &scope, ArticleRows *rows);
-    int listUnread(const QString &scope, ArticleRows *rows);
-    int listRead(const QString &scope, ArticleRows *rows);
-    int countArticles(const QString &scope);
+    StoreResult<int> listArticles(const QString &scope, ArticleRows *rows);
+    StoreResult<int> listUnread(const QString &scope, ArticleRows *rows);
+    StoreResult<int> listRead(const QString &scope, ArticleRows *rows);
+    StoreResult<int> countArticles(const QString &scope);
 
-    void listRecent(int days, ArticleRows &rows);
-    void listLatestUnread(ArticleRows &rows);
-    void searchTitles(const QString &word, ArticleRows &rows);
+    StoreStatus listRecent(int days, ArticleRows &rows);
+    StoreStatus listLatestUnread(ArticleRows &rows);
+    StoreStatus searchTitles(const QString &word, ArticleRows &rows);
     // The newest rows whose title passes the test (the keyword alerts), newest first; `keywords`
     // is the signature of the keyword list behind the test (KeywordMatcher::signature()), which
     // lets the stored alert weights answer where they follow that list.
-    void listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
-                    ArticleRows &rows);
-    // Every row's stored alert weight follows the list with this signature.
-    bool alertMarksComplete(const QString &keywords);
+    StoreStatus listAlerts(const std::function<bool(const QString &title)> &isAlert, const QString &keywords,
+                           ArticleRows &rows);
+    // Every row's stored alert weight follows the list with this signature (false while the
+    // marks are still being brought up to it; a failure when that cannot be read).
+    StoreResult<bool> alertMarksComplete(const QString &keywords);
 
-    // The advanced search: rows of the search in its order from row `offset` on (false when
-    // the database did not answer), the number of its rows (-1 then), and every row in order
-    // handed to `take` until it returns false.
-    bool searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows);
-    qint64 countSearch(const ArticleSearch &search);
-    bool forEachSearchRow(const ArticleSearch &search, const std::function<bool(const ArticleRow &)> &take);
+    // The advanced search: rows of the search in its order from row `offset` on, the number of
+    // its rows, and every row in order handed to `take` until it returns false.
+    StoreStatus searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows);
+    StoreResult<qint64> countSearch(const ArticleSearch &search);
+    StoreStatus forEachSearchRow(const ArticleSearch &search, const std::function<bool(const ArticleRow &)> &take);
 
-    void markRead(const QString &url);
+    StoreStatus markRead(const QString &url);
     // One statement per slice of rows, each slice its own short transaction so that the
-    // collector keeps storing meanwhile; false when a slice failed (the slices before it stay
+    // collector keeps storing meanwhile; a failed slice ends the mark (the slices before it stay
     // marked).
-    bool markReadByIds(const QList<qint64> &ids);
+    StoreStatus markReadByIds(const QList<qint64> &ids);
     // Exact addresses, for rows shown before they were read from the table.
-    bool markReadByUrls(const QStringList &urls);
-    void deleteUnread();
-    void deleteRead();
-    void deleteAll();
-    void deleteByName(const QString &name);
-    // False when the row was not stored.
-    bool insertArticleText(const QString &url, const QString &title, const QString &text,
-                           const QString &time, const QString &editor);
+    StoreStatus markReadByUrls(const QStringList &urls);
+    StoreStatus deleteUnread();
+    StoreStatus deleteRead();
+    StoreStatus deleteAll();
+    StoreStatus deleteByName(const QString &name);
+    // A failure when the row was not stored.
+    StoreStatus insertArticleText(const QString &url, const QString &title, const QString &text,
+                                  const QString &time, const QString &editor);
 
     // Embedded database: copies the write-ahead log into the database and empties it, waiting
     // (within the busy time-out) for the other connections' readers and writers, when the log is

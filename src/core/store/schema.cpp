@@ -1,16 +1,27 @@
 #include "schema.h"
 
+#include "boundstatement.h"
 #include "sqldialect.h"
 #include "storelog.h"
 #include "titleindex.h"
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSqlQuery>
+#include <QSqlError>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
+namespace {
+
+// The transaction verbs of a server connection run through the driver, not a statement.
+bool logTransactionFailure(const QSqlDatabase &db, const char *verb)
+{
+    qCWarning(lcStore) << "transaction" << verb << "failed:" << db.lastError().text();
+    return false;
+}
+
+} // namespace
 
 SchemaScript SchemaScript::fromText(const QString &text)
 {
@@ -61,34 +72,34 @@ QStringList SchemaScript::statements(const QString &section) const
 
 bool tableExists(QSqlDatabase &db, const SqlDialect &dialect, const QString &table)
 {
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    if (!query.prepare(dialect.tableExistsQuery()))
-        return false;
-    query.addBindValue(table);
-    return query.exec() && query.next();
+    BoundQuery query(db);
+    return query.exec(dialect.tableExistsQuery(), {table}) && query.next();
 }
 
+// The embedded database takes its write lock at BEGIN IMMEDIATE, not at the first write: two
+// writers that both read first would otherwise deadlock on the upgrade of their locks.
 bool beginWrite(QSqlDatabase &db, const SqlDialect &dialect)
 {
     if (dialect.kind() == SqlDialect::Kind::Sqlite)
-        return QSqlQuery(db).exec(u"BEGIN IMMEDIATE"_s);
-    return db.transaction();
+        return BoundQuery(db).exec(u"BEGIN IMMEDIATE"_s);
+    return db.transaction() || logTransactionFailure(db, "begin");
 }
 
 bool commitWrite(QSqlDatabase &db, const SqlDialect &dialect)
 {
     if (dialect.kind() == SqlDialect::Kind::Sqlite)
-        return QSqlQuery(db).exec(u"COMMIT"_s);
-    return db.commit();
+        return BoundQuery(db).exec(u"COMMIT"_s);
+    return db.commit() || logTransactionFailure(db, "commit");
 }
 
 void rollbackWrite(QSqlDatabase &db, const SqlDialect &dialect)
 {
+    // Nothing more to do when even the rollback fails: the connection is lost, and the server
+    // takes the transaction back with it.
     if (dialect.kind() == SqlDialect::Kind::Sqlite)
-        QSqlQuery(db).exec(u"ROLLBACK"_s);
-    else
-        db.rollback();
+        (void)BoundQuery(db).exec(u"ROLLBACK"_s);
+    else if (!db.rollback())
+        logTransactionFailure(db, "rollback");
 }
 
 namespace {
@@ -96,8 +107,7 @@ namespace {
 bool runStatements(QSqlDatabase &db, const QStringList &statements)
 {
     for (const QString &statement : statements) {
-        QSqlQuery query(db);
-        if (!query.exec(statement))
+        if (!BoundQuery(db).exec(statement))
             return false;
     }
     return true;

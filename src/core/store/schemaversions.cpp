@@ -1,11 +1,12 @@
 #include "schemaversions.h"
 
+#include "boundstatement.h"
 #include "schema.h"
 #include "sqldialect.h"
 #include "storelog.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
+
 
 #include <algorithm>
 
@@ -132,8 +133,7 @@ int readSchemaVersion(QSqlDatabase &db, const SqlDialect &dialect)
 {
     if (!tableExists(db, dialect, u"schema_version"_s))
         return kBaselineSchemaVersion;
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
+    BoundQuery query(db);
     if (!query.exec(u"SELECT max(version) FROM schema_version"_s) || !query.next())
         return -1;
     return query.isNull(0) ? kBaselineSchemaVersion : query.value(0).toInt();
@@ -143,16 +143,11 @@ namespace {
 
 bool exec(QSqlDatabase &db, const QString &statement, QString &reason, const QVariantList &values = {})
 {
-    QSqlQuery query(db);
-    const bool ok = values.isEmpty() ? query.exec(statement)
-                                     : (query.prepare(statement) && [&] {
-                                           for (const QVariant &value : values)
-                                               query.addBindValue(value);
-                                           return query.exec();
-                                       }());
-    if (!ok)
-        reason = statement.left(80) % u": "_s % query.lastError().text();
-    return ok;
+    BoundQuery query(db);
+    if (query.exec(statement, values))
+        return true;
+    reason = statement.left(80) % u": "_s % query.reason();
+    return false;
 }
 
 // Inside the transaction: the version read again (another program may have upgraded meanwhile),

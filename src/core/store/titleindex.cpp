@@ -1,11 +1,10 @@
 #include "titleindex.h"
 
+#include "boundstatement.h"
 #include "schema.h"
 #include "sqldialect.h"
 #include "storelog.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -30,59 +29,33 @@ constexpr int kTitleIndexBuildLock = 17;
 bool runStatements(QSqlDatabase &db, const QStringList &statements)
 {
     for (const QString &statement : statements) {
-        QSqlQuery query(db);
-        if (!query.exec(statement)) {
-            qCWarning(lcStore) << "title index statement failed:" << query.lastError().text();
+        BoundQuery query(db);
+        if (!query.exec(statement))
             return false;
-        }
     }
     return true;
 }
 
-bool prepared(QSqlQuery &query, const QString &statement, const QVariantList &values)
-{
-    query.setForwardOnly(true);
-    if (!query.prepare(statement))
-        return false;
-    for (const QVariant &value : values)
-        query.addBindValue(value);
-    return query.exec();
-}
-
 // The first column of the first row, or an invalid value when the statement failed or gave none
-// (then `why`, when given, holds the reason).
+// (then `why`, when given, holds the reason). Not logged: most callers probe for what may be
+// missing (an index not installed yet), and the others log the reason with what it cost.
 QVariant firstValue(QSqlDatabase &db, const QString &statement, const QVariantList &values = {},
                     QString *why = nullptr)
 {
-    QSqlQuery query(db);
-    if (!prepared(query, statement, values) || !query.next()) {
-        if (why)
-            *why = query.lastError().isValid() ? query.lastError().text() : u"no row from: "_s + statement;
-        return {};
-    }
-    return query.value(0);
+    BoundQuery query(db, BoundQuery::Failures::Expected);
+    QVariant first;
+    if (!query.exec(statement, values, first) && why)
+        *why = query.reason();
+    return first;
 }
 
 // The first row, or an empty record when the statement failed (logged) or gave none.
 QSqlRecord firstRow(QSqlDatabase &db, const QString &statement, const QVariantList &values)
 {
-    QSqlQuery query(db);
-    if (!prepared(query, statement, values) || !query.next()) {
-        qCWarning(lcStore) << "title index statement failed:"
-                           << (query.lastError().isValid() ? query.lastError().text() : u"no row"_s);
+    BoundQuery query(db);
+    if (!query.exec(statement, values) || !query.next())
         return {};
-    }
-    return query.record();
-}
-
-// A statement without rows; false with its reason.
-bool execute(QSqlDatabase &db, const QString &statement, QString &why)
-{
-    QSqlQuery query(db);
-    if (query.exec(statement))
-        return true;
-    why = query.lastError().text();
-    return false;
+    return query.query().record();
 }
 
 // Embedded database: a contentless FTS5 table of character-pair tokens kept by triggers, and a
@@ -196,8 +169,8 @@ public:
             progress.total = waiting.toLongLong();
         }
         // One short write transaction per batch: the crawl's writers wait for one batch at most.
-        if (!execute(db, u"BEGIN IMMEDIATE"_s, why))
-            return failed(progress, why);
+        if (!beginWrite(db, m_dialect))
+            return failed(progress, u"no write transaction"_s);
         const QVariant queuedUpTo = firstValue(
             db, u"SELECT coalesce(max(id), 0) FROM (SELECT id FROM title_index_pending ORDER BY id LIMIT "_s
                     % QString::number(kBatchRows) % u")"_s, {}, &why);
@@ -209,45 +182,47 @@ public:
                          {from}, &why)
             : QVariant();
         if (!queuedUpTo.isValid() || !from.isValid() || !lowest.isValid()) {
-            QSqlQuery(db).exec(u"ROLLBACK"_s);
+            rollbackWrite(db, m_dialect);
             return failed(progress, why);
         }
         // Row ids start at 1: 0 says there is none.
         const bool queued = queuedUpTo.toLongLong() > 0;
         const bool older = lowest.toLongLong() > 0;
-        QSqlQuery fill(db);
-        QSqlQuery forget(db);
+        BoundQuery fill(db);
+        BoundQuery forget(db);
         bool done = true;
         qint64 backfilled = 0;
         if (queued) {
             // CROSS JOIN keeps the queue as the outer loop: the planner, left alone, may walk
             // every row of contents instead.
-            done = prepared(fill,
+            done = fill.exec(
                             u"INSERT INTO title_index (rowid, grams) SELECT c.id, "_s % gramsOf(u"c.title"_s)
                                 % u" FROM title_index_pending AS p CROSS JOIN contents AS c ON c.id = p.id "
                                   u"WHERE p.id <= ? AND length(c.title) >= 2"_s,
                             {queuedUpTo})
-                && prepared(forget, u"DELETE FROM title_index_pending WHERE id <= ?"_s, {queuedUpTo});
+                && forget.exec(u"DELETE FROM title_index_pending WHERE id <= ?"_s, {queuedUpTo});
         } else if (older) {
             const QVariant rows = firstValue(db, u"SELECT count(*) FROM contents WHERE id >= ? AND id < ?"_s,
                                              {lowest, from}, &why);
             backfilled = rows.toLongLong();
             done = rows.isValid()
-                && prepared(fill,
+                && fill.exec(
                             u"INSERT INTO title_index (rowid, grams) SELECT c.id, "_s % gramsOf(u"c.title"_s)
                                 % u" FROM contents AS c WHERE c.id >= ? AND c.id < ? AND length(c.title) >= 2"_s,
                             {lowest, from})
-                && prepared(forget, u"UPDATE title_index_state SET indexed_from = ?"_s, {lowest});
+                && forget.exec(u"UPDATE title_index_state SET indexed_from = ?"_s, {lowest});
         }
-        if (done && !execute(db, u"COMMIT"_s, why))
+        if (done && !commitWrite(db, m_dialect)) {
             done = false;
+            why = u"the batch could not be committed"_s;
+        }
         if (!done) {
             // The statement that failed is the last one run; the earlier ones succeeded.
-            for (const QSqlQuery *query : {&forget, &fill}) {
-                if (why.isEmpty() && query->lastError().isValid())
-                    why = query->lastError().text();
+            for (const BoundQuery *query : {&forget, &fill}) {
+                if (why.isEmpty())
+                    why = query->reason();
             }
-            QSqlQuery(db).exec(u"ROLLBACK"_s);
+            rollbackWrite(db, m_dialect);
             return failed(progress, why);
         }
         progress.done += backfilled;
@@ -263,20 +238,21 @@ public:
         if (!isInstalled(db))
             return {false, u"the title index is not installed"_s};
         // The index's own structure; a statement of its own, since it takes the write lock.
-        if (!QSqlQuery(db).exec(u"INSERT INTO title_index (title_index) VALUES ('integrity-check')"_s))
+        if (!BoundQuery(db).exec(u"INSERT INTO title_index (title_index) VALUES ('integrity-check')"_s))
             return {false, u"the title index is damaged (integrity-check failed)"_s};
         dropCheckTables(db);
-        if (!QSqlQuery(db).exec(u"CREATE VIRTUAL TABLE temp.title_index_terms USING fts5vocab(main, title_index, row)"_s))
+        if (!BoundQuery(db).exec(u"CREATE VIRTUAL TABLE temp.title_index_terms USING fts5vocab(main, title_index, row)"_s))
             return {false, u"the title index's terms cannot be read"_s};
         // The comparison reads one snapshot: the crawl's rows and the builder's steps that land
         // meanwhile would otherwise be in one side and not the other. It holds no write lock
         // (the tables it makes are in the temporary database), so collection goes on.
-        if (!QSqlQuery(db).exec(u"BEGIN"_s)) {
+        if (!BoundQuery(db).exec(u"BEGIN"_s)) {
             dropCheckTables(db);
             return {false, u"the title index could not be compared with the rows"_s};
         }
         const TitleIndexCheck result = compare(db);
-        QSqlQuery(db).exec(u"COMMIT"_s);
+        // A read ends the same whether or not its commit answers.
+        (void)BoundQuery(db).exec(u"COMMIT"_s);
         dropCheckTables(db);
         return result;
     }
@@ -304,7 +280,7 @@ private:
         // Every pair with the number of rows holding it, from the rows and from the index: a row
         // missing from the index, left in it after its deletion or indexed with the wrong title
         // shows as a difference.
-        if (!QSqlQuery(db).exec(
+        if (!BoundQuery(db).exec(
                 u"CREATE TEMP TABLE title_index_expected AS SELECT "_s % gramToken(u"lower(c.title)"_s)
                 % u" AS term, count(DISTINCT c.id) AS doc FROM contents AS c, title_gram_positions "
                   u"WHERE n < length(c.title) AND length(c.title) >= 2 "
@@ -334,8 +310,9 @@ private:
 
     static void dropCheckTables(QSqlDatabase &db)
     {
-        QSqlQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_terms"_s);
-        QSqlQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_expected"_s);
+        // Temporary tables go with the connection anyway; a failed drop is logged and left.
+        (void)BoundQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_terms"_s);
+        (void)BoundQuery(db).exec(u"DROP TABLE IF EXISTS temp.title_index_expected"_s);
     }
 
     static TitleIndexProgress failed(TitleIndexProgress progress, const QString &why)
@@ -520,11 +497,8 @@ public:
         bool built = isComplete(db)
             || (runStatements(db, {u"DROP INDEX CONCURRENTLY IF EXISTS contents_title_bigrams"_s})
                 && runStatements(db, {createIndex(true)}));
-        QSqlQuery unlock(db);
-        unlock.prepare(u"SELECT pg_advisory_unlock(?, ?)"_s);
-        unlock.addBindValue(kStationLockClass);
-        unlock.addBindValue(kTitleIndexBuildLock);
-        unlock.exec();
+        // A lock left held ends with the connection; a failed unlock is logged there.
+        (void)BoundQuery(db).exec(u"SELECT pg_advisory_unlock(?, ?)"_s, {kStationLockClass, kTitleIndexBuildLock});
         built = built && isComplete(db);
         progress.complete = built;
         progress.failed = !built;

@@ -146,9 +146,10 @@ void zhengwenframe::startTextFetch(Browser *page)
                             .text = result.text,
                             .time = oledate::format(QDateTime::currentDateTime()),
                             .editor = article.editor},
-                this, [url = article.urls](bool stored) {
-                    if (!stored)
-                        qCWarning(lcGui) << "the text of" << url << "was not stored";
+                this, [url = article.urls](const StoreStatus &stored) {
+                    // The text was shown; the stored copy only feeds the viewing record.
+                    if (!stored.ok())
+                        qCWarning(lcGui) << "the text of" << url << "was not stored:" << stored.reason();
                 });
         });
 }

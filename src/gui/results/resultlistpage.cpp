@@ -159,7 +159,7 @@ void ResultListPage::toggleStory(int row)
     const qint64 story = m_model.row(row).story;
     m_articles.list(ArticleQuery::ofStory(story), m_storyReads, [this, story](const ArticleList &answer) {
         if (!answer.ok) {
-            qCInfo(lcGui) << "story" << story << "not opened: the database did not answer";
+            qCWarning(lcGui) << "story" << story << "not opened:" << answer.reason;
             return;
         }
         // The rows may have been listed again meanwhile: the story's merged row is looked up anew.

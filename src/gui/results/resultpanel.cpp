@@ -6,6 +6,7 @@
 #include "guilog.h"
 #include "searchrequest.h"
 #include "stationservices.h"
+#include "storefailuremessages.h"
 #include "userprompts.h"
 
 #include <QComboBox>
@@ -33,11 +34,11 @@ void ResultPanel::search()
                                               alertMatcher ? alertMatcher() : KeywordMatcher());
     // The page answers for both searches and listings: the newest request replaces the older.
     m_articles.list(query, &m_searchPage, [this](const ArticleList &answer) {
-        // A database that does not answer leaves the page empty.
+        // A search that failed shows no hits: rows read before the failure would look like all.
         m_searchPage.showAnswer(answer.ok ? answer.rows : ArticleRows{});
-        if (!answer.ok)
-            qCInfo(lcGui) << "search left empty: the database did not answer";
         emit searchShown(int(m_searchPage.model().rowCount()));
+        if (!answer.ok)
+            tellQueryFailed(answer.reason);
     });
 }
 
@@ -52,9 +53,9 @@ void ResultPanel::listItem(QTreeWidgetItem *item)
     const QPersistentModelIndex place = m_tree.persistentIndexOf(item);
     const ArticleQuery query = ArticleQuery::scope(name, listFilterFor(m_controls.listFilter->currentText()));
     m_articles.list(query, &m_searchPage, [this, name, place](const ArticleList &answer) {
-        // Without the database nothing changes, not even the page shown.
+        // Without the rows nothing changes, not even the page shown.
         if (!answer.ok) {
-            qCInfo(lcGui) << "listing of" << name << "not shown: the database did not answer";
+            tellQueryFailed(answer.reason);
             return;
         }
         if (showSearchPage)
@@ -69,6 +70,7 @@ void ResultPanel::listItem(QTreeWidgetItem *item)
 void ResultPanel::showCounts(const QPersistentModelIndex &place, const QString &name, int unread)
 {
     m_articles.counts(name, this, [this, place, name, unread](const ScopeCounts &counts) {
+        // The list is shown already; a total that cannot be read shows as 0 (logged where it failed).
         const int total = counts.ok ? counts.total : 0;
         m_controls.resultCounter->setText(u"(%1/%2)"_s.arg(unread).arg(total));
         // The tree may have been rebuilt meanwhile: then there is no item to label.
@@ -118,10 +120,18 @@ void ResultPanel::deleteArticles(ArticleDeletion which)
     if (!m_prompts.question(m_searchPage.window(), deleteQuestion()))
         return;
     // The lists, labels and counters keep what they show until the next search, listing or tick.
-    m_articles.deleteArticles(which, this, [which](bool done) {
-        if (!done)
-            qCWarning(lcGui) << "data-management delete" << which << "failed: the database did not answer";
+    m_articles.deleteArticles(which, this, [this, which](const StoreStatus &deleted) {
+        if (deleted.ok())
+            return;
+        qCWarning(lcGui) << "data-management delete" << which << "failed:" << deleted.reason();
+        m_prompts.information(m_searchPage.window(), deleteFailedMessage(deleted.reason()));
     });
+}
+
+void ResultPanel::tellQueryFailed(const QString &reason)
+{
+    qCWarning(lcGui) << "list or search not shown:" << reason;
+    m_prompts.information(m_searchPage.window(), queryFailedMessage(reason));
 }
 
 } // namespace tarvic

@@ -74,6 +74,7 @@ signals:
 
 private:
     void showCounts(const QPersistentModelIndex &item, const QString &name, int unread);
+    void tellQueryFailed(const QString &reason);
     QString selectedUrlInUse() const;
 
     ArticleService &m_articles;

@@ -3,6 +3,7 @@
 #include "articleservice.h"
 #include "browseropener.h"
 #include "guilog.h"
+#include "storefailuremessages.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -126,8 +127,13 @@ void StoryPage::showStory(qint64 story, const QString &title)
     m_summary->setText(u"正在读取“%1”的转载情况…"_s.arg(title));
     m_model.setRows({});
     m_articles.list(ArticleQuery::ofStory(story), this, [this, title](const ArticleList &answer) {
-        if (!answer.ok)
-            qCInfo(lcGui) << "story" << m_story << "not shown: the database did not answer";
+        if (!answer.ok) {
+            // Said on the page itself: an empty page would read as a story without reprints.
+            qCWarning(lcGui) << "story" << m_story << "not shown:" << answer.reason;
+            m_model.setRows({});
+            m_summary->setText(queryFailedMessage(answer.reason));
+            return;
+        }
         m_model.setRows(answer.rows);
         const int rows = m_model.rowCount();
         if (rows == 0) {

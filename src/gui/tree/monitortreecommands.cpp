@@ -7,6 +7,7 @@
 #include "guilog.h"
 #include "monitortransfercommands.h"
 #include "stationicons.h"
+#include "storefailuremessages.h"
 #include "userprompts.h"
 #include "wordlists.h"
 
@@ -139,12 +140,17 @@ void MonitorTreeCommands::deleteItem()
     m_deleting = true;
     m_tree.setEnabled(false);
     const QPersistentModelIndex place = m_tree.persistentIndexOf(item);
-    m_services.articles->deleteRowsOf(m_tree.subtreeNames(item), this, [this, place](bool rowsDeleted) {
+    m_services.articles->deleteRowsOf(m_tree.subtreeNames(item), this, [this, place](const StoreStatus &deleted) {
         m_deleting = false;
         m_tree.setEnabled(true);
-        if (!rowsDeleted)
-            qCWarning(lcGui) << "tree item kept: the database did not open to delete its rows";
-        removeSubtree(rowsDeleted ? m_tree.itemOf(place) : nullptr);
+        if (!deleted.ok()) {
+            // The item stays, so that the delete can be asked for again; rows deleted before
+            // the failure stay deleted.
+            qCWarning(lcGui) << "tree item kept: its rows were not deleted:" << deleted.reason();
+            m_services.prompts->information(m_window, deleteFailedMessage(deleted.reason()));
+            return;
+        }
+        removeSubtree(m_tree.itemOf(place));
     });
 }
 
