@@ -11,6 +11,7 @@
 #include "taskfile.h"
 
 #include <QHash>
+#include <QLockFile>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,16 +33,24 @@ QString mailPushFile(const ConfigDir &configDir)
     return configDir.configFile(u"mailpush.xml");
 }
 
-std::optional<qint64> readStart(QSqlDatabase &db, QString &reason)
+// Where the pushes stand: the row below which nothing is pending (-1 before the first push), and
+// the newest row the last push saw (the starting point when none did).
+struct PushMark {
+    qint64 start = -1;
+    qint64 seenUpTo = -1;
+};
+
+std::optional<PushMark> readMark(QSqlDatabase &db, QString &reason)
 {
     QSqlQuery query(db);
-    if (!query.exec(u"SELECT from_id FROM mail_push_start WHERE id = 1"_s)) {
+    if (!query.exec(u"SELECT from_id, seen_upto FROM mail_push_start WHERE id = 1"_s)) {
         reason = query.lastError().text();
         return std::nullopt;
     }
-    if (query.next())
-        return query.value(0).toLongLong();
-    return -1;
+    if (!query.next())
+        return PushMark{};
+    const qint64 start = query.value(0).toLongLong();
+    return PushMark{start, query.isNull(1) ? start : query.value(1).toLongLong()};
 }
 
 // Records the newest row as the starting point unless another program did meanwhile.
@@ -58,12 +67,14 @@ std::optional<qint64> recordStart(QSqlDatabase &db, QString &reason)
     insert.addBindValue(newest);
     if (!insert.exec())
         qCInfo(lcMail) << "starting point recorded by another program:" << insert.lastError().text();
-    const std::optional<qint64> start = readStart(db, reason);
-    if (start && *start < 0) {
+    const std::optional<PushMark> mark = readMark(db, reason);
+    if (!mark)
+        return std::nullopt;
+    if (mark->start < 0) {
         reason = u"the starting point could not be recorded: "_s + insert.lastError().text();
         return std::nullopt;
     }
-    return start;
+    return mark->start;
 }
 
 bool recordSent(QSqlDatabase &db, const QString &recipient, const QList<qint64> &ids, QString &reason)
@@ -93,20 +104,24 @@ bool recordSent(QSqlDatabase &db, const QString &recipient, const QList<qint64> 
     return true;
 }
 
-// Moves the starting point up to `to` and forgets the records below it: nothing below is owed.
-void advanceStart(QSqlDatabase &db, qint64 to)
+// Moves the starting point up to `to` (when that is higher) and forgets the records below it:
+// nothing below is owed. Records `seen` as the newest row this push saw.
+void advanceStart(QSqlDatabase &db, qint64 to, qint64 seen)
 {
     if (!db.transaction())
         return;
     QSqlQuery update(db);
-    update.prepare(u"UPDATE mail_push_start SET from_id = ? WHERE id = 1 AND from_id < ?"_s);
+    update.prepare(u"UPDATE mail_push_start SET from_id = CASE WHEN from_id < ? THEN ? ELSE from_id END, "
+                   u"seen_upto = ? WHERE id = 1"_s);
     update.addBindValue(to);
     update.addBindValue(to);
+    update.addBindValue(seen);
     QSqlQuery forget(db);
     forget.prepare(u"DELETE FROM mail_sent WHERE row_id <= ?"_s);
     forget.addBindValue(to);
     if (update.exec() && forget.exec() && db.commit())
         return;
+    // The next push starts lower and finds the rows sent in mail_sent: nothing is sent twice.
     qCWarning(lcMail) << "starting point not moved:" << update.lastError().text() << forget.lastError().text();
     db.rollback();
 }
@@ -167,7 +182,8 @@ std::chrono::minutes retryPause(int failures)
     return std::chrono::minutes(std::min(30, 1 << std::min(failures - 1, 5)));
 }
 
-PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &protector)
+PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &protector,
+                       std::chrono::milliseconds lockWait)
 {
     PushReport report;
     report.at = QDateTime::currentDateTime();
@@ -204,10 +220,16 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
     };
     if (!db)
         return databaseFailed(store.lastError());
+    // One push at a time for the station: the window's timer and `SendMail --once` from a system
+    // timer would otherwise both mail what is pending.
+    QLockFile pushLock(configDir.configFile(u"mailpush.lock"));
+    if (!pushLock.tryLock(lockWait))
+        return databaseFailed(u"另一个邮件推送仍在进行（%1）"_s.arg(pushLock.fileName()));
     QString reason;
-    std::optional<qint64> start = readStart(*db, reason);
-    if (!start)
+    const std::optional<PushMark> mark = readMark(*db, reason);
+    if (!mark)
         return databaseFailed(reason);
+    std::optional<qint64> start = mark->start;
     if (*start < 0) {
         start = recordStart(*db, reason);
         if (!start)
@@ -345,10 +367,12 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
     } else if (report.refused > 0) {
         report.outcome = PushReport::Outcome::RecipientsRefused;
     }
-    // Below the first row still owed to someone nothing is pending: later pushes start there.
-    const qint64 done = owed.isEmpty() ? scannedUpTo : *std::min_element(owed.begin(), owed.end()) - 1;
-    if (done > *start)
-        advanceStart(*db, done);
+    // Below the first row still owed to someone nothing is pending: later pushes start there, but
+    // never above what the push before saw — a server may still show a row with a lower id than
+    // the newest one now (see schema step 6); the embedded database never does, and loses nothing
+    // by waiting one push.
+    const qint64 owedFrom = owed.isEmpty() ? scannedUpTo : *std::min_element(owed.begin(), owed.end()) - 1;
+    advanceStart(*db, std::min(owedFrom, mark->seenUpTo), scannedUpTo);
     return report;
 }
 

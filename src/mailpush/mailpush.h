@@ -52,8 +52,11 @@ struct PushReport {
 // last push with an alert weight of at least the threshold, one digest per enabled recipient of
 // maillist.xml holding the rows of the categories they follow. What the server accepted is
 // recorded in the database right after it did, so no row reaches anyone twice; rows not sent
-// stay pending. The first push only records where it starts.
-PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &protector);
+// stay pending. The first push only records where it starts. One push at a time per station: a
+// push that finds another one running waits for it up to `lockWait`, then fails.
+inline constexpr std::chrono::milliseconds kPushLockWait{120000};
+PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &protector,
+                       std::chrono::milliseconds lockWait = kPushLockWait);
 
 // The pause before the next try after `failures` failed pushes in a row: 1, 2, 4 … 30 minutes.
 std::chrono::minutes retryPause(int failures);

@@ -6,6 +6,9 @@
 #include "mailserver.h"
 #include "storefixture.h"
 
+#include <QLockFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -71,6 +74,8 @@ private slots:
     void secureConnections();
     void onceExitCodesAndSummary();
     void unrecordedDigestIsTheOnlyRepeat();
+    void aRowCommittedLateIsStillMailed();
+    void onePushAtATime();
 
 private:
     Stations m_stations;
@@ -411,6 +416,69 @@ void TestMailPush::unrecordedDigestIsTheOnlyRepeat()
     server.clear();
     QCOMPARE(runMailPush(station.configDir(), station.protector()).mails, 0);
     QVERIFY(server.mails().isEmpty());
+}
+
+// On a server a row's id is taken at its insert and shown at its commit: a page whose transaction
+// commits after a later one's has the lower id, below the newest row a push has already seen.
+void TestMailPush::aRowCommittedLateIsStillMailed()
+{
+    if (pgsqlTestServer().isEmpty())
+        QSKIP(kPgsqlSkip);
+    Station station(m_stations.uniquePath(u"late"_s), SqlDialect::Kind::Pgsql);
+    QVERIFY(station.store()->isOpen());
+    MailServer server;
+    writePushSettings(station, serverSettings(server));
+    writeKeywords(station, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s);
+    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
+                   u"<config><user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    QVERIFY(runMailPush(station.configDir(), station.protector()).started);
+
+    // A page still storing: its row has its id, and no other connection sees it yet.
+    QSqlDatabase &slow = station.raw().db();
+    QVERIFY(slow.transaction());
+    QSqlQuery late(slow);
+    QVERIFY2(late.exec(u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, becollect, "
+                       u"topclass, editor) VALUES ('http://a.example/late', '迟到的食品安全通报', 'a.example', 5, "
+                       u"'2024-05-13 10:30:00', '页', 0, 0, '新闻{+}页', 'e')"_s),
+             qPrintable(late.lastError().text()));
+    insert(station, u"http://a.example/early"_s, u"先到的食品安全通报"_s, u"新闻{+}国内"_s);
+    PushReport second = runMailPush(station.configDir(), station.protector());
+    QCOMPARE(second.summaryLine(), u"mails: 1, rows: 1, recipients refused: 0"_s);
+    QVERIFY(slow.commit());
+
+    server.clear();
+    PushReport third = runMailPush(station.configDir(), station.protector());
+    QCOMPARE(third.summaryLine(), u"mails: 1, rows: 1, recipients refused: 0"_s);
+    QVERIFY(server.mails().value(0).text.contains(u"迟到的食品安全通报"_s));
+    QVERIFY(!server.mails().value(0).text.contains(u"先到的"_s));
+    server.clear();
+    QCOMPARE(runMailPush(station.configDir(), station.protector()).summaryLine(),
+             u"mails: 0, rows: 0, recipients refused: 0"_s);
+}
+
+// A push that finds another one running in a program of the same station waits for it, and
+// fails without mailing anything when it does not end.
+void TestMailPush::onePushAtATime()
+{
+    Station station(m_stations.uniquePath(u"lock"_s), SqlDialect::Kind::Sqlite);
+    MailServer server;
+    writePushSettings(station, serverSettings(server));
+    writeKeywords(station, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s);
+    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
+                   u"<config><user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    QVERIFY(runMailPush(station.configDir(), station.protector()).started);
+    insert(station, u"http://a.example/1"_s, u"食品安全通报"_s, u"新闻{+}国内"_s);
+
+    QLockFile other(station.configDir().configFile(u"mailpush.lock"));
+    QVERIFY(other.tryLock());
+    const PushReport blocked = runMailPush(station.configDir(), station.protector(), std::chrono::milliseconds(200));
+    QCOMPARE(blocked.outcome, PushReport::Outcome::DatabaseFailed);
+    QVERIFY2(blocked.reason.contains(u"另一个邮件推送仍在进行"_s), qPrintable(blocked.reason));
+    QVERIFY(server.mails().isEmpty());
+    other.unlock();
+
+    QCOMPARE(runMailPush(station.configDir(), station.protector()).summaryLine(),
+             u"mails: 1, rows: 1, recipients refused: 0"_s);
 }
 
 QTEST_MAIN(TestMailPush)

@@ -188,6 +188,25 @@ private slots:
         QCOMPARE(urlsOf(listed(*store, after)), expectedNow);
     }
 
+    // Once every row is marked, a step only reads: the collectors' inserts never wait for an idle
+    // marker (here another connection holds the write lock throughout the step).
+    void anIdleStepTakesNoWriteLock()
+    {
+        const auto st = m_stations.next(u"sqlite"_s);
+        writeKeywords(st->configDir(), u"<keyword name=\"腐败\" weight=\"3\"/>"_s);
+        auto store = st->store();
+        const KeywordMatcher matcher = KeywordListWatch::forFile(st->configDir().keywordFile())->current();
+        AlertMarking marking;
+        QVERIFY(stepOnce(*store, marking, matcher, 100).switched);
+        QCOMPARE(store->insert(row(1, u"某地腐败案开庭"_s)), InsertResult::Stored);
+        QVERIFY(store->alertMarksComplete(matcher.signature()).value());
+        QVERIFY(st->raw().exec(u"BEGIN IMMEDIATE"_s));
+        const AlertMarkProgress idle = stepOnce(*store, marking, matcher, 100);
+        QVERIFY(st->raw().exec(u"COMMIT"_s));
+        QVERIFY(!idle.failed);
+        QVERIFY(idle.complete);
+    }
+
     // A database at version 3 gets step 4, then step 5; its rows are marked beside the work by
     // the marker, which also follows a later edit of keyword.xml on its own.
     void olderDatabaseIsUpgradedAndMarkedBesideTheWork_data() { addEngines(); }

@@ -226,6 +226,15 @@ AlertMarkProgress AlertMarking::step(QSqlDatabase &db, const SqlDialect &dialect
         return true;
     };
 
+    // Most steps find nothing to do: a read says so without taking the write lock that the
+    // collectors' inserts wait for.
+    if (m_keywords == keywords) {
+        const StoreResult<bool> complete = alertMarksComplete(db, keywords);
+        if (complete.ok() && complete.value()) {
+            m_progress.complete = true;
+            return m_progress;
+        }
+    }
     if (!beginWrite(db, dialect))
         return fail(u"no write transaction: "_s % db.lastError().text());
     AlertMarkState state = readState(db, &dialect);

@@ -116,6 +116,17 @@ const QList<SchemaStep> &stationSchemaSteps()
               "CREATE INDEX contents_story ON contents (story, id)"_s},
              {}});
 
+        // The newest row the last mail push saw. On a server, ids are taken when a row is inserted
+        // and become visible when its transaction commits, so a lower id may appear after a higher
+        // one: the push's starting point moves only up to what the push before saw, an interval
+        // earlier, when every transaction that took a lower id has long ended.
+        list.append(SchemaStep{6, u"the mail push's last view"_s,
+             {u"ALTER TABLE mail_push_start ADD COLUMN seen_upto INTEGER"_s},
+             {u"ALTER TABLE mail_push_start ADD COLUMN IF NOT EXISTS seen_upto BIGINT"_s},
+             {u"IF COL_LENGTH(N'mail_push_start', N'seen_upto') IS NULL "
+              "ALTER TABLE mail_push_start ADD seen_upto BIGINT NULL"_s},
+             {}});
+
         return list;
     }();
     return steps;
