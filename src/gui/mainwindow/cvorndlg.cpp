@@ -11,13 +11,15 @@
 #include "cxtreectrl.h"
 #include "guilog.h"
 #include "keywordlistwatch.h"
+#include "legacycontrols.h"
 #include "mainmenu.h"
 #include "monitortransfercommands.h"
 #include "monitortreecommands.h"
+#include "monitortreepanel.h"
 #include "onautotipsdlg.h"
 #include "onekeyreposter.h"
 #include "resultpanel.h"
-#include "resultrowcommands.h"
+#include "resulttabs.h"
 #include "searchcontrols.h"
 #include "settingscommands.h"
 #include "sourcehealthmonitor.h"
@@ -30,15 +32,10 @@
 #include "userprompts.h"
 #include "zhengwenframe.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
-#include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -101,7 +98,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     buildTreePanel();
     buildResultPanel();
     m_status = new StatusArea(m_client);
-    buildHiddenControls();
+    m_legacy = std::make_unique<LegacyControls>(m_client);
     m_health = new SourceHealthMonitor({m_services.configDir, m_services.protector, *m_station, m_tree, m_services.files,
                                         m_services.prompts},
                                        this);
@@ -160,10 +157,10 @@ void CvornDlg::initDialog()
 
     m_startUpCheckPending = true;
     m_station->checkDatabase();
-    startTitleIndexBuilder();
+    startStoreUpkeep();
     m_station->refreshSwitchesAndPageCount();
 
-    selectResultTab(0);
+    m_resultTabs->select(ResultTabs::Tab::Preview);
     // The tree built above still shows the file: nothing has written it since.
     m_station->reloadPageTable();
 
@@ -244,24 +241,10 @@ QSystemTrayIcon *CvornDlg::trayIcon() const
 
 void CvornDlg::buildTreePanel()
 {
-    m_treeGroup = new QGroupBox(u"监控页面"_s, m_client);
-    m_treeGroup->setObjectName(u"1058"_s);
-    m_listFilterLabel = new QLabel(u"检索方式"_s, m_client);
-    m_listFilter = new QComboBox(m_client);
-    m_listFilter->setObjectName(u"1073"_s);
-    m_listFilter->addItems({u"仅未读"_s, u"仅已读"_s, u"全部"_s});
-    m_listFilter->setCurrentText(u"全部"_s);
-    m_tree = new CXTreeCtrl(m_services.configDir.taskFile(), m_client);
-    m_treeCommands = new MonitorTreeCommands(*m_tree, m_services, m_state, this);
-    if (m_services.files) {
-        m_transferCommands = new MonitorTransferCommands(*m_tree, *m_services.prompts, *m_services.files, this);
-        m_treeCommands->setTransferCommands(m_transferCommands);
-    }
-
-    m_listFilterLabel->setGeometry(kLeftX + 8, kPanelTop + 24, 54, 24);
-    m_listFilter->setGeometry(kLeftX + 62, kPanelTop + 22, 74, 26);
-
-    connect(m_tree, &QWidget::customContextMenuRequested, m_treeCommands, &MonitorTreeCommands::showContextMenu);
+    m_treePanel = new MonitorTreePanel(m_client, m_services, m_state, this);
+    m_tree = m_treePanel->tree();
+    m_treeCommands = m_treePanel->commands();
+    m_transferCommands = m_treePanel->transferCommands();
     connect(m_treeCommands, &MonitorTreeCommands::scanRequested, this, &CvornDlg::scanCurrentPage);
     connect(m_treeCommands, &MonitorTreeCommands::markAllReadRequested, this, &CvornDlg::markAllRead);
     connect(m_tree, &CXTreeCtrl::treeChanged, this, [this] { m_station->refreshPageCount(); });
@@ -269,38 +252,25 @@ void CvornDlg::buildTreePanel()
 
 void CvornDlg::buildResultPanel()
 {
-    m_tabs = new QTabWidget(m_client);
-    m_tabs->setObjectName(u"1074"_s);
-    m_tabs->setDocumentMode(false);
-    m_previewPage = new CViewListDlg(*m_services.browser, *m_services.articles);
-    m_searchPage = new CSearchListDlg(*m_services.browser, *m_services.articles);
-    m_textFrame = new zhengwenframe(m_services, m_reposter.get(),
-                                    m_services.articleCommands.documents ? m_services.articleCommands.documents
-                                                                         : m_documents.get());
-    m_tabs->addTab(m_previewPage, u"实时预览"_s);
-    m_tabs->addTab(m_searchPage, u"检索结果"_s);
-    m_tabs->addTab(m_textFrame, u"正文查看"_s);
-    connect(m_tabs, &QTabWidget::currentChanged, this, &CvornDlg::tabShown);
+    m_resultTabs = new ResultTabs(
+        m_client, m_services, m_state,
+        {nullptr, m_reposter.get(),
+         m_services.articleCommands.documents ? m_services.articleCommands.documents : m_documents.get()});
+    m_previewPage = m_resultTabs->previewPage();
+    m_searchPage = m_resultTabs->searchPage();
+    m_textFrame = m_resultTabs->textFrame();
 
     m_resultPanel = new ResultPanel(*m_services.articles, *m_services.prompts, m_state,
-                                    {m_search->mode, m_search->keyword, m_search->period, m_listFilter,
+                                    {m_search->mode, m_search->keyword, m_search->period, m_treePanel->listFilter(),
                                      m_search->resultCounter},
                                     *m_previewPage, *m_searchPage, *m_tree, this);
-    m_resultPanel->showSearchPage = [this] { selectResultTab(1); };
+    m_resultPanel->showSearchPage = [this] { m_resultTabs->select(ResultTabs::Tab::SearchResults); };
     m_resultPanel->configureDatabase = [this] {
         if (!m_station->isDatabaseReady())
             m_settingsCommands->openDatabaseSetup();
     };
-    m_previewCommands = new ResultRowCommands(*m_previewPage, {}, *m_services.prompts, u"32865"_s, this);
-    m_searchCommands = new ResultRowCommands(*m_searchPage, {}, *m_services.prompts, u"32867"_s, this);
-    for (ResultRowCommands *commands : {m_previewCommands, m_searchCommands})
-        connect(commands, &ResultRowCommands::articleOpened, this, &CvornDlg::bringTextPageForward);
-    m_previewPage->setRowCommands(m_previewCommands);
-    m_searchPage->setRowCommands(m_searchCommands);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, m_resultPanel,
             [this](QTreeWidgetItem *item) { m_resultPanel->listItem(item); });
-    connect(m_textFrame, &zhengwenframe::broughtForward, this, &CvornDlg::bringTextPageForward);
-    connect(m_textFrame, &zhengwenframe::lastPageClosed, this, [this] { selectResultTab(1); });
     // The window's own text frame and one-key repost, unless the program hands it others.
     ArticleCommands commands = m_services.articleCommands;
     if (!commands.viewer)
@@ -316,40 +286,10 @@ void CvornDlg::setArticleCommands(const ArticleCommands &commands)
 {
     m_articleCommands = commands;
     m_resultPanel->commands = commands;
-    m_previewCommands->setCommands(commands);
-    m_searchCommands->setCommands(commands);
+    m_resultTabs->setCommands(commands);
     // A feature that is not there leaves its buttons disabled rather than doing nothing.
     m_tools->exportSelected->setEnabled(commands.documents != nullptr);
     m_tools->repost->setEnabled(commands.reposter != nullptr);
-}
-
-void CvornDlg::buildHiddenControls()
-{
-    // Lists and switches of an earlier layout: kept, never shown or filled.
-    auto hiddenList = [this](const QString &id, const QString &third, const QString &tip) {
-        auto *list = new QTreeWidget(m_client);
-        list->setObjectName(id);
-        list->setHeaderLabels({u"url"_s, u"信息标题"_s, u"是否已读"_s, third, u"来源任务"_s, u"责任编辑"_s});
-        const int widths[] = {0, 400, 100, 150, 100, 100};
-        for (int i = 0; i < 6; ++i)
-            list->setColumnWidth(i, widths[i]);
-        list->setToolTip(tip);
-        list->hide();
-        return list;
-    };
-    m_hiddenPreviewList = hiddenList(u"1004"_s, u"来源"_s, u"预览列表"_s);
-    m_hiddenSearchList = hiddenList(u"1005"_s, u"时间"_s, u"检索列表"_s);
-    auto hiddenBox = [this](const QString &id, const QString &text, const QString &tip) {
-        auto *box = new QCheckBox(text, m_client);
-        box->setObjectName(id);
-        box->setToolTip(tip);
-        box->hide();
-        return box;
-    };
-    m_expandBox = hiddenBox(u"1021"_s, u"展开列表"_s, {});
-    m_collapseBox = hiddenBox(u"1022"_s, u"收缩列表"_s, {});
-    hiddenBox(u"1046"_s, u"预览列表"_s, u"查看预览列表"_s);
-    hiddenBox(u"1047"_s, u"检索列表"_s, u"查看检索列表"_s);
 }
 
 // ---- layout ---------------------------------------------------------------------------------
@@ -373,17 +313,13 @@ void CvornDlg::layoutClient(const QRect &rect)
     const int W = rect.width();
     const int B = rect.height();
 
-    m_treeGroup->setGeometry(kLeftX, kPanelTop, kLeftWidth, (B - 76) - kPanelTop);
-    m_tree->setGeometry(kLeftX + 8, kPanelTop + 54, kLeftWidth - 16, (B - 86) - (kPanelTop + 54));
-    m_expandBox->setGeometry(kLeftX + 8, B - 96, 80, 20);
-    m_collapseBox->setGeometry(kLeftX + 96, B - 96, 80, 20);
+    m_treePanel->layout(kLeftX, kPanelTop, kLeftWidth, B);
+    m_legacy->layout(kLeftX, kTabLeft, kPanelTop, B);
     m_status->layout(W, B);
     if (m_health)
         m_health->statusButton(m_client)->setGeometry(644, B - 24, 118, 18);
-    m_tabs->setGeometry(kTabLeft, kPanelTop, W - 254, B - 143);
+    m_resultTabs->widget()->setGeometry(kTabLeft, kPanelTop, W - 254, B - 143);
     m_search->layout(W);
-    m_hiddenPreviewList->setGeometry(kTabLeft, kPanelTop, 10, 10);
-    m_hiddenSearchList->setGeometry(kTabLeft, kPanelTop, 10, 10);
 }
 
 // ---- collection -----------------------------------------------------------------------------
@@ -407,7 +343,7 @@ void CvornDlg::stopPeriodicRun()
 
 void CvornDlg::scanCurrentPage()
 {
-    selectResultTab(0);
+    m_resultTabs->select(ResultTabs::Tab::Preview);
     m_station->scanPage(m_state.currentTaskName);
 }
 
@@ -447,25 +383,18 @@ void CvornDlg::showDatabaseSetupBeside()
     m_settingsCommands->showDatabaseSetupBeside();
 }
 
-void CvornDlg::startTitleIndexBuilder()
+void CvornDlg::startStoreUpkeep()
 {
     if (!m_services.buildTitleIndex)
         return;
     // Reports come from the builder's thread; a report still queued when the window is gone is
     // dropped with it.
-    m_titleIndexBuilder = std::make_unique<TitleIndexBuilder>(
+    m_storeUpkeep = std::make_unique<StoreUpkeep>(
         m_services.configDir, m_services.protector, [this](const TitleIndexProgress &progress) {
             QMetaObject::invokeMethod(
                 this, [this, progress] { m_status->showTitleIndexProgress(progress); }, Qt::QueuedConnection);
         });
-    m_titleIndexBuilder->start();
-    // The rows stored before stories were recorded get theirs beside the work (logged by the store).
-    m_storyFiller = std::make_unique<StoryFiller>(m_services.configDir, m_services.protector, nullptr);
-    m_storyFiller->start();
-    // Stored alert weights follow keyword.xml: rows stored before, and every row after a change
-    // of the list, are marked again beside the work (logged by the store).
-    m_alertMarker = std::make_unique<AlertMarker>(m_services.configDir, m_services.protector, nullptr);
-    m_alertMarker->start();
+    m_storeUpkeep->start();
 }
 
 // ---- start-up steps -------------------------------------------------------------------------
@@ -488,33 +417,9 @@ void CvornDlg::openHelp()
 
 // ---- result panel ---------------------------------------------------------------------------
 
-void CvornDlg::selectResultTab(int index)
-{
-    m_tabs->setCurrentIndex(index);
-    // The tab may be shown already, and then no change is signalled.
-    tabShown(index);
-}
-
-void CvornDlg::tabShown(int index)
-{
-    // The text page by its tab leaves the read marks and the tool buttons on the list shown before.
-    if (index == 0)
-        m_state.activeResultPage = ResultPage::LivePreview;
-    else if (index == 1)
-        m_state.activeResultPage = ResultPage::SearchResults;
-}
-
-void CvornDlg::bringTextPageForward()
-{
-    selectResultTab(2);
-    m_state.activeResultPage = ResultPage::ArticleText;
-}
-
 ResultListPage *CvornDlg::activeListPage() const
 {
-    if (m_state.activeResultPage == ResultPage::LivePreview)
-        return m_previewPage;
-    return m_searchPage;
+    return m_resultTabs->activeListPage();
 }
 
 void CvornDlg::markAllRead()
@@ -525,8 +430,8 @@ void CvornDlg::markAllRead()
 void CvornDlg::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && m_tabs->currentIndex() < 2)
-        selectResultTab(m_tabs->currentIndex());
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        m_resultTabs->reselectListInFront();
 }
 
 // ---- leaving --------------------------------------------------------------------------------
@@ -574,9 +479,7 @@ void CvornDlg::shutdown()
     m_tray->hide();
     m_previewClearTimer.stop();
     m_observer.close();
-    m_titleIndexBuilder.reset();
-    m_storyFiller.reset();
-    m_alertMarker.reset();
+    m_storeUpkeep.reset();
     m_station->shutdown();
 }
 

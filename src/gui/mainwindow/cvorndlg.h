@@ -3,23 +3,15 @@
 #include "articlecommands.h"
 #include "guicrawlobserver.h"
 #include "stationservices.h"
-#include "alertmarks.h"
-#include "storyfiller.h"
-#include "titleindexbuilder.h"
+#include "storeupkeep.h"
 
 #include <QDialog>
 #include <QTimer>
 
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QMenuBar;
 class QSystemTrayIcon;
-class QTabWidget;
-class QTreeWidget;
 
 namespace tarvic {
 
@@ -30,12 +22,14 @@ class AppearanceCommands;
 class CViewListDlg;
 class CXTreeCtrl;
 class CompanionLauncher;
+class LegacyControls;
 class MonitorTransferCommands;
 class MonitorTreeCommands;
+class MonitorTreePanel;
 class OneKeyReposter;
 class ResultListPage;
 class ResultPanel;
-class ResultRowCommands;
+class ResultTabs;
 class SettingsCommands;
 class SearchControls;
 class SourceHealthMonitor;
@@ -113,7 +107,6 @@ protected:
 private:
     void buildTreePanel();
     void buildResultPanel();
-    void buildHiddenControls();
     // The tool buttons, the search controls and the run buttons.
     void connectControls();
     void connectMenu();
@@ -123,20 +116,15 @@ private:
 
     void setRunButtons(bool running);
     void showDatabaseState(bool ok, const QString &reason, int unreadTotal);
-    void startTitleIndexBuilder();
+    // The title index, stories and alert weights of the rows stored before, beside the work.
+    void startStoreUpkeep();
     void runAutoStart();
     void openHelp();
-    void selectResultTab(int index);
-    // After a list page's view command: the text page in front, export and repost idle.
-    void bringTextPageForward();
-    void tabShown(int index);
     ResultListPage *activeListPage() const;
     void markAllRead();
 
     StationServices m_services;
-    std::unique_ptr<TitleIndexBuilder> m_titleIndexBuilder;
-    std::unique_ptr<StoryFiller> m_storyFiller;
-    std::unique_ptr<AlertMarker> m_alertMarker;
+    std::unique_ptr<StoreUpkeep> m_storeUpkeep;
     bool m_startUpCheckPending = false;
     StationState m_state;
     GuiCrawlObserver m_observer;
@@ -153,9 +141,7 @@ private:
     StatusArea *m_status = nullptr;
     StationTray *m_tray = nullptr;
 
-    QGroupBox *m_treeGroup = nullptr; // 1058
-    QLabel *m_listFilterLabel = nullptr;
-    QComboBox *m_listFilter = nullptr; // 1073
+    MonitorTreePanel *m_treePanel = nullptr;
     CXTreeCtrl *m_tree = nullptr; // 1002
     MonitorTreeCommands *m_treeCommands = nullptr;
     SettingsCommands *m_settingsCommands = nullptr;
@@ -163,21 +149,15 @@ private:
     SourceHealthMonitor *m_health = nullptr;
     AppearanceCommands *m_appearance = nullptr;
 
-    QTabWidget *m_tabs = nullptr; // 1074
+    ResultTabs *m_resultTabs = nullptr;
     CViewListDlg *m_previewPage = nullptr;
     CSearchListDlg *m_searchPage = nullptr;
     ResultPanel *m_resultPanel = nullptr;
-    ResultRowCommands *m_previewCommands = nullptr;
-    ResultRowCommands *m_searchCommands = nullptr;
     zhengwenframe *m_textFrame = nullptr;
     std::unique_ptr<OneKeyReposter> m_reposter;
     ArticleCommands m_articleCommands;
 
-    // Lists and switches of an earlier layout: kept, never shown or filled.
-    QTreeWidget *m_hiddenPreviewList = nullptr; // 1004
-    QTreeWidget *m_hiddenSearchList = nullptr; // 1005
-    QCheckBox *m_expandBox = nullptr; // 1021
-    QCheckBox *m_collapseBox = nullptr; // 1022
+    std::unique_ptr<LegacyControls> m_legacy;
 
     QTimer m_previewClearTimer; // 130
 };
