@@ -4,13 +4,13 @@
 // follow Zipf's law with a few words planted at known rates, filled in bulk.
 
 #include "benchstation.h"
-#include "configdir.h"
-#include "gbk.h"
-#include "oledate.h"
-#include "passwordprotector.h"
-#include "schema.h"
-#include "sqldialect.h"
-#include "titleindexbuilder.h"
+#include "core/config/configdir.h"
+#include "core/config/gbk.h"
+#include "core/config/oledate.h"
+#include "core/config/passwordprotector.h"
+#include "core/store/schema.h"
+#include "core/store/sqldialect.h"
+#include "core/store/titleindexbuilder.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

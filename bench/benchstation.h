@@ -1,8 +1,8 @@
 #pragma once
 
-#include "appsettings.h"
-#include "configdir.h"
-#include "passwordprotector.h"
+#include "core/config/appsettings.h"
+#include "core/config/configdir.h"
+#include "core/config/passwordprotector.h"
 
 #include <QDir>
 #include <QFile>

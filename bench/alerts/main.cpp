@@ -6,8 +6,8 @@
 // across its ranks (a few common, most rare), a third of them written in full-width or upper-case
 // forms that only NFKC and case folding make equal to the titles' text, and ten Latin words.
 
-#include "benchdata.h"
-#include "keywordmatcher.h"
+#include "bench/benchdata.h"
+#include "core/alerts/keywordmatcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

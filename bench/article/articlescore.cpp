@@ -1,7 +1,7 @@
 #include "articlescore.h"
 
-#include "articleextraction.h"
-#include "pagecharset.h"
+#include "core/article/articleextraction.h"
+#include "core/crawl/pagecharset.h"
 #include "shinglescore.h"
 
 #include <QDir>

@@ -8,10 +8,10 @@
 // The folders default to the shared Chinese article pages beside the source tree and the
 // labelled pages of the extraction tests.
 
-#include "articleextraction.h"
+#include "core/article/articleextraction.h"
 #include "articlescore.h"
-#include "htmlbench.h"
-#include "pagecharset.h"
+#include "bench/htmlbench.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,9 +8,9 @@
 //   bench_collect [--collector PATH] [--corpus DIR] [--copies N] [--pgsql "host=... port=... dbname=... user=... password=..."]
 //                 [--pages N] [--links N] [--idle-seconds S]
 
-#include "localsite.h"
-#include "sitepages.h"
-#include "stationfixture.h"
+#include "tests/collection/localsite.h"
+#include "tests/collection/sitepages.h"
+#include "tests/collection/stationfixture.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,7 +21,7 @@
 #include <QRegularExpression>
 #include <QThread>
 
-#include "oledate.h"
+#include "core/config/oledate.h"
 
 #include <sys/resource.h>
 

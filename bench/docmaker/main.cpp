@@ -2,8 +2,8 @@
 // the pages and their pictures served from 127.0.0.1. Prints the program's own time (user and
 // system processor time, and wall time) and the document's size.
 //   bench_docmaker [articles folder] [count]
-#include "documentcommands.h"
-#include "localhttpserver.h"
+#include "core/exchange/documentcommands.h"
+#include "tests/crawl/localhttpserver.h"
 
 #include <QCoreApplication>
 #include <QDir>

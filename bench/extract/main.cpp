@@ -8,11 +8,11 @@
 //
 // The folder defaults to the shared corpus beside the source tree.
 
-#include "addresshelpers.h"
-#include "htmlanchors.h"
-#include "linkextraction.h"
-#include "htmlbench.h"
-#include "pagecharset.h"
+#include "core/crawl/addresshelpers.h"
+#include "core/crawl/htmlanchors.h"
+#include "core/crawl/linkextraction.h"
+#include "bench/htmlbench.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QCoreApplication>
 #include <QDir>

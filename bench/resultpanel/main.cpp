@@ -7,21 +7,21 @@
 // temporary one is used and removed. Runs without a display on the offscreen platform unless
 // QT_QPA_PLATFORM says otherwise.
 
-#include "alertmarks.h"
-#include "articleservice.h"
-#include "benchdata.h"
-#include "browseropener.h"
-#include "contentstore.h"
-#include "csearchlistdlg.h"
-#include "cvorndlg.h"
-#include "cxtreectrl.h"
-#include "keywordlistwatch.h"
-#include "pidfileprocesscontrol.h"
-#include "prowebcode.h"
-#include "resultpanel.h"
-#include "stallmeter.h"
-#include "userprompts.h"
-#include "xmldocument.h"
+#include "core/store/alertmarks.h"
+#include "core/store/articleservice.h"
+#include "bench/benchdata.h"
+#include "gui/results/browseropener.h"
+#include "core/store/contentstore.h"
+#include "gui/results/csearchlistdlg.h"
+#include "gui/mainwindow/cvorndlg.h"
+#include "gui/tree/cxtreectrl.h"
+#include "core/alerts/keywordlistwatch.h"
+#include "core/platform/pidfileprocesscontrol.h"
+#include "core/crawl/prowebcode.h"
+#include "gui/results/resultpanel.h"
+#include "bench/stallmeter.h"
+#include "gui/mainwindow/userprompts.h"
+#include "core/config/xmldocument.h"
 
 #include <QApplication>
 #include <QComboBox>

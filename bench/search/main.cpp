@@ -6,11 +6,11 @@
 // DIR keeps the program directory (and its filled database) for the next run; without it a
 // temporary one is used and removed.
 
-#include "articlesearch.h"
-#include "benchdata.h"
-#include "contentstore.h"
-#include "resultexport.h"
-#include "xmldocument.h"
+#include "core/store/articlesearch.h"
+#include "bench/benchdata.h"
+#include "core/store/contentstore.h"
+#include "quelm/resultexport.h"
+#include "core/config/xmldocument.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -7,14 +7,14 @@
 // DIR keeps the program directory (and its filled database) for the next run; without it a
 // temporary one is used and removed.
 
-#include "appsettings.h"
-#include "articleservice.h"
-#include "benchstation.h"
-#include "configdir.h"
-#include "contentstore.h"
-#include "oledate.h"
-#include "passwordprotector.h"
-#include "stallmeter.h"
+#include "core/config/appsettings.h"
+#include "core/store/articleservice.h"
+#include "bench/benchstation.h"
+#include "core/config/configdir.h"
+#include "core/store/contentstore.h"
+#include "core/config/oledate.h"
+#include "core/config/passwordprotector.h"
+#include "bench/stallmeter.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -9,21 +9,21 @@
 // used as it is. --search-only times the title searches alone (and leaves the database as it
 // is); --explain prints the server's plan of each title search (PostgreSQL).
 
-#include "appsettings.h"
-#include "benchdata.h"
-#include "configdir.h"
-#include "contentqueries.h"
-#include "contentstore.h"
-#include "oledate.h"
-#include "passwordprotector.h"
+#include "core/config/appsettings.h"
+#include "bench/benchdata.h"
+#include "core/config/configdir.h"
+#include "core/store/contentqueries.h"
+#include "core/store/contentstore.h"
+#include "core/config/oledate.h"
+#include "core/config/passwordprotector.h"
 #include "pgcopy.h"
-#include "schema.h"
-#include "settingsfile.h"
-#include "sqldialect.h"
-#include "boundstatement.h"
-#include "titleindex.h"
-#include "storyqueries.h"
-#include "titleindexbuilder.h"
+#include "core/store/schema.h"
+#include "core/config/settingsfile.h"
+#include "core/store/sqldialect.h"
+#include "core/store/boundstatement.h"
+#include "core/store/titleindex.h"
+#include "core/store/storyqueries.h"
+#include "core/store/titleindexbuilder.h"
 
 #include <QCoreApplication>
 #include <QDir>

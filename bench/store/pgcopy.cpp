@@ -1,6 +1,6 @@
 #include "pgcopy.h"
 
-#include "benchdata.h"
+#include "bench/benchdata.h"
 
 #include <libpq-fe.h>
 

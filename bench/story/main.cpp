@@ -7,12 +7,12 @@
 // the length and the characters of real ones and are distinct; a quarter of the new rows are
 // decorated reprints of rows of the window. DIR keeps the filled database for the next run.
 
-#include "contentstore.h"
-#include "headline.h"
-#include "oledate.h"
-#include "passwordprotector.h"
-#include "settingsfile.h"
-#include "storyindex.h"
+#include "core/store/contentstore.h"
+#include "core/story/headline.h"
+#include "core/config/oledate.h"
+#include "core/config/passwordprotector.h"
+#include "core/config/settingsfile.h"
+#include "core/story/storyindex.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

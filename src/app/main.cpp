@@ -1,17 +1,17 @@
 // TarvicYuqing: the station's desktop program. Runs in its program directory (the working
 // directory at start-up), beside the config folder.
 
-#include "articleservice.h"
-#include "browseropener.h"
-#include "configdir.h"
-#include "desktopsession.h"
-#include "filechooser.h"
-#include "passwordprotector.h"
-#include "pidfile.h"
-#include "pidfileprocesscontrol.h"
-#include "prowebcode.h"
-#include "userprompts.h"
-#include "xmldocument.h"
+#include "core/store/articleservice.h"
+#include "gui/results/browseropener.h"
+#include "core/config/configdir.h"
+#include "gui/mainwindow/desktopsession.h"
+#include "gui/common/filechooser.h"
+#include "core/config/passwordprotector.h"
+#include "core/platform/pidfile.h"
+#include "core/platform/pidfileprocesscontrol.h"
+#include "core/crawl/prowebcode.h"
+#include "gui/mainwindow/userprompts.h"
+#include "core/config/xmldocument.h"
 
 #include <QApplication>
 #include <QFontDatabase>

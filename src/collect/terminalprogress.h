@@ -1,7 +1,7 @@
 #pragma once
 
 #include "collectorlog.h"
-#include "crawlobserver.h"
+#include "core/collection/crawlobserver.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 #include "documentjob.h"
 
-#include "articleextraction.h"
+#include "core/article/articleextraction.h"
 #include "articlesummary.h"
 #include "docmakerlog.h"
 #include "picturedownload.h"
 #include "pictureinfo.h"
-#include "templatecatalogue.h"
+#include "core/exchange/templatecatalogue.h"
 #include "wordpackage.h"
 
 #include <QDateTime>

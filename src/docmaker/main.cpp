@@ -3,7 +3,7 @@
 #include "documentjob.h"
 #include "runreport.h"
 
-#include "prowebcode.h"
+#include "core/crawl/prowebcode.h"
 
 #include <QCoreApplication>
 #include <QDir>

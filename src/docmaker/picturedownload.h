@@ -1,6 +1,6 @@
 #pragma once
 
-#include "httptransport.h"
+#include "core/crawl/httptransport.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "runreport.h"
 
 #include "docmakerlog.h"
-#include "documentcommands.h"
+#include "core/exchange/documentcommands.h"
 
 #include <QDateTime>
 #include <QDBusConnection>

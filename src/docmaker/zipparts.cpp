@@ -1,6 +1,6 @@
 #include "zipparts.h"
 
-#include "atomicfile.h"
+#include "core/config/atomicfile.h"
 
 #include <QFile>
 

@@ -1,9 +1,9 @@
 #include "addressbookwindow.h"
 
-#include "filechooser.h"
+#include "gui/common/filechooser.h"
 #include "maillog.h"
-#include "taskfile.h"
-#include "userprompts.h"
+#include "core/config/taskfile.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keywordmatcher.h"
+#include "core/alerts/keywordmatcher.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "maillist.h"
 
 #include "maillog.h"
-#include "settingsfile.h"
-#include "taskfile.h"
+#include "core/config/settingsfile.h"
+#include "core/config/taskfile.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "xmldocument.h"
+#include "core/config/xmldocument.h"
 
 #include <QList>
 #include <QString>

@@ -1,14 +1,14 @@
 #include "mailpush.h"
 
-#include "contentstore.h"
+#include "core/store/contentstore.h"
 #include "digest.h"
-#include "storyqueries.h"
-#include "keywordmatcher.h"
+#include "core/store/storyqueries.h"
+#include "core/alerts/keywordmatcher.h"
 #include "maillist.h"
 #include "maillog.h"
 #include "mailpushsettings.h"
-#include "sqldialect.h"
-#include "taskfile.h"
+#include "core/store/sqldialect.h"
+#include "core/config/taskfile.h"
 
 #include <QHash>
 #include <QLockFile>

@@ -1,7 +1,7 @@
 #include "mailpushsettings.h"
 
 #include "maillog.h"
-#include "settingsfile.h"
+#include "core/config/settingsfile.h"
 
 using namespace Qt::Literals::StringLiterals;
 

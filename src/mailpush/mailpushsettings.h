@@ -1,6 +1,6 @@
 #pragma once
 
-#include "passwordprotector.h"
+#include "core/config/passwordprotector.h"
 
 #include <QString>
 

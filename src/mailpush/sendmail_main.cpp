@@ -5,13 +5,13 @@
 //                     database unavailable, 3 server unreachable or login refused, 4 some
 //                     recipients refused. The last line is "mails: M, rows: R, recipients refused: X".
 
-#include "configdir.h"
+#include "core/config/configdir.h"
 #include "mailpush.h"
-#include "passwordprotector.h"
-#include "pidfile.h"
+#include "core/config/passwordprotector.h"
+#include "core/platform/pidfile.h"
 #include "sendmailwindow.h"
-#include "userprompts.h"
-#include "xmldocument.h"
+#include "gui/mainwindow/userprompts.h"
+#include "core/config/xmldocument.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "maillist.h"
 #include "maillog.h"
 #include "smtpclient.h"
-#include "userprompts.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QApplication>
 #include <QCheckBox>

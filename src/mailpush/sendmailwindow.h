@@ -1,9 +1,9 @@
 #pragma once
 
-#include "configdir.h"
+#include "core/config/configdir.h"
 #include "mailpush.h"
 #include "mailpushsettings.h"
-#include "passwordprotector.h"
+#include "core/config/passwordprotector.h"
 
 #include <QDateTime>
 #include <QDialog>

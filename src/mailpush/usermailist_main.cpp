@@ -2,11 +2,11 @@
 // directory, as the station starts it; --dir DIR names another).
 
 #include "addressbookwindow.h"
-#include "configdir.h"
-#include "filechooser.h"
-#include "pidfile.h"
-#include "userprompts.h"
-#include "xmldocument.h"
+#include "core/config/configdir.h"
+#include "gui/common/filechooser.h"
+#include "core/platform/pidfile.h"
+#include "gui/mainwindow/userprompts.h"
+#include "core/config/xmldocument.h"
 
 #include <QApplication>
 #include <QDir>

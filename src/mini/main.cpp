@@ -1,14 +1,14 @@
 // mini: the station's mini news page. Runs in the program directory (its working directory, as
 // the station starts it), reads the database that config/global.xml names.
 
-#include "browseropener.h"
-#include "configdir.h"
-#include "keywordlistwatch.h"
+#include "gui/results/browseropener.h"
+#include "core/config/configdir.h"
+#include "core/alerts/keywordlistwatch.h"
 #include "mininewswindow.h"
 #include "newssource.h"
-#include "passwordprotector.h"
-#include "pidfile.h"
-#include "xmldocument.h"
+#include "core/config/passwordprotector.h"
+#include "core/platform/pidfile.h"
+#include "core/config/xmldocument.h"
 
 #include <QApplication>
 

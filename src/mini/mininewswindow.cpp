@@ -1,8 +1,8 @@
 #include "mininewswindow.h"
 
-#include "besidewindow.h"
-#include "browseropener.h"
-#include "resultlistmodel.h"
+#include "gui/common/besidewindow.h"
+#include "gui/results/browseropener.h"
+#include "gui/results/resultlistmodel.h"
 
 #include <QDateTime>
 #include <QLabel>

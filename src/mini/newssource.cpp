@@ -1,7 +1,7 @@
 #include "newssource.h"
 
-#include "contentstore.h"
-#include "guilog.h"
+#include "core/store/contentstore.h"
+#include "gui/common/guilog.h"
 
 namespace tarvic {
 

@@ -1,9 +1,9 @@
 #include "headless.h"
 
-#include "configdir.h"
-#include "contentstore.h"
-#include "keywordlistwatch.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/store/contentstore.h"
+#include "core/alerts/keywordlistwatch.h"
+#include "core/config/passwordprotector.h"
 #include "resultexport.h"
 
 #include <QDate>

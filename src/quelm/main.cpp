@@ -2,18 +2,18 @@
 // Runs in the program directory (its working directory, as the station starts it) on the
 // database that config/global.xml names; with --export it runs without a window.
 
-#include "browseropener.h"
-#include "configdir.h"
-#include "filechooser.h"
+#include "gui/results/browseropener.h"
+#include "core/config/configdir.h"
+#include "gui/common/filechooser.h"
 #include "headless.h"
-#include "passwordprotector.h"
-#include "pidfile.h"
-#include "pidfileprocesscontrol.h"
+#include "core/config/passwordprotector.h"
+#include "core/platform/pidfile.h"
+#include "core/platform/pidfileprocesscontrol.h"
 #include "quelmwindow.h"
-#include "stationdocumentdialogs.h"
-#include "userprompts.h"
+#include "gui/documents/stationdocumentdialogs.h"
+#include "gui/mainwindow/userprompts.h"
 #include "searchbackend.h"
-#include "xmldocument.h"
+#include "core/config/xmldocument.h"
 
 #include <QApplication>
 #include <QCoreApplication>

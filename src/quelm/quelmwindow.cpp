@@ -1,14 +1,14 @@
 #include "quelmwindow.h"
 
-#include "articlecommands.h"
-#include "articletextextraction.h"
-#include "browseropener.h"
-#include "filechooser.h"
-#include "keywordlistwatch.h"
+#include "gui/results/articlecommands.h"
+#include "core/companions/articletextextraction.h"
+#include "gui/results/browseropener.h"
+#include "gui/common/filechooser.h"
+#include "core/alerts/keywordlistwatch.h"
 #include "resultexport.h"
 #include "resultmodel.h"
 #include "searchbackend.h"
-#include "taskfile.h"
+#include "core/config/taskfile.h"
 
 #include <QAction>
 #include <QCheckBox>

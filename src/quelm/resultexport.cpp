@@ -1,6 +1,6 @@
 #include "resultexport.h"
 
-#include "contentstore.h"
+#include "core/store/contentstore.h"
 
 #include <QDir>
 #include <QFile>

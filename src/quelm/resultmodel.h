@@ -1,6 +1,6 @@
 #pragma once
 
-#include "articlesearch.h"
+#include "core/store/articlesearch.h"
 
 #include <QAbstractTableModel>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "configdir.h"
-#include "contentstore.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/store/contentstore.h"
+#include "core/config/passwordprotector.h"
 
 #include <QObject>
 #include <QThread>

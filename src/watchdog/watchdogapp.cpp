@@ -1,7 +1,7 @@
 #include "watchdogapp.h"
 
-#include "pidfile.h"
-#include "pidfileprocesscontrol.h"
+#include "core/platform/pidfile.h"
+#include "core/platform/pidfileprocesscontrol.h"
 #include "questionbox.h"
 #include "standardlook.h"
 #include "watchdogdlg.h"

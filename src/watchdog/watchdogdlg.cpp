@@ -1,9 +1,9 @@
 #include "watchdogdlg.h"
 
 #include "aboutdlg.h"
-#include "appsettings.h"
-#include "configdir.h"
-#include "processcontrol.h"
+#include "core/config/appsettings.h"
+#include "core/config/configdir.h"
+#include "core/platform/processcontrol.h"
 #include "questionbox.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // yjzz: the one-key repost program the station starts for 一键转载 (see README).
 
-#include "passwordprotector.h"
-#include "prowebcode.h"
+#include "core/config/passwordprotector.h"
+#include "core/crawl/prowebcode.h"
 #include "repostjob.h"
 #include "repostwindow.h"
 

@@ -1,11 +1,11 @@
 #include "repostjob.h"
 
-#include "articleextraction.h"
-#include "atomicfile.h"
-#include "gbk.h"
+#include "core/article/articleextraction.h"
+#include "core/config/atomicfile.h"
+#include "core/config/gbk.h"
 #include "httptransfer.h"
-#include "passwordprotector.h"
-#include "xmldocument.h"
+#include "core/config/passwordprotector.h"
+#include "core/config/xmldocument.h"
 
 #include <QDate>
 #include <QDir>

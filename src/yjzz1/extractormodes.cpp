@@ -1,10 +1,10 @@
 #include "extractormodes.h"
 
-#include "articleextraction.h"
-#include "articlelog.h"
-#include "atomicfile.h"
-#include "gbk.h"
-#include "pagecharset.h"
+#include "core/article/articleextraction.h"
+#include "core/article/articlelog.h"
+#include "core/config/atomicfile.h"
+#include "core/config/gbk.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QDir>
 #include <QElapsedTimer>

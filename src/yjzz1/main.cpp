@@ -1,7 +1,7 @@
 // yjzz1: the article text extractor the station starts for 正文查看 (see README).
 
 #include "extractormodes.h"
-#include "prowebcode.h"
+#include "core/crawl/prowebcode.h"
 
 #include <QCoreApplication>
 #include <QDir>

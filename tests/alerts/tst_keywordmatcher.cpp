@@ -1,7 +1,7 @@
-#include "configfixture.h"
-#include "keywordlistwatch.h"
-#include "keywordmatcher.h"
-#include "wordlists.h"
+#include "tests/config/configfixture.h"
+#include "core/alerts/keywordlistwatch.h"
+#include "core/alerts/keywordmatcher.h"
+#include "core/config/wordlists.h"
 
 #include <QRandomGenerator>
 #include <QTest>

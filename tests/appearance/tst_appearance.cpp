@@ -1,10 +1,10 @@
-#include "aboutbox.h"
-#include "adjustskin.h"
-#include "appearancecommands.h"
-#include "cvorndlg.h"
-#include "guifixture.h"
-#include "skinchooser.h"
-#include "skinlibrary.h"
+#include "gui/appearance/aboutbox.h"
+#include "gui/appearance/adjustskin.h"
+#include "gui/appearance/appearancecommands.h"
+#include "gui/mainwindow/cvorndlg.h"
+#include "tests/gui/guifixture.h"
+#include "gui/appearance/skinchooser.h"
+#include "gui/appearance/skinlibrary.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // Real Chinese article pages of the shared collection, read where they lie: the text starts and
 // ends where a reader's eye says it does, and the lines around it stay out.
 
-#include "articleextraction.h"
+#include "core/article/articleextraction.h"
 #include "articlepages.h"
-#include "pagecharset.h"
-#include "shinglescore.h"
+#include "core/crawl/pagecharset.h"
+#include "bench/article/shinglescore.h"
 
 #include <QDir>
 #include <QFile>

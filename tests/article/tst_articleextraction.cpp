@@ -1,6 +1,6 @@
-#include "articleextraction.h"
+#include "core/article/articleextraction.h"
 #include "articlepages.h"
-#include "pagecharset.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
-#include "articleextraction.h"
+#include "core/article/articleextraction.h"
 #include "articlepages.h"
-#include "gbk.h"
-#include "localhttpserver.h"
-#include "pagecharset.h"
-#include "prowebcode.h"
+#include "core/config/gbk.h"
+#include "tests/crawl/localhttpserver.h"
+#include "core/crawl/pagecharset.h"
+#include "core/crawl/prowebcode.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "articlepages.h"
-#include "gbk.h"
-#include "localhttpserver.h"
-#include "pagecharset.h"
+#include "core/config/gbk.h"
+#include "tests/crawl/localhttpserver.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QDir>
 #include <QFile>

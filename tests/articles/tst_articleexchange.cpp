@@ -1,10 +1,10 @@
-#include "articleexchange.h"
-#include "documentcommands.h"
-#include "articletextextraction.h"
+#include "core/companions/articleexchange.h"
+#include "core/exchange/documentcommands.h"
+#include "core/companions/articletextextraction.h"
 #include "extractorfixture.h"
-#include "gbk.h"
-#include "processinfo.h"
-#include "sharelinks.h"
+#include "core/config/gbk.h"
+#include "core/platform/processinfo.h"
+#include "core/companions/sharelinks.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,10 +1,10 @@
-#include "../gui/guifixture.h"
-#include "articlepage.h"
-#include "cviewlistdlg.h"
-#include "cvorndlg.h"
+#include "tests/gui/guifixture.h"
+#include "gui/articles/articlepage.h"
+#include "gui/results/cviewlistdlg.h"
+#include "gui/mainwindow/cvorndlg.h"
 #include "extractorfixture.h"
-#include "onekeyreposter.h"
-#include "zhengwenframe.h"
+#include "gui/articles/onekeyreposter.h"
+#include "gui/articles/zhengwenframe.h"
 
 #include <QAction>
 #include <QLineEdit>

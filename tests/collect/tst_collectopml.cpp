@@ -1,7 +1,7 @@
 // tarvic-collect --export-opml and --import-opml on a program directory of its own.
-#include "configfixture.h"
-#include "pidfile.h"
-#include "processinfo.h"
+#include "tests/config/configfixture.h"
+#include "core/platform/pidfile.h"
+#include "core/platform/processinfo.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "localsite.h"
-#include "passwordprotector.h"
-#include "sitepages.h"
-#include "stationfixture.h"
+#include "tests/collection/localsite.h"
+#include "core/config/passwordprotector.h"
+#include "tests/collection/sitepages.h"
+#include "tests/collection/stationfixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "crawljob.h"
-#include "crawlobserver.h"
+#include "core/collection/crawljob.h"
+#include "core/collection/crawlobserver.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gbk.h"
+#include "core/config/gbk.h"
 #include "localsite.h"
 
 // The pages of the test site. Titles are long enough (16 GBK bytes) to count as headlines.

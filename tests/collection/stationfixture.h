@@ -1,8 +1,8 @@
 #pragma once
 
-#include "configdir.h"
-#include "gbk.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/config/gbk.h"
+#include "core/config/passwordprotector.h"
 
 #include <QDir>
 #include <QFile>

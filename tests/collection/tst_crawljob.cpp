@@ -1,12 +1,12 @@
-#include "crawljob.h"
+#include "core/collection/crawljob.h"
 #include "localsite.h"
-#include "prowebcode.h"
+#include "core/crawl/prowebcode.h"
 #include "recordingobserver.h"
 #include "sitepages.h"
 #include "stationfixture.h"
-#include "contentstore.h"
-#include "storewriter.h"
-#include "xmldocument.h"
+#include "core/store/contentstore.h"
+#include "core/store/storewriter.h"
+#include "core/config/xmldocument.h"
 
 #include <QSqlQuery>
 #include <QTest>

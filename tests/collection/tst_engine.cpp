@@ -1,11 +1,11 @@
-#include "collectionengine.h"
+#include "core/collection/collectionengine.h"
 #include "localsite.h"
-#include "oledate.h"
-#include "prowebcode.h"
+#include "core/config/oledate.h"
+#include "core/crawl/prowebcode.h"
 #include "recordingobserver.h"
 #include "sitepages.h"
 #include "stationfixture.h"
-#include "xmldocument.h"
+#include "core/config/xmldocument.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,6 +1,6 @@
-#include "crawlflags.h"
-#include "jobqueue.h"
-#include "titlecleaner.h"
+#include "core/collection/crawlflags.h"
+#include "core/collection/jobqueue.h"
+#include "core/collection/titlecleaner.h"
 
 #include <QElapsedTimer>
 #include <QTest>

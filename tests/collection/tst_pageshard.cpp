@@ -1,4 +1,4 @@
-#include "pageshard.h"
+#include "core/collection/pageshard.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gbk.h"
+#include "core/config/gbk.h"
 
 #include <QByteArray>
 #include <QFile>

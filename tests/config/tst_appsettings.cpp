@@ -1,7 +1,7 @@
-#include "appsettings.h"
+#include "core/config/appsettings.h"
 #include "configfixture.h"
-#include "passwordprotector.h"
-#include "settingsfile.h"
+#include "core/config/passwordprotector.h"
+#include "core/config/settingsfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "backup.h"
-#include "configdir.h"
+#include "core/config/backup.h"
+#include "core/config/configdir.h"
 #include "configfixture.h"
-#include "settingsfile.h"
+#include "core/config/settingsfile.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
-#include "appsettings.h"
-#include "backup.h"
+#include "core/config/appsettings.h"
+#include "core/config/backup.h"
 #include "configfixture.h"
-#include "passwordprotector.h"
-#include "settingsfile.h"
-#include "taskfile.h"
-#include "wordlists.h"
+#include "core/config/passwordprotector.h"
+#include "core/config/settingsfile.h"
+#include "core/config/taskfile.h"
+#include "core/config/wordlists.h"
 
 #include <QDir>
 #include <QRegularExpression>

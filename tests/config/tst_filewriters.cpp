@@ -1,12 +1,12 @@
-#include "appsettings.h"
-#include "atomicfile.h"
-#include "backup.h"
-#include "configdir.h"
+#include "core/config/appsettings.h"
+#include "core/config/atomicfile.h"
+#include "core/config/backup.h"
+#include "core/config/configdir.h"
 #include "configfixture.h"
-#include "documentcommands.h"
-#include "passwordprotector.h"
-#include "settingsfile.h"
-#include "taskfile.h"
+#include "core/exchange/documentcommands.h"
+#include "core/config/passwordprotector.h"
+#include "core/config/settingsfile.h"
+#include "core/config/taskfile.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "oledate.h"
+#include "core/config/oledate.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "opml.h"
+#include "core/config/opml.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "configfixture.h"
-#include "gbk.h"
-#include "settingsfile.h"
+#include "core/config/gbk.h"
+#include "core/config/settingsfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "configfixture.h"
-#include "oledate.h"
-#include "taskfile.h"
-#include "xmldocument.h"
+#include "core/config/oledate.h"
+#include "core/config/taskfile.h"
+#include "core/config/xmldocument.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
-#include "backup.h"
-#include "configdir.h"
+#include "core/config/backup.h"
+#include "core/config/configdir.h"
 #include "configfixture.h"
-#include "settingsfile.h"
-#include "taskfile.h"
-#include "unreadablefiles.h"
-#include "xmldocument.h"
+#include "core/config/settingsfile.h"
+#include "core/config/taskfile.h"
+#include "core/config/unreadablefiles.h"
+#include "core/config/xmldocument.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "configfixture.h"
-#include "settingsfile.h"
-#include "wordlists.h"
+#include "core/config/settingsfile.h"
+#include "core/config/wordlists.h"
 
 #include <QTest>
 

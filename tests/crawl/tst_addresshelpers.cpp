@@ -1,4 +1,4 @@
-#include "addresshelpers.h"
+#include "core/crawl/addresshelpers.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "linkextraction.h"
-#include "pagecharset.h"
+#include "core/crawl/linkextraction.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QDir>
 #include <QFile>

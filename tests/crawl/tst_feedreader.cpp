@@ -1,7 +1,7 @@
-#include "feeddiscovery.h"
+#include "core/crawl/feeddiscovery.h"
 #include "feedfixtures.h"
-#include "feedreader.h"
-#include "gbk.h"
+#include "core/crawl/feedreader.h"
+#include "core/config/gbk.h"
 
 #include <QTest>
 #include <QTimeZone>

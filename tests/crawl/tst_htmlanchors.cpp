@@ -1,6 +1,6 @@
-#include "htmlanchors.h"
-#include "htmldocument.h"
-#include "pagecharset.h"
+#include "core/crawl/htmlanchors.h"
+#include "core/crawl/htmldocument.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QDir>
 #include <QFile>

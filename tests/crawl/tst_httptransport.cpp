@@ -1,6 +1,6 @@
-#include "httptransport.h"
+#include "core/crawl/httptransport.h"
 #include "localhttpserver.h"
-#include "prowebcode.h"
+#include "core/crawl/prowebcode.h"
 
 #include <QElapsedTimer>
 #include <QScopeGuard>

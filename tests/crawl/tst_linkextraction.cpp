@@ -1,6 +1,6 @@
-#include "gbk.h"
-#include "linkextraction.h"
-#include "pagecharset.h"
+#include "core/config/gbk.h"
+#include "core/crawl/linkextraction.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QFile>
 #include <QTemporaryDir>

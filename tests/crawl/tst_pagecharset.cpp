@@ -1,5 +1,5 @@
-#include "gbk.h"
-#include "pagecharset.h"
+#include "core/config/gbk.h"
+#include "core/crawl/pagecharset.h"
 
 #include <QStringDecoder>
 #include <QTest>

@@ -1,5 +1,5 @@
 #include "localhttpserver.h"
-#include "prowebcode.h"
+#include "core/crawl/prowebcode.h"
 
 #include <QProcess>
 #include <QSslSocket>

@@ -6,20 +6,20 @@
 // step, and each dialog and window it opens under its class name (run under a real display for
 // pictures an operator would see; scripts/screenshots.sh makes the help's pictures so).
 
-#include "articlepages.h"
-#include "articleservice.h"
-#include "csearchlistdlg.h"
-#include "cvorndlg.h"
-#include "cxtreectrl.h"
-#include "desktopsession.h"
-#include "guifixture.h"
-#include "pidfileprocesscontrol.h"
-#include "resultpanel.h"
-#include "resultrowcommands.h"
-#include "sitepages.h"
-#include "storefixture.h"
-#include "zhengwenframe.h"
-#include "articlepage.h"
+#include "tests/article/articlepages.h"
+#include "core/store/articleservice.h"
+#include "gui/results/csearchlistdlg.h"
+#include "gui/mainwindow/cvorndlg.h"
+#include "gui/tree/cxtreectrl.h"
+#include "gui/mainwindow/desktopsession.h"
+#include "tests/gui/guifixture.h"
+#include "core/platform/pidfileprocesscontrol.h"
+#include "gui/results/resultpanel.h"
+#include "gui/results/resultrowcommands.h"
+#include "tests/collection/sitepages.h"
+#include "tests/store/storefixture.h"
+#include "gui/articles/zhengwenframe.h"
+#include "gui/articles/articlepage.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // Test pictures and a reader of produced documents that shares nothing with the writer but the
 // container: paragraphs are read with Qt's own XML reader.
 
-#include "zipparts.h"
+#include "docmaker/zipparts.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "docxfixture.h"
-#include "documentcommands.h"
-#include "localhttpserver.h"
-#include "picturedownload.h"
-#include "wordpackage.h"
+#include "core/exchange/documentcommands.h"
+#include "tests/crawl/localhttpserver.h"
+#include "docmaker/picturedownload.h"
+#include "docmaker/wordpackage.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // The document programs' picture download goes through the page fetcher: the bytes as sent,
 // and the fetcher's size cap, deadline and reasons.
 
-#include "localhttpserver.h"
-#include "picturedownload.h"
-#include "prowebcode.h"
+#include "tests/crawl/localhttpserver.h"
+#include "docmaker/picturedownload.h"
+#include "core/crawl/prowebcode.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "articlesummary.h"
+#include "docmaker/articlesummary.h"
 #include "docxfixture.h"
-#include "pictureinfo.h"
-#include "wordpackage.h"
-#include "zipparts.h"
+#include "docmaker/pictureinfo.h"
+#include "docmaker/wordpackage.h"
+#include "docmaker/zipparts.h"
 
 #include <QDir>
 #include <QFile>

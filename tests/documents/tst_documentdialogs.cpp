@@ -1,12 +1,12 @@
-#include "cadd_moban_dialog.h"
-#include "cmoban_list_dlg.h"
-#include "documentcommands.h"
-#include "exportdocdialog.h"
-#include "filechooser.h"
-#include "guifixture.h"
-#include "stationdocumentdialogs.h"
-#include "templatecatalogue.h"
-#include "zhuijia.h"
+#include "gui/documents/cadd_moban_dialog.h"
+#include "gui/documents/cmoban_list_dlg.h"
+#include "core/exchange/documentcommands.h"
+#include "gui/documents/exportdocdialog.h"
+#include "gui/common/filechooser.h"
+#include "tests/gui/guifixture.h"
+#include "gui/documents/stationdocumentdialogs.h"
+#include "core/exchange/templatecatalogue.h"
+#include "gui/documents/zhuijia.h"
 
 #include <QCheckBox>
 #include <QComboBox>

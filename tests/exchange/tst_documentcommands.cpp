@@ -1,8 +1,8 @@
-#include "appendsettings.h"
-#include "configfixture.h"
-#include "documentcommands.h"
-#include "gbk.h"
-#include "templatecatalogue.h"
+#include "core/exchange/appendsettings.h"
+#include "tests/config/configfixture.h"
+#include "core/exchange/documentcommands.h"
+#include "core/config/gbk.h"
+#include "core/exchange/templatecatalogue.h"
 
 #include <QDir>
 #include <QTemporaryDir>

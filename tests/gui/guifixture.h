@@ -1,12 +1,12 @@
 #pragma once
 
-#include "articleservice.h"
-#include "browseropener.h"
-#include "gbk.h"
-#include "processcontrol.h"
-#include "resultlistpage.h"
-#include "stationservices.h"
-#include "userprompts.h"
+#include "core/store/articleservice.h"
+#include "gui/results/browseropener.h"
+#include "core/config/gbk.h"
+#include "core/platform/processcontrol.h"
+#include "gui/results/resultlistpage.h"
+#include "gui/common/stationservices.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QDialog>
 #include <QDir>

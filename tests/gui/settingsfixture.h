@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filechooser.h"
+#include "gui/common/filechooser.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>

@@ -1,6 +1,6 @@
-#include "caddpagedialog.h"
+#include "gui/tree/caddpagedialog.h"
 #include "guifixture.h"
-#include "localsite.h"
+#include "tests/collection/localsite.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "alertnotifier.h"
+#include "gui/results/alertnotifier.h"
 
 #include <QElapsedTimer>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "besidewindow.h"
+#include "gui/common/besidewindow.h"
 
 #include <QSemaphore>
 #include <QTest>

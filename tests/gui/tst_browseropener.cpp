@@ -1,4 +1,4 @@
-#include "browseropener.h"
+#include "gui/results/browseropener.h"
 
 #include <QDesktopServices>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "../store/storefixture.h"
-#include "cdbsetupdlg.h"
+#include "tests/store/storefixture.h"
+#include "gui/settings/cdbsetupdlg.h"
 #include "guifixture.h"
 #include "settingsfixture.h"
-#include "settingsfile.h"
+#include "core/config/settingsfile.h"
 
 #include <QDir>
 #include <QFile>

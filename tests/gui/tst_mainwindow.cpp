@@ -1,12 +1,12 @@
-#include "../collection/localsite.h"
-#include "alertnotifier.h"
-#include "cviewlistdlg.h"
-#include "cvorndlg.h"
-#include "cxtreectrl.h"
-#include "guicrawlobserver.h"
-#include "exportdocdialog.h"
+#include "tests/collection/localsite.h"
+#include "gui/results/alertnotifier.h"
+#include "gui/results/cviewlistdlg.h"
+#include "gui/mainwindow/cvorndlg.h"
+#include "gui/tree/cxtreectrl.h"
+#include "gui/mainwindow/guicrawlobserver.h"
+#include "gui/documents/exportdocdialog.h"
 #include "guifixture.h"
-#include "onautotipsdlg.h"
+#include "gui/mainwindow/onautotipsdlg.h"
 
 #include <QAction>
 #include <QCheckBox>

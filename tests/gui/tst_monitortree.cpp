@@ -1,10 +1,10 @@
-#include "caddclassdialog.h"
-#include "caddpagedialog.h"
-#include "cxtreectrl.h"
+#include "gui/tree/caddclassdialog.h"
+#include "gui/tree/caddpagedialog.h"
+#include "gui/tree/cxtreectrl.h"
 #include "guifixture.h"
-#include "monitortreecommands.h"
-#include "oledate.h"
-#include "taskfile.h"
+#include "gui/tree/monitortreecommands.h"
+#include "core/config/oledate.h"
+#include "core/config/taskfile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "cviewlistdlg.h"
+#include "gui/results/cviewlistdlg.h"
 #include "guifixture.h"
 
 #include <QAction>

@@ -1,10 +1,10 @@
-#include "csearchlistdlg.h"
-#include "cviewlistdlg.h"
-#include "cvorndlg.h"
-#include "cxtreectrl.h"
+#include "gui/results/csearchlistdlg.h"
+#include "gui/results/cviewlistdlg.h"
+#include "gui/mainwindow/cvorndlg.h"
+#include "gui/tree/cxtreectrl.h"
 #include "guifixture.h"
-#include "resultpanel.h"
-#include "resultrowcommands.h"
+#include "gui/results/resultpanel.h"
+#include "gui/results/resultrowcommands.h"
 
 #include <QComboBox>
 #include <QLabel>

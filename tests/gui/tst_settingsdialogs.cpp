@@ -1,14 +1,14 @@
-#include "cvorndlg.h"
-#include "dingshisavedlg.h"
-#include "globalsetting.h"
+#include "gui/mainwindow/cvorndlg.h"
+#include "gui/settings/dingshisavedlg.h"
+#include "gui/settings/globalsetting.h"
 #include "guifixture.h"
 #include "settingsfixture.h"
-#include "passwordprotector.h"
-#include "settingscommands.h"
-#include "settingsfile.h"
-#include "cdbsetupdlg.h"
-#include "wordlistadddialogs.h"
-#include "wordlistdialogs.h"
+#include "core/config/passwordprotector.h"
+#include "gui/settings/settingscommands.h"
+#include "core/config/settingsfile.h"
+#include "gui/settings/cdbsetupdlg.h"
+#include "gui/settings/wordlistadddialogs.h"
+#include "gui/settings/wordlistdialogs.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The result lists' stories on a real database of each engine: the 转载 column, the switch
 // 合并转载 with a story opened onto its rows, and the story page.
 
-#include "csearchlistdlg.h"
+#include "gui/results/csearchlistdlg.h"
 #include "guifixture.h"
-#include "storefixture.h"
-#include "storypage.h"
+#include "tests/store/storefixture.h"
+#include "gui/results/storypage.h"
 
 #include <QCheckBox>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
-#include "contentstore.h"
-#include "healthreport.h"
-#include "healthstore.h"
-#include "sourcehealth.h"
-#include "storefixture.h"
+#include "core/store/contentstore.h"
+#include "core/health/healthreport.h"
+#include "core/health/healthstore.h"
+#include "core/health/sourcehealth.h"
+#include "tests/store/storefixture.h"
 
 #include <QTest>
 

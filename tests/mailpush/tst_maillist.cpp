@@ -1,7 +1,7 @@
-#include "addressbookwindow.h"
-#include "filechooser.h"
-#include "guifixture.h"
-#include "maillist.h"
+#include "mailpush/addressbookwindow.h"
+#include "gui/common/filechooser.h"
+#include "tests/gui/guifixture.h"
+#include "mailpush/maillist.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

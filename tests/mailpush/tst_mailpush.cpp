@@ -1,10 +1,10 @@
-#include "digest.h"
-#include "gbk.h"
-#include "mailpush.h"
-#include "mailpushsettings.h"
-#include "configfixture.h"
+#include "mailpush/digest.h"
+#include "core/config/gbk.h"
+#include "mailpush/mailpush.h"
+#include "mailpush/mailpushsettings.h"
+#include "tests/config/configfixture.h"
 #include "mailserver.h"
-#include "storefixture.h"
+#include "tests/store/storefixture.h"
 
 #include <QLockFile>
 #include <QSqlError>

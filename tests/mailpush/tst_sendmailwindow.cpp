@@ -1,9 +1,9 @@
-#include "gbk.h"
-#include "guifixture.h"
-#include "configfixture.h"
+#include "core/config/gbk.h"
+#include "tests/gui/guifixture.h"
+#include "tests/config/configfixture.h"
 #include "mailserver.h"
-#include "sendmailwindow.h"
-#include "storefixture.h"
+#include "mailpush/sendmailwindow.h"
+#include "tests/store/storefixture.h"
 
 #include <QLabel>
 #include <QLineEdit>

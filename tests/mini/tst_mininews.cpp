@@ -1,7 +1,7 @@
-#include "contentstore.h"
-#include "guifixture.h"
-#include "mininewswindow.h"
-#include "newssource.h"
+#include "core/store/contentstore.h"
+#include "tests/gui/guifixture.h"
+#include "mini/mininewswindow.h"
+#include "mini/newssource.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -2,8 +2,8 @@
 
 // Program folders with a copy of the stand-in program, and the processes started from them.
 
-#include "pidfile.h"
-#include "processinfo.h"
+#include "core/platform/pidfile.h"
+#include "core/platform/processinfo.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "pidfile.h"
-#include "pidfileprocesscontrol.h"
-#include "processinfo.h"
+#include "core/platform/pidfile.h"
+#include "core/platform/pidfileprocesscontrol.h"
+#include "core/platform/processinfo.h"
 #include "standinfixture.h"
 
 #include <QFile>

@@ -1,13 +1,13 @@
-#include "alertmarks.h"
-#include "articlecommands.h"
-#include "browseropener.h"
-#include "keywordlistwatch.h"
-#include "filechooser.h"
-#include "quelmwindow.h"
-#include "resultexport.h"
-#include "resultmodel.h"
-#include "searchbackend.h"
-#include "storefixture.h"
+#include "core/store/alertmarks.h"
+#include "gui/results/articlecommands.h"
+#include "gui/results/browseropener.h"
+#include "core/alerts/keywordlistwatch.h"
+#include "gui/common/filechooser.h"
+#include "quelm/quelmwindow.h"
+#include "quelm/resultexport.h"
+#include "quelm/resultmodel.h"
+#include "quelm/searchbackend.h"
+#include "tests/store/storefixture.h"
 
 #include <QAction>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
-#include "httptransfer.h"
-#include "localhttpserver.h"
+#include "yjzz/httptransfer.h"
+#include "tests/crawl/localhttpserver.h"
 
 #include <QElapsedTimer>
 #include <QTest>

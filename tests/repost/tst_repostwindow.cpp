@@ -1,10 +1,10 @@
-#include "articlepages.h"
-#include "gbk.h"
-#include "localhttpserver.h"
-#include "pagecharset.h"
-#include "prowebcode.h"
-#include "repostjob.h"
-#include "repostwindow.h"
+#include "tests/article/articlepages.h"
+#include "core/config/gbk.h"
+#include "tests/crawl/localhttpserver.h"
+#include "core/crawl/pagecharset.h"
+#include "core/crawl/prowebcode.h"
+#include "yjzz/repostjob.h"
+#include "yjzz/repostwindow.h"
 
 #include <QApplication>
 #include <QDir>

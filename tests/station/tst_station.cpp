@@ -1,6 +1,6 @@
-#include "recordingobserver.h"
-#include "station.h"
-#include "stationfixture.h"
+#include "tests/collection/recordingobserver.h"
+#include "core/station/station.h"
+#include "tests/collection/stationfixture.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "appsettings.h"
-#include "configdir.h"
-#include "contentstore.h"
-#include "oledate.h"
-#include "passwordprotector.h"
-#include "settingsfile.h"
-#include "sqldialect.h"
+#include "core/config/appsettings.h"
+#include "core/config/configdir.h"
+#include "core/store/contentstore.h"
+#include "core/config/oledate.h"
+#include "core/config/passwordprotector.h"
+#include "core/config/settingsfile.h"
+#include "core/store/sqldialect.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "alertmarks.h"
-#include "contentqueries.h"
-#include "contentstore.h"
-#include "keywordlistwatch.h"
-#include "schema.h"
-#include "schemaversions.h"
+#include "core/store/alertmarks.h"
+#include "core/store/contentqueries.h"
+#include "core/store/contentstore.h"
+#include "core/alerts/keywordlistwatch.h"
+#include "core/store/schema.h"
+#include "core/store/schemaversions.h"
 #include "storefixture.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "alertmarks.h"
-#include "articlesearch.h"
-#include "contentstore.h"
-#include "keywordlistwatch.h"
+#include "core/store/alertmarks.h"
+#include "core/store/articlesearch.h"
+#include "core/store/contentstore.h"
+#include "core/alerts/keywordlistwatch.h"
 #include "storefixture.h"
-#include "titleindex.h"
+#include "core/store/titleindex.h"
 
 #include <QSet>
 #include <QTest>

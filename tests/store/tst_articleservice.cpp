@@ -1,5 +1,5 @@
-#include "articleservice.h"
-#include "contentstore.h"
+#include "core/store/articleservice.h"
+#include "core/store/contentstore.h"
 #include "storefixture.h"
 
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "connectionsettings.h"
-#include "schema.h"
-#include "sqldialect.h"
+#include "core/store/connectionsettings.h"
+#include "core/store/schema.h"
+#include "core/store/sqldialect.h"
 
 #include <QTest>
 

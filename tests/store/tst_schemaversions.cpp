@@ -1,8 +1,8 @@
-#include "contentstore.h"
-#include "oledate.h"
-#include "schema.h"
-#include "schemaversions.h"
-#include "sqldialect.h"
+#include "core/store/contentstore.h"
+#include "core/config/oledate.h"
+#include "core/store/schema.h"
+#include "core/store/schemaversions.h"
+#include "core/store/sqldialect.h"
 #include "storefixture.h"
 
 #include <QFileInfo>

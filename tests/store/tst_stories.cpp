@@ -1,6 +1,6 @@
 #include "storefixture.h"
-#include "storyassigner.h"
-#include "storyfiller.h"
+#include "core/store/storyassigner.h"
+#include "core/store/storyfiller.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
-#include "contentqueries.h"
-#include "contentstore.h"
-#include "oledate.h"
-#include "schema.h"
+#include "core/store/contentqueries.h"
+#include "core/store/contentstore.h"
+#include "core/config/oledate.h"
+#include "core/store/schema.h"
 #include "storefixture.h"
-#include "titleindexbuilder.h"
+#include "core/store/titleindexbuilder.h"
 
 #include <QFileInfo>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "headline.h"
-#include "storyindex.h"
-#include "storymatch.h"
+#include "core/story/headline.h"
+#include "core/story/storyindex.h"
+#include "core/story/storymatch.h"
 
 #include <QFile>
 #include <QMap>

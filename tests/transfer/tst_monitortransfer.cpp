@@ -1,10 +1,10 @@
-#include "cxtreectrl.h"
-#include "filechooser.h"
-#include "guifixture.h"
-#include "monitortransfercommands.h"
-#include "monitortreecommands.h"
-#include "taskfile.h"
-#include "xmldocument.h"
+#include "gui/tree/cxtreectrl.h"
+#include "gui/common/filechooser.h"
+#include "tests/gui/guifixture.h"
+#include "gui/tree/monitortransfercommands.h"
+#include "gui/tree/monitortreecommands.h"
+#include "core/config/taskfile.h"
+#include "core/config/xmldocument.h"
 
 #include <QMenu>
 #include <QProcess>

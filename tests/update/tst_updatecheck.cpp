@@ -1,4 +1,4 @@
-#include "updatecheck.h"
+#include "autoupdate/updatecheck.h"
 
 #include <QProcess>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "updatewindow.h"
+#include "autoupdate/updatewindow.h"
 
 #include <QLabel>
 #include <QLineEdit>

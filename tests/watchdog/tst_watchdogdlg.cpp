@@ -1,11 +1,11 @@
-#include "aboutdlg.h"
-#include "appsettings.h"
-#include "pidfile.h"
-#include "pidfileprocesscontrol.h"
-#include "processinfo.h"
-#include "questionbox.h"
-#include "standinfixture.h"
-#include "watchdogdlg.h"
+#include "watchdog/aboutdlg.h"
+#include "core/config/appsettings.h"
+#include "core/platform/pidfile.h"
+#include "core/platform/pidfileprocesscontrol.h"
+#include "core/platform/processinfo.h"
+#include "watchdog/questionbox.h"
+#include "tests/platform/standinfixture.h"
+#include "watchdog/watchdogdlg.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "keywordmatcher.h"
 
 #include "alertslog.h"
-#include "wordlists.h"
+#include "core/config/wordlists.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #include "articleextraction.h"
 
 #include "articlelog.h"
-#include "htmlanchors.h"
-#include "pagecharset.h"
-#include "prowebcode.h"
+#include "core/crawl/htmlanchors.h"
+#include "core/crawl/pagecharset.h"
+#include "core/crawl/prowebcode.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,7 +1,7 @@
 #include "textblocks.h"
 
 #include "contenthints.h"
-#include "htmldocument.h"
+#include "core/crawl/htmldocument.h"
 
 #include <libxml/tree.h>
 

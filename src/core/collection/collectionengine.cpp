@@ -1,14 +1,14 @@
 #include "collectionengine.h"
 
-#include "contentstore.h"
+#include "core/store/contentstore.h"
 
 #include "crawljob.h"
 #include "jobqueue.h"
-#include "oledate.h"
-#include "prowebcode.h"
-#include "xmldocument.h"
+#include "core/config/oledate.h"
+#include "core/crawl/prowebcode.h"
+#include "core/config/xmldocument.h"
 #include "scheduler.h"
-#include "storewriter.h"
+#include "core/store/storewriter.h"
 
 #include <QPointer>
 #include <QThreadPool>

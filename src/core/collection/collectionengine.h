@@ -1,12 +1,12 @@
 #pragma once
 
-#include "appsettings.h"
-#include "backup.h"
-#include "configdir.h"
+#include "core/config/appsettings.h"
+#include "core/config/backup.h"
+#include "core/config/configdir.h"
 #include "crawlobserver.h"
 #include "pageshard.h"
-#include "passwordprotector.h"
-#include "taskfile.h"
+#include "core/config/passwordprotector.h"
+#include "core/config/taskfile.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -1,16 +1,16 @@
 #include "crawljob.h"
 
-#include "addresshelpers.h"
-#include "contentstore.h"
+#include "core/crawl/addresshelpers.h"
+#include "core/store/contentstore.h"
 #include "feedrows.h"
-#include "healthstore.h"
-#include "linkextraction.h"
-#include "oledate.h"
-#include "pagecharset.h"
-#include "prowebcode.h"
-#include "storewriter.h"
+#include "core/health/healthstore.h"
+#include "core/crawl/linkextraction.h"
+#include "core/config/oledate.h"
+#include "core/crawl/pagecharset.h"
+#include "core/crawl/prowebcode.h"
+#include "core/store/storewriter.h"
 #include "titlecleaner.h"
-#include "wordlists.h"
+#include "core/config/wordlists.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "configdir.h"
+#include "core/config/configdir.h"
 #include "crawlflags.h"
 #include "crawlobserver.h"
 #include "jobqueue.h"
-#include "passwordprotector.h"
+#include "core/config/passwordprotector.h"
 
 #include <chrono>
 

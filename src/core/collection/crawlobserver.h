@@ -1,6 +1,6 @@
 #pragma once
 
-#include "articlerow.h"
+#include "core/store/articlerow.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "feedreader.h"
-#include "linkextraction.h"
+#include "core/crawl/feedreader.h"
+#include "core/crawl/linkextraction.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "taskfile.h"
+#include "core/config/taskfile.h"
 
 #include <condition_variable>
 #include <deque>

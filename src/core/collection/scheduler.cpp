@@ -1,6 +1,6 @@
 #include "scheduler.h"
 
-#include "oledate.h"
+#include "core/config/oledate.h"
 
 namespace tarvic {
 

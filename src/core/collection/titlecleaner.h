@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wordlists.h"
+#include "core/config/wordlists.h"
 
 #include <QList>
 #include <QString>

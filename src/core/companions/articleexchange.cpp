@@ -1,6 +1,6 @@
 #include "articleexchange.h"
 
-#include "gbk.h"
+#include "core/config/gbk.h"
 
 
 using namespace Qt::Literals::StringLiterals;

@@ -1,9 +1,9 @@
 #include "articletextextraction.h"
 
 #include "companionslog.h"
-#include "documentcommands.h"
-#include "gbk.h"
-#include "pidfileprocesscontrol.h"
+#include "core/exchange/documentcommands.h"
+#include "core/config/gbk.h"
+#include "core/platform/pidfileprocesscontrol.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "sharelinks.h"
 
-#include "settingsfile.h"
+#include "core/config/settingsfile.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
 #include "addresshelpers.h"
 
-#include "gbk.h"
+#include "core/config/gbk.h"
 
 #include <algorithm>
 

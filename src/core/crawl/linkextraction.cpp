@@ -1,10 +1,10 @@
 #include "linkextraction.h"
 
 #include "addresshelpers.h"
-#include "configdir.h"
-#include "gbk.h"
+#include "core/config/configdir.h"
+#include "core/config/gbk.h"
 #include "htmlanchors.h"
-#include "wordlists.h"
+#include "core/config/wordlists.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "pagecharset.h"
 
-#include "gbk.h"
+#include "core/config/gbk.h"
 
 #include <QStringDecoder>
 

@@ -1,6 +1,6 @@
 #include "siterules.h"
 
-#include "xmldocument.h"
+#include "core/config/xmldocument.h"
 
 using namespace Qt::Literals::StringLiterals;
 

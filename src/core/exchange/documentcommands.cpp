@@ -1,7 +1,7 @@
 #include "documentcommands.h"
 
-#include "atomicfile.h"
-#include "gbk.h"
+#include "core/config/atomicfile.h"
+#include "core/config/gbk.h"
 
 #include <array>
 

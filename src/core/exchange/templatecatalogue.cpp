@@ -1,7 +1,7 @@
 #include "templatecatalogue.h"
 
-#include "configlog.h"
-#include "settingsfile.h"
+#include "core/config/configlog.h"
+#include "core/config/settingsfile.h"
 
 using namespace Qt::Literals::StringLiterals;
 

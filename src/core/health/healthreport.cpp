@@ -1,6 +1,6 @@
 #include "healthreport.h"
 
-#include "contentstore.h"
+#include "core/store/contentstore.h"
 #include "healthstore.h"
 
 #include <algorithm>

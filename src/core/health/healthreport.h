@@ -1,9 +1,9 @@
 #pragma once
 
-#include "configdir.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/config/passwordprotector.h"
 #include "sourcehealth.h"
-#include "taskfile.h"
+#include "core/config/taskfile.h"
 
 #include <QDateTime>
 #include <QHash>

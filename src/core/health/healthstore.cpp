@@ -1,10 +1,10 @@
 #include "healthstore.h"
 
-#include "boundstatement.h"
-#include "contentstore.h"
+#include "core/store/boundstatement.h"
+#include "core/store/contentstore.h"
 #include "healthlog.h"
-#include "schema.h"
-#include "sqldialect.h"
+#include "core/store/schema.h"
+#include "core/store/sqldialect.h"
 
 #include <QSqlError>
 #include <QSqlQuery>

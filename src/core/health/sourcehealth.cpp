@@ -1,6 +1,6 @@
 #include "sourcehealth.h"
 
-#include "settingsfile.h"
+#include "core/config/settingsfile.h"
 
 #include <numeric>
 

@@ -1,11 +1,11 @@
 #include "station.h"
 
-#include "articleservice.h"
-#include "backup.h"
-#include "oledate.h"
-#include "processcontrol.h"
+#include "core/store/articleservice.h"
+#include "core/config/backup.h"
+#include "core/config/oledate.h"
+#include "core/platform/processcontrol.h"
 #include "stationlog.h"
-#include "taskfile.h"
+#include "core/config/taskfile.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "collectionengine.h"
-#include "configdir.h"
-#include "crawlflags.h"
-#include "passwordprotector.h"
+#include "core/collection/collectionengine.h"
+#include "core/config/configdir.h"
+#include "core/collection/crawlflags.h"
+#include "core/config/passwordprotector.h"
 
 #include <QDateTime>
 #include <QObject>

@@ -2,7 +2,7 @@
 
 #include "boundstatement.h"
 #include "contentstore.h"
-#include "keywordlistwatch.h"
+#include "core/alerts/keywordlistwatch.h"
 #include "schema.h"
 #include "sqldialect.h"
 #include "storelog.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "configdir.h"
-#include "keywordmatcher.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/alerts/keywordmatcher.h"
+#include "core/config/passwordprotector.h"
 #include "pausablerun.h"
 #include "storeresult.h"
 

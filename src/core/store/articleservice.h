@@ -1,8 +1,8 @@
 #pragma once
 
 #include "articlerow.h"
-#include "configdir.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/config/passwordprotector.h"
 #include "storeresult.h"
 
 #include <QHash>

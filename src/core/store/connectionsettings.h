@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appsettings.h"
+#include "core/config/appsettings.h"
 
 #include <QString>
 #include <QStringView>

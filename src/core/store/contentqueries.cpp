@@ -2,7 +2,7 @@
 
 #include "alertmarks.h"
 #include "boundstatement.h"
-#include "oledate.h"
+#include "core/config/oledate.h"
 #include "schema.h"
 #include "sqldialect.h"
 

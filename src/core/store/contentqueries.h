@@ -3,7 +3,7 @@
 #include "contentstore.h"
 #include "storeresult.h"
 #include "alertmarks.h"
-#include "keywordmatcher.h"
+#include "core/alerts/keywordmatcher.h"
 #include "titleindex.h"
 
 #include <QSqlDatabase>

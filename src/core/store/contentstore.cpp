@@ -3,7 +3,7 @@
 #include "connectionsettings.h"
 #include "contentqueries.h"
 #include "alertmarks.h"
-#include "keywordlistwatch.h"
+#include "core/alerts/keywordlistwatch.h"
 #include "storyassigner.h"
 #include "schema.h"
 #include "schemaversions.h"

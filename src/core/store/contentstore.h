@@ -1,10 +1,10 @@
 #pragma once
 
-#include "appsettings.h"
+#include "core/config/appsettings.h"
 #include "articlerow.h"
 #include "articlesearch.h"
-#include "configdir.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/config/passwordprotector.h"
 #include "storeresult.h"
 #include "titleindex.h"
 

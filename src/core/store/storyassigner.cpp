@@ -1,9 +1,9 @@
 #include "storyassigner.h"
 
-#include "headline.h"
-#include "settingsfile.h"
-#include "storyindex.h"
-#include "storylog.h"
+#include "core/story/headline.h"
+#include "core/config/settingsfile.h"
+#include "core/story/storyindex.h"
+#include "core/story/storylog.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "configdir.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/config/passwordprotector.h"
 #include "pausablerun.h"
 #include "sqldialect.h"
-#include "storyindex.h"
+#include "core/story/storyindex.h"
 
 #include <QSqlDatabase>
 

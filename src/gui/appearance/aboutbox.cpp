@@ -1,6 +1,6 @@
 #include "aboutbox.h"
 
-#include "stationicons.h"
+#include "gui/common/stationicons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

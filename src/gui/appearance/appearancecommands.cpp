@@ -2,9 +2,9 @@
 
 #include "aboutbox.h"
 #include "adjustskin.h"
-#include "guilog.h"
+#include "gui/common/guilog.h"
 #include "skinpreview.h"
-#include "userprompts.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QApplication>
 #include <QFile>

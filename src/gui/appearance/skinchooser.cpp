@@ -1,9 +1,9 @@
 #include "skinchooser.h"
 
-#include "guilog.h"
-#include "settingsfile.h"
+#include "gui/common/guilog.h"
+#include "core/config/settingsfile.h"
 #include "skinlibrary.h"
-#include "userprompts.h"
+#include "gui/mainwindow/userprompts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

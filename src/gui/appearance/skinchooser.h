@@ -1,6 +1,6 @@
 #pragma once
 
-#include "configdir.h"
+#include "core/config/configdir.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,6 +1,6 @@
 #include "skinlibrary.h"
 
-#include "guilog.h"
+#include "gui/common/guilog.h"
 
 #include <QApplication>
 #include <QFile>

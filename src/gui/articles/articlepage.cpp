@@ -1,7 +1,7 @@
 #include "articlepage.h"
 
-#include "browseropener.h"
-#include "guilog.h"
+#include "gui/results/browseropener.h"
+#include "gui/common/guilog.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "articlecommands.h"
-#include "sharelinks.h"
+#include "gui/results/articlecommands.h"
+#include "core/companions/sharelinks.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #include "onekeyreposter.h"
 
-#include "articleexchange.h"
-#include "documentcommands.h"
-#include "guilog.h"
-#include "processcontrol.h"
-#include "userprompts.h"
+#include "core/companions/articleexchange.h"
+#include "core/exchange/documentcommands.h"
+#include "gui/common/guilog.h"
+#include "core/platform/processcontrol.h"
+#include "gui/mainwindow/userprompts.h"
 
 using namespace Qt::Literals::StringLiterals;
 

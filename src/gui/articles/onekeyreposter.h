@@ -1,6 +1,6 @@
 #pragma once
 
-#include "articlecommands.h"
+#include "gui/results/articlecommands.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
 #include "zhengwenframe.h"
 
-#include "besidewindow.h"
+#include "gui/common/besidewindow.h"
 
 #include "articlepage.h"
-#include "articleservice.h"
-#include "gbk.h"
-#include "guilog.h"
-#include "oledate.h"
-#include "userprompts.h"
+#include "core/store/articleservice.h"
+#include "core/config/gbk.h"
+#include "gui/common/guilog.h"
+#include "core/config/oledate.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QMenu>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "articlecommands.h"
-#include "articletextextraction.h"
-#include "stationservices.h"
+#include "gui/results/articlecommands.h"
+#include "core/companions/articletextextraction.h"
+#include "gui/common/stationservices.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "articlecommands.h"
-#include "collectionengine.h"
-#include "station.h"
-#include "configdir.h"
-#include "passwordprotector.h"
+#include "gui/results/articlecommands.h"
+#include "core/collection/collectionengine.h"
+#include "core/station/station.h"
+#include "core/config/configdir.h"
+#include "core/config/passwordprotector.h"
 
 #include <QObject>
 #include <QString>

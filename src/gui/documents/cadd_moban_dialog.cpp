@@ -1,10 +1,10 @@
 #include "cadd_moban_dialog.h"
 
-#include "caddclassdialog.h"
-#include "filechooser.h"
-#include "guilog.h"
-#include "templatecatalogue.h"
-#include "userprompts.h"
+#include "gui/tree/caddclassdialog.h"
+#include "gui/common/filechooser.h"
+#include "gui/common/guilog.h"
+#include "core/exchange/templatecatalogue.h"
+#include "gui/mainwindow/userprompts.h"
 #include "wordfiles.h"
 
 #include <QDialogButtonBox>

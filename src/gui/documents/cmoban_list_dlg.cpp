@@ -1,8 +1,8 @@
 #include "cmoban_list_dlg.h"
 
 #include "cadd_moban_dialog.h"
-#include "templatecatalogue.h"
-#include "userprompts.h"
+#include "core/exchange/templatecatalogue.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documentcommands.h"
+#include "core/exchange/documentcommands.h"
 #include "documentdialogservices.h"
 
 #include <QDialog>

@@ -3,7 +3,7 @@
 #include "cadd_moban_dialog.h"
 #include "cmoban_list_dlg.h"
 #include "exportdocdialog.h"
-#include "userprompts.h"
+#include "gui/mainwindow/userprompts.h"
 #include "zhuijia.h"
 
 namespace tarvic {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "articlecommands.h"
+#include "gui/results/articlecommands.h"
 #include "documentdialogservices.h"
-#include "filechooser.h"
+#include "gui/common/filechooser.h"
 
 #include <memory>
 

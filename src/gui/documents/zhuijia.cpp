@@ -1,12 +1,12 @@
 #include "zhuijia.h"
 
-#include "appendsettings.h"
-#include "caddclassdialog.h"
-#include "documentcommands.h"
+#include "core/exchange/appendsettings.h"
+#include "gui/tree/caddclassdialog.h"
+#include "core/exchange/documentcommands.h"
 #include "exportdocdialog.h"
-#include "filechooser.h"
-#include "guilog.h"
-#include "userprompts.h"
+#include "gui/common/filechooser.h"
+#include "gui/common/guilog.h"
+#include "gui/mainwindow/userprompts.h"
 #include "wordfiles.h"
 
 #include <QCheckBox>

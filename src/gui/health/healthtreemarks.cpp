@@ -1,6 +1,6 @@
 #include "healthtreemarks.h"
 
-#include "cxtreectrl.h"
+#include "gui/tree/cxtreectrl.h"
 
 #include <QPainter>
 #include <QPixmap>

@@ -1,9 +1,9 @@
 #include "sourcehealthmonitor.h"
 
-#include "besidewindow.h"
-#include "station.h"
-#include "cxtreectrl.h"
-#include "guilog.h"
+#include "gui/common/besidewindow.h"
+#include "core/station/station.h"
+#include "gui/tree/cxtreectrl.h"
+#include "gui/common/guilog.h"
 #include "healthtreemarks.h"
 #include "sourcehealthwindow.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "configdir.h"
-#include "healthreport.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/health/healthreport.h"
+#include "core/config/passwordprotector.h"
 
 #include <QObject>
 #include <QPointer>

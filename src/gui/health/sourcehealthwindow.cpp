@@ -1,8 +1,8 @@
 #include "sourcehealthwindow.h"
 
-#include "filechooser.h"
+#include "gui/common/filechooser.h"
 #include "healthreportmodel.h"
-#include "userprompts.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QComboBox>
 #include <QDir>

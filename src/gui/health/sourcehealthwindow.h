@@ -1,6 +1,6 @@
 #pragma once
 
-#include "healthreport.h"
+#include "core/health/healthreport.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #include "companionlauncher.h"
 
-#include "guilog.h"
-#include "processcontrol.h"
+#include "gui/common/guilog.h"
+#include "core/platform/processcontrol.h"
 #include "userprompts.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "articlecommands.h"
+#include "gui/results/articlecommands.h"
 #include "guicrawlobserver.h"
-#include "stationservices.h"
-#include "storeupkeep.h"
+#include "gui/common/stationservices.h"
+#include "core/store/storeupkeep.h"
 
 #include <QDialog>
 #include <QTimer>

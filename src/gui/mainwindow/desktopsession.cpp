@@ -1,9 +1,9 @@
 #include "desktopsession.h"
 
-#include "articleservice.h"
-#include "besidewindow.h"
+#include "core/store/articleservice.h"
+#include "gui/common/besidewindow.h"
 #include "cvorndlg.h"
-#include "zhengwenframe.h"
+#include "gui/articles/zhengwenframe.h"
 
 #include <QCoreApplication>
 

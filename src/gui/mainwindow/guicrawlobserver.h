@@ -1,6 +1,6 @@
 #pragma once
 
-#include "crawlobserver.h"
+#include "core/collection/crawlobserver.h"
 
 #include <QObject>
 

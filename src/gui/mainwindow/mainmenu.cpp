@@ -1,14 +1,14 @@
 #include "mainmenu.h"
 
-#include "appearancecommands.h"
-#include "appsettings.h"
-#include "browseropener.h"
-#include "monitortransfercommands.h"
-#include "monitortreecommands.h"
-#include "resultpanel.h"
-#include "settingscommands.h"
-#include "sourcehealthmonitor.h"
-#include "stationdocumentdialogs.h"
+#include "gui/appearance/appearancecommands.h"
+#include "core/config/appsettings.h"
+#include "gui/results/browseropener.h"
+#include "gui/tree/monitortransfercommands.h"
+#include "gui/tree/monitortreecommands.h"
+#include "gui/results/resultpanel.h"
+#include "gui/settings/settingscommands.h"
+#include "gui/health/sourcehealthmonitor.h"
+#include "gui/documents/stationdocumentdialogs.h"
 
 #include <QMenuBar>
 

@@ -1,10 +1,10 @@
 #include "onautotipsdlg.h"
 
-#include "guilog.h"
+#include "gui/common/guilog.h"
 
-#include "appsettings.h"
-#include "caddclassdialog.h"
-#include "settingsfile.h"
+#include "core/config/appsettings.h"
+#include "gui/tree/caddclassdialog.h"
+#include "core/config/settingsfile.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

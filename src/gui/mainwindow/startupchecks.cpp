@@ -1,12 +1,12 @@
 #include "startupchecks.h"
 
-#include "appsettings.h"
-#include "configdir.h"
-#include "guilog.h"
-#include "oledate.h"
-#include "passwordprotector.h"
-#include "stationservices.h"
-#include "unreadablefiles.h"
+#include "core/config/appsettings.h"
+#include "core/config/configdir.h"
+#include "gui/common/guilog.h"
+#include "core/config/oledate.h"
+#include "core/config/passwordprotector.h"
+#include "gui/common/stationservices.h"
+#include "core/config/unreadablefiles.h"
 #include "userprompts.h"
 
 #include <QDir>

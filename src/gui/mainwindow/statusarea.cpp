@@ -1,8 +1,8 @@
 #include "statusarea.h"
 
-#include "appsettings.h"
-#include "guilog.h"
-#include "titleindex.h"
+#include "core/config/appsettings.h"
+#include "gui/common/guilog.h"
+#include "core/store/titleindex.h"
 
 #include <QGroupBox>
 #include <QLabel>

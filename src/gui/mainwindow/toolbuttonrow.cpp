@@ -1,6 +1,6 @@
 #include "toolbuttonrow.h"
 
-#include "stationicons.h"
+#include "gui/common/stationicons.h"
 
 #include <QToolButton>
 

@@ -1,6 +1,6 @@
 #include "browseropener.h"
 
-#include "guilog.h"
+#include "gui/common/guilog.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "articlerow.h"
-#include "keywordmatcher.h"
+#include "core/store/articlerow.h"
+#include "core/alerts/keywordmatcher.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -3,10 +3,10 @@
 #include "resultrowcommands.h"
 #include "storypage.h"
 
-#include "articleservice.h"
+#include "core/store/articleservice.h"
 #include "browseropener.h"
-#include "guilog.h"
-#include "stationicons.h"
+#include "gui/common/guilog.h"
+#include "gui/common/stationicons.h"
 
 #include <QApplication>
 #include <QCheckBox>

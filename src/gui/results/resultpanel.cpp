@@ -1,13 +1,13 @@
 #include "resultpanel.h"
 
-#include "contentstore.h"
+#include "core/store/contentstore.h"
 #include "csearchlistdlg.h"
-#include "cxtreectrl.h"
-#include "guilog.h"
+#include "gui/tree/cxtreectrl.h"
+#include "gui/common/guilog.h"
 #include "searchrequest.h"
-#include "stationservices.h"
-#include "storefailuremessages.h"
-#include "userprompts.h"
+#include "gui/common/stationservices.h"
+#include "gui/common/storefailuremessages.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QComboBox>
 #include <QLabel>

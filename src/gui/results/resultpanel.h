@@ -1,8 +1,8 @@
 #pragma once
 
 #include "articlecommands.h"
-#include "articleservice.h"
-#include "keywordmatcher.h"
+#include "core/store/articleservice.h"
+#include "core/alerts/keywordmatcher.h"
 
 #include <QObject>
 #include <QPersistentModelIndex>

@@ -1,8 +1,8 @@
 #include "resultrowcommands.h"
 
 #include "resultlistpage.h"
-#include "stationicons.h"
-#include "userprompts.h"
+#include "gui/common/stationicons.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QMenu>
 

@@ -3,7 +3,7 @@
 #include "csearchlistdlg.h"
 #include "cviewlistdlg.h"
 #include "resultrowcommands.h"
-#include "zhengwenframe.h"
+#include "gui/articles/zhengwenframe.h"
 
 #include <QTabWidget>
 

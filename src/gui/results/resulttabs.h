@@ -1,7 +1,7 @@
 #pragma once
 
 #include "articlecommands.h"
-#include "stationservices.h"
+#include "gui/common/stationservices.h"
 
 #include <QObject>
 

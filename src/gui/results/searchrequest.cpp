@@ -1,6 +1,6 @@
 #include "searchrequest.h"
 
-#include "leadingnumber.h"
+#include "core/config/leadingnumber.h"
 
 namespace tarvic {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "articleservice.h"
-#include "keywordmatcher.h"
+#include "core/store/articleservice.h"
+#include "core/alerts/keywordmatcher.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "storypage.h"
 
-#include "articleservice.h"
+#include "core/store/articleservice.h"
 #include "browseropener.h"
-#include "guilog.h"
-#include "storefailuremessages.h"
+#include "gui/common/guilog.h"
+#include "gui/common/storefailuremessages.h"
 
 #include <QHeaderView>
 #include <QLabel>

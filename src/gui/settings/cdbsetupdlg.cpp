@@ -1,9 +1,9 @@
 #include "cdbsetupdlg.h"
 
-#include "articleservice.h"
-#include "filechooser.h"
+#include "core/store/articleservice.h"
+#include "gui/common/filechooser.h"
 #include "globalsetting.h"
-#include "userprompts.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QButtonGroup>
 #include <QDialogButtonBox>

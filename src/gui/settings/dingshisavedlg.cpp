@@ -1,9 +1,9 @@
 #include "dingshisavedlg.h"
 
-#include "backup.h"
-#include "caddclassdialog.h"
-#include "filechooser.h"
-#include "userprompts.h"
+#include "core/config/backup.h"
+#include "gui/tree/caddclassdialog.h"
+#include "gui/common/filechooser.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

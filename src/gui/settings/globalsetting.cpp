@@ -1,9 +1,9 @@
 #include "globalsetting.h"
 
-#include "appsettings.h"
-#include "caddclassdialog.h"
-#include "guilog.h"
-#include "userprompts.h"
+#include "core/config/appsettings.h"
+#include "gui/tree/caddclassdialog.h"
+#include "gui/common/guilog.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QDialogButtonBox>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "configdir.h"
-#include "passwordprotector.h"
+#include "core/config/configdir.h"
+#include "core/config/passwordprotector.h"
 
 #include <QDialog>
 

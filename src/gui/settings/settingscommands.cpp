@@ -2,11 +2,11 @@
 
 #include "cdbsetupdlg.h"
 #include "dingshisavedlg.h"
-#include "filechooser.h"
+#include "gui/common/filechooser.h"
 #include "globalsetting.h"
-#include "guilog.h"
-#include "onautotipsdlg.h"
-#include "userprompts.h"
+#include "gui/common/guilog.h"
+#include "gui/mainwindow/onautotipsdlg.h"
+#include "gui/mainwindow/userprompts.h"
 #include "wordlistdialogs.h"
 
 using namespace Qt::Literals::StringLiterals;

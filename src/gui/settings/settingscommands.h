@@ -1,6 +1,6 @@
 #pragma once
 
-#include "stationservices.h"
+#include "gui/common/stationservices.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "wordlistadddialogs.h"
 
-#include "caddclassdialog.h"
-#include "userprompts.h"
-#include "wordlists.h"
+#include "gui/tree/caddclassdialog.h"
+#include "gui/mainwindow/userprompts.h"
+#include "core/config/wordlists.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

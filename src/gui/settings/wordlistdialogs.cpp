@@ -1,10 +1,10 @@
 #include "wordlistdialogs.h"
 
-#include "appsettings.h"
-#include "guilog.h"
-#include "userprompts.h"
+#include "core/config/appsettings.h"
+#include "gui/common/guilog.h"
+#include "gui/mainwindow/userprompts.h"
 #include "wordlistadddialogs.h"
-#include "wordlists.h"
+#include "core/config/wordlists.h"
 
 #include <QAction>
 #include <QCheckBox>

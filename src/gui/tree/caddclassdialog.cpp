@@ -1,8 +1,8 @@
 #include "caddclassdialog.h"
 
-#include "userprompts.h"
+#include "gui/mainwindow/userprompts.h"
 
-#include "xmldocument.h"
+#include "core/config/xmldocument.h"
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "caddpagedialog.h"
 
-#include "addresshelpers.h"
-#include "besidewindow.h"
+#include "core/crawl/addresshelpers.h"
+#include "gui/common/besidewindow.h"
 #include "caddclassdialog.h"
-#include "feeddiscovery.h"
-#include "oledate.h"
-#include "userprompts.h"
+#include "core/crawl/feeddiscovery.h"
+#include "core/config/oledate.h"
+#include "gui/mainwindow/userprompts.h"
 
-#include "xmldocument.h"
+#include "core/config/xmldocument.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,8 +1,8 @@
 #include "cxtreectrl.h"
 
-#include "crawljob.h"
-#include "guilog.h"
-#include "stationicons.h"
+#include "core/collection/crawljob.h"
+#include "gui/common/guilog.h"
+#include "gui/common/stationicons.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "taskfile.h"
+#include "core/config/taskfile.h"
 
 #include <QElapsedTimer>
 #include <QPersistentModelIndex>

@@ -1,9 +1,9 @@
 #include "monitortransfercommands.h"
 
 #include "cxtreectrl.h"
-#include "filechooser.h"
-#include "guilog.h"
-#include "userprompts.h"
+#include "gui/common/filechooser.h"
+#include "gui/common/guilog.h"
+#include "gui/mainwindow/userprompts.h"
 
 #include <QDateTime>
 #include <QDir>

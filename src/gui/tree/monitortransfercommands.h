@@ -1,7 +1,7 @@
 #pragma once
 
-#include "opml.h"
-#include "taskfile.h"
+#include "core/config/opml.h"
+#include "core/config/taskfile.h"
 
 #include <QObject>
 

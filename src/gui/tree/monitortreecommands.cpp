@@ -1,15 +1,15 @@
 #include "monitortreecommands.h"
 
-#include "articleservice.h"
+#include "core/store/articleservice.h"
 #include "caddclassdialog.h"
 #include "caddpagedialog.h"
 #include "cxtreectrl.h"
-#include "guilog.h"
+#include "gui/common/guilog.h"
 #include "monitortransfercommands.h"
-#include "stationicons.h"
-#include "storefailuremessages.h"
-#include "userprompts.h"
-#include "wordlists.h"
+#include "gui/common/stationicons.h"
+#include "gui/common/storefailuremessages.h"
+#include "gui/mainwindow/userprompts.h"
+#include "core/config/wordlists.h"
 
 #include <QMenu>
 

@@ -6,7 +6,7 @@
 //   .../pause   waits 300 ms, then writes the text
 //   .../nul     writes a text with a NUL byte in it
 //   anything else: two paragraphs naming the address, in GB18030 with CR LF between them.
-#include "gbk.h"
+#include "core/config/gbk.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Stands in for a station program in tests: it enters itself in run/NAME.pid of its working
 // directory, as the desktop program does, and then does nothing until it is ended.
-#include "pidfile.h"
+#include "core/platform/pidfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
