@@ -3,6 +3,7 @@
 #include "gui/results/articlecommands.h"
 #include "core/companions/articletextextraction.h"
 #include "gui/results/browseropener.h"
+#include "gui/common/besidewindow.h"
 #include "gui/common/filechooser.h"
 #include "core/alerts/keywordlistwatch.h"
 #include "resultexport.h"
@@ -28,7 +29,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -57,6 +57,8 @@ QuelmWindow::QuelmWindow(SearchBackend &backend, BrowserOpener &browser, FileCho
     , m_browser(browser)
     , m_files(files)
 {
+    m_jobs.setObjectName(u"quelm-jobs"_s);
+    m_jobs.setMaxThreadCount(2);
     setWindowTitle(u"内容检索"_s);
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -174,9 +176,9 @@ QuelmWindow::~QuelmWindow()
 {
     if (m_cancelExport)
         m_cancelExport->store(true);
-    for (QThread *thread : {m_export, m_textRun})
-        if (thread)
-            thread->wait();
+    // Their answers are dropped with the window; the work itself is awaited (an extraction ends
+    // within its time-out).
+    m_jobs.waitForDone();
 }
 
 void QuelmWindow::loadClassPaths()
@@ -262,27 +264,26 @@ void QuelmWindow::viewText()
     const QList<int> rows = selectedRows();
     if (rows.isEmpty())
         return;
-    if (m_textRun) {
+    if (m_extractingText) {
         showMessage(u"正在提取另一篇文章的正文，请稍候"_s);
         return;
     }
     const ArticleRow row = m_model->row(rows.first());
     showMessage(u"正在提取正文：%1"_s.arg(row.title));
     const QString programDir = m_backend.configDir().programDir();
-    QPointer<QuelmWindow> self(this);
     // The extractor may take up to a minute: it runs beside the window, one at a time as its
     // exchange files require.
-    m_textRun = QThread::create([self, programDir, row] {
-        const ArticleTextResult result = ArticleTextExtraction(programDir).run(row.url);
-        QMetaObject::invokeMethod(self.data(), [self, row, result] {
-            if (!self)
-                return;
+    m_extractingText = true;
+    runBesideWindow(
+        m_jobs, this, [programDir, url = row.url] { return ArticleTextExtraction(programDir).run(url); },
+        [this, row](const ArticleTextResult &result) {
+            m_extractingText = false;
             if (!result.ok) {
-                self->showMessage(u"正文提取失败：%1"_s.arg(result.failure));
+                showMessage(u"正文提取失败：%1"_s.arg(result.failure));
                 return;
             }
-            self->statusBar()->clearMessage();
-            auto *dialog = new QDialog(self);
+            statusBar()->clearMessage();
+            auto *dialog = new QDialog(this);
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setWindowTitle(row.title);
             auto *text = new QPlainTextEdit(dialog);
@@ -293,12 +294,6 @@ void QuelmWindow::viewText()
             dialog->resize(720, 560);
             dialog->show();
         });
-    });
-    connect(m_textRun, &QThread::finished, this, [this] {
-        m_textRun->deleteLater();
-        m_textRun = nullptr;
-    });
-    m_textRun->start();
 }
 
 void QuelmWindow::openInBrowser()
@@ -372,7 +367,7 @@ void QuelmWindow::exportResult()
 
 void QuelmWindow::exportTo(const QString &file)
 {
-    if (m_export) {
+    if (m_exporting) {
         showMessage(u"正在导出，请等待完成或取消"_s);
         return;
     }
@@ -404,9 +399,9 @@ void QuelmWindow::exportTo(const QString &file)
 
     const ConfigDir configDir = m_backend.configDir();
     const PasswordProtector protector = m_backend.protector();
-    QPointer<QuelmWindow> self(this);
     // An export of its own connection, so that the list can be scrolled meanwhile.
-    m_export = QThread::create([=] {
+    m_exporting = true;
+    const auto exportRows = [=] {
         ExportOutcome outcome;
         ContentStore store(configDir, protector);
         if (!store.open()) {
@@ -421,32 +416,27 @@ void QuelmWindow::exportTo(const QString &file)
                 return !cancel->load();
             });
         }
-        QMetaObject::invokeMethod(self.data(), [self, outcome, file] {
-            if (!self)
-                return;
-            switch (outcome.status) {
-            case ExportOutcome::Status::Done:
-                self->showMessage(u"已导出 %1 条到 %2"_s.arg(outcome.rows).arg(file));
-                break;
-            case ExportOutcome::Status::Cancelled:
-                self->showMessage(u"导出已取消，文件未写入"_s);
-                break;
-            case ExportOutcome::Status::DatabaseFailed:
-                self->showMessage(u"导出失败，数据库无法读取：%1"_s.arg(outcome.reason));
-                break;
-            case ExportOutcome::Status::WriteFailed:
-                self->showMessage(u"导出失败，%1 无法写入：%2"_s.arg(file, outcome.reason));
-                break;
-            }
-            emit self->exportFinished(outcome.status == ExportOutcome::Status::Done);
-        });
-    });
-    connect(m_export, &QThread::finished, this, [this, progress] {
+        return outcome;
+    };
+    runBesideWindow(m_jobs, this, exportRows, [this, progress, file](const ExportOutcome &outcome) {
+        m_exporting = false;
         progress->deleteLater();
-        m_export->deleteLater();
-        m_export = nullptr;
+        switch (outcome.status) {
+        case ExportOutcome::Status::Done:
+            showMessage(u"已导出 %1 条到 %2"_s.arg(outcome.rows).arg(file));
+            break;
+        case ExportOutcome::Status::Cancelled:
+            showMessage(u"导出已取消，文件未写入"_s);
+            break;
+        case ExportOutcome::Status::DatabaseFailed:
+            showMessage(u"导出失败，数据库无法读取：%1"_s.arg(outcome.reason));
+            break;
+        case ExportOutcome::Status::WriteFailed:
+            showMessage(u"导出失败，%1 无法写入：%2"_s.arg(file, outcome.reason));
+            break;
+        }
+        emit exportFinished(outcome.status == ExportOutcome::Status::Done);
     });
-    m_export->start();
 }
 
 } // namespace tarvic

@@ -3,6 +3,7 @@
 #include "core/store/articlesearch.h"
 
 #include <QMainWindow>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -78,8 +79,10 @@ private:
     ::DocumentDialogs *m_documentDialogs = nullptr;
     QAction *m_exportToDocument = nullptr;
     QLabel *m_count = nullptr;
-    QThread *m_export = nullptr;
-    QThread *m_textRun = nullptr;
+    // The text extraction and the export run beside the window, one of each at a time.
+    QThreadPool m_jobs;
+    bool m_exporting = false;
+    bool m_extractingText = false;
     std::shared_ptr<std::atomic<bool>> m_cancelExport;
 };
 
