@@ -1,9 +1,10 @@
 // SendMail: mails new keyword alerts as digests to the address book. Runs in the program
 // directory (its working directory, as the station starts it; --dir DIR names another).
 //   SendMail          the window (and tray icon), pushing every `interval` minutes
-//   SendMail --once   one push, no window; exit 0 sent or nothing pending, 2 push off or the
-//                     database unavailable, 3 server unreachable or login refused, 4 some
-//                     recipients refused. The last line is "mails: M, rows: R, recipients refused: X".
+//   SendMail --once   one push, no window; exit 0 sent or nothing pending, 2 push off, the
+//                     database unavailable or another push still running, 3 server unreachable
+//                     or login refused, 4 some recipients refused. The last line is
+//                     "mails: M, rows: R, recipients refused: X".
 
 #include "core/config/configdir.h"
 #include "mailpush.h"
@@ -67,9 +68,11 @@ int main(int argc, char *argv[])
                        "Mails new keyword alerts as digests to the enabled addresses of config/maillist.xml,\n"
                        "through the mail server of config/mailpush.xml.\n\n"
                        "  --once       one push without a window, then exit\n"
-                       "  --dir PATH   the program directory (default: the working directory)\n\n"
-                       "exit codes (--once): 0 sent or nothing pending, 1 bad command line, 2 push off (no host)\n"
-                       "or database unavailable, 3 server unreachable or login refused, 4 recipients refused\n",
+                       "  --dir PATH   the program directory (default: the working directory)\n"
+                       "  -h, --help   this text\n\n"
+                       "exit codes (--once): 0 sent or nothing pending, 1 bad command line, 2 push off (no host),\n"
+                       "database unavailable or another push still running, 3 server unreachable or login\n"
+                       "refused, 4 recipients refused\n",
                        stdout);
             return 0;
         } else {

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -18,6 +20,16 @@ using namespace tarvic;
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs("usage: UsermaiList [--dir PATH]\n\n"
+                       "Keeps the address book of the mail push, config/maillist.xml.\n\n"
+                       "  --dir PATH   the program directory (default: the working directory)\n"
+                       "  -h, --help   this text\n",
+                       stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(u"UsermaiList"_s);
     initialiseXmlLibrary();
