@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Makes the pictures of the operator's help (dist/help/images) again after a change of the window:
-# builds the desktop test, runs it under a virtual X server with TARVIC_SCREENSHOT_DIR set, and
-# copies the pictures of the windows and dialogs the help shows. Needs xvfb-run (package xvfb);
-# optipng, where installed, makes the pictures smaller.
+# builds the desktop test and the companions' window tests, runs them under a virtual X server
+# with TARVIC_SCREENSHOT_DIR set, and copies the pictures of the windows and dialogs the help
+# shows. Needs xvfb-run (package xvfb); optipng, where installed, makes the pictures smaller.
 #   scripts/screenshots.sh            build in build/ (another folder with TARVIC_BUILD_DIR)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,14 +16,19 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}"
 fi
-cmake --build "$BUILD_DIR" -j2 --target tst_desktopflow
+# The desktop program's flow shows the main window and its dialogs; the companions' own tests
+# show their windows.
+TESTS=(tst_desktopflow tst_quelm tst_mininews tst_sendmailwindow tst_maillist)
+cmake --build "$BUILD_DIR" -j2 --target "${TESTS[@]}"
 
 SHOTS=$(mktemp -d)
 trap 'rm -rf "$SHOTS"' EXIT
 # The real X platform under Xvfb draws what an operator sees; the offscreen one would not use the
-# fonts and frames of a desktop. The test runs from its build folder, as CTest runs it.
-(cd "$BUILD_DIR" && TARVIC_SCREENSHOT_DIR=$SHOTS QT_QPA_PLATFORM=xcb \
-    xvfb-run -a -s "-screen 0 1280x900x24" "$BUILD_DIR/bin/tst_desktopflow")
+# fonts and frames of a desktop. The tests run from their build folder, as CTest runs them.
+for test in "${TESTS[@]}"; do
+    (cd "$BUILD_DIR" && TARVIC_SCREENSHOT_DIR=$SHOTS QT_QPA_PLATFORM=xcb \
+        xvfb-run -a -s "-screen 0 1280x900x24" "$BUILD_DIR/bin/$test")
+done
 
 # The help shows these; a picture missing here means the test no longer opened that window.
 PICTURES=(
@@ -31,6 +36,7 @@ PICTURES=(
     CDbSetupDlg CDingshi_sava_Dlg CAddClassDialog CRe_ClassDlg CAddPageDialog SourceHealthWindow
     GlobalSetting Adjustskin CKeyword onautotips Onreplname zereneditor CAdd_moban_dialog
     CMoban_list_dlg AboutBox COutportDocDlg CProcessDocDlg Zhuijia
+    QuelmWindow MiniNewsWindow SendMailWindow AddressBookWindow
 )
 mkdir -p "$IMAGES"
 missing=0

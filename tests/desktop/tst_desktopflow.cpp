@@ -17,6 +17,7 @@
 #include "gui/results/resultpanel.h"
 #include "gui/results/resultrowcommands.h"
 #include "tests/collection/sitepages.h"
+#include "tests/common/screenshot.h"
 #include "tests/store/storefixture.h"
 #include "gui/articles/zhengwenframe.h"
 #include "gui/articles/articlepage.h"
@@ -81,6 +82,9 @@ QStringList threadNames()
         if (comm.open(QIODevice::ReadOnly))
             names.append(QString::fromUtf8(comm.readAll().trimmed()));
     }
+    // Under a desktop platform the tray icon starts Qt's D-Bus thread, which lives as long as the
+    // process does: it is not a part of the session.
+    names.removeAll(u"QDBusConnection"_s);
     names.sort();
     return names;
 }
@@ -107,25 +111,7 @@ class TestDesktopFlow : public QObject {
     QString secondUrl() const { return m_site.url(u"/news/2026/a2.html"_s); }
     QString goneUrl() const { return m_site.url(u"/news/2026/gone.html"_s); }
 
-    void screenshot(const QString &step) { saveWindow(*m_window, u"CvornDlg-"_s + step); }
-    // A modal dialog handed to the prompts is never shown by them: it is shown here for the
-    // picture, so that its layout has its real size, and hidden again.
-    static void saveWindow(QWidget &window, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("TARVIC_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            return;
-        const bool wasVisible = window.isVisible();
-        if (!wasVisible)
-            window.show();
-        (void)QTest::qWaitForWindowExposed(&window, 2000);
-        QTest::qWait(100);
-        const QString file = u"%1/%2.png"_s.arg(folder, name);
-        if (!window.grab().save(file))
-            qWarning("cannot save the screenshot %s", qPrintable(file));
-        if (!wasVisible)
-            window.hide();
-    }
+    void screenshot(const QString &step) { saveScreenshot(*m_window, u"CvornDlg-"_s + step); }
     static QString windowName(const QWidget &window)
     {
         return QString::fromLatin1(window.metaObject()->className()).section(u"::"_s, -1);
@@ -306,7 +292,7 @@ private slots:
         QStringList opened;
         m_prompts.onDialog = [&opened](QDialog &dialog) {
             opened.append(windowName(dialog));
-            saveWindow(dialog, opened.last());
+            saveScreenshot(dialog, opened.last());
             return int(QDialog::Rejected);
         };
         const QWidgetList before = QApplication::topLevelWidgets();
@@ -319,7 +305,7 @@ private slots:
             if (before.contains(widget) || !widget->isVisible() || !qobject_cast<QDialog *>(widget))
                 continue;
             opened.append(windowName(*widget));
-            saveWindow(*widget, opened.last());
+            saveScreenshot(*widget, opened.last());
             widget->close();
         }
         QCOMPARE(opened, QStringList{window});
@@ -331,7 +317,7 @@ private slots:
         QStringList opened;
         m_prompts.onDialog = [&opened](QDialog &dialog) {
             opened.append(windowName(dialog));
-            saveWindow(dialog, opened.last());
+            saveScreenshot(dialog, opened.last());
             return int(QDialog::Rejected);
         };
         runRowCommand(firstUrl(), u"32788"_s);
@@ -381,7 +367,7 @@ private slots:
     {
         QString number;
         m_prompts.onDialog = [&number](QDialog &dialog) {
-            saveWindow(dialog, windowName(dialog));
+            saveScreenshot(dialog, windowName(dialog));
             number = dialog.findChild<QLineEdit *>(u"1016"_s)->text();
             dialog.findChild<QPushButton *>(u"1"_s)->click();
             return dialog.result();

@@ -1,5 +1,6 @@
 #include "mailpush/addressbookwindow.h"
 #include "gui/common/filechooser.h"
+#include "tests/common/screenshot.h"
 #include "tests/gui/guifixture.h"
 #include "mailpush/maillist.h"
 
@@ -183,6 +184,7 @@ void TestMailList::windowAddsEditsImportsAndExports()
                                 {u"李四"_s, u"li@example.com"_s, true, {u"空类"_s}}};
     QCOMPARE(readMailList(dir.configFile(u"maillist.xml"_s)), expected);
     QVERIFY2(prompts.messages.value(0).contains(u"第 4 行"_s), qPrintable(prompts.messages.value(0)));
+    saveScreenshot(window, u"AddressBookWindow"_s);
 
     // Edit keeps the others; delete asks first.
     prompts.onDialog = [](QDialog &dialog) {

@@ -1,4 +1,5 @@
 #include "core/config/gbk.h"
+#include "tests/common/screenshot.h"
 #include "tests/gui/guifixture.h"
 #include "tests/config/configfixture.h"
 #include "mailserver.h"
@@ -90,6 +91,7 @@ void TestSendMailWindow::showsStateResultsAndRetries()
     QVERIFY2(recipients->item(0, 2)->text().contains(u"已发送 1 条"_s), qPrintable(recipients->item(0, 2)->text()));
     QCOMPARE(labelText(window, u"pending"_s), u"待发预警：0 条"_s);
     QCOMPARE(log->count(), 3);
+    saveScreenshot(window, u"SendMailWindow"_s);
     // The next regular push comes after the interval.
     QVERIFY(qAbs(QDateTime::currentDateTime().secsTo(window.nextPush()) - 5 * 60) < 10);
 

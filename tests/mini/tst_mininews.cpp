@@ -1,4 +1,5 @@
 #include "core/store/contentstore.h"
+#include "tests/common/screenshot.h"
 #include "tests/gui/guifixture.h"
 #include "mini/mininewswindow.h"
 #include "mini/newssource.h"
@@ -68,6 +69,7 @@ private slots:
         QVERIFY(window.list()->item(0)->font().bold());
         QVERIFY(!window.list()->item(1)->font().bold());
         QVERIFY(window.status()->text().contains(u"未读 1 条"_s));
+        saveScreenshot(window, u"MiniNewsWindow"_s);
         QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QCOMPARE(window.refreshTimer().interval(), 30000);
         QVERIFY(window.refreshTimer().isActive());

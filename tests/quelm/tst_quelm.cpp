@@ -7,6 +7,7 @@
 #include "quelm/resultexport.h"
 #include "quelm/resultmodel.h"
 #include "quelm/searchbackend.h"
+#include "tests/common/screenshot.h"
 #include "tests/store/storefixture.h"
 
 #include <QAction>
@@ -22,6 +23,7 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
 using namespace tarvic::test;
+using tarvic::testing::saveScreenshot;
 
 namespace {
 
@@ -362,6 +364,8 @@ private slots:
         }
         QCOMPARE(model.rowCount(), 650);
         QCOMPARE(model.row(0).title, u"财经新闻 第650条"_s);
+        window.resize(1000, 640);
+        saveScreenshot(window, u"QuelmWindow"_s);
 
         model.sort(ResultModel::TitleColumn, Qt::AscendingOrder);
         QTRY_COMPARE(model.rowCount(), search::kPageRows);
