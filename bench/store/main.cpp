@@ -327,17 +327,17 @@ int main(int argc, char **argv)
         std::printf("\n%-34s %-9s %6s %10s %13s\n", "the 转载 column of a listing", "argument", "rows", "list ms",
                     "stories ms");
         auto storyCost = [&](const char *name, const QString &argument, const std::function<void(ArticleRows &)> &list) {
-            ArticleRows rows;
-            list(rows);
-            ArticleRows counted = rows;
+            ArticleRows listed;
+            list(listed);
+            ArticleRows counted = listed;
             if (!readStoryCounts(db, counted))
                 qFatal("the stories of a listing cannot be read");
             const double listing = medianMs(11, [&] { ArticleRows r; list(r); });
             const double stories = medianMs(11, [&] {
-                ArticleRows r = rows;
+                ArticleRows r = listed;
                 (void)readStoryCounts(db, r);
             });
-            std::printf("%-34s %-9s %6lld %10.3f %13.3f\n", name, qPrintable(argument), static_cast<long long>(rows.size()),
+            std::printf("%-34s %-9s %6lld %10.3f %13.3f\n", name, qPrintable(argument), static_cast<long long>(listed.size()),
                         listing, stories);
         };
         storyCost("ListArticles", u"root"_s, [&](ArticleRows &r) { store.listArticles(kScopeAll.toString(), &r).value(); });
