@@ -36,8 +36,11 @@ install(FILES ${package_dir}/icons/tarvic-station.svg ${package_dir}/icons/tarvi
         DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES ${package_dir}/tarvic-collect.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${package_dir}/copyright DESTINATION share/doc/tarvic-station)
-# The README's links lead into docs/.
+# The README's links lead into docs/ and into the help (dist/help/, its picture among them): the
+# installed help is reached there through a link, as the source tree has it.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs DESTINATION share/doc/tarvic-station)
+file(CREATE_LINK ../../../tarvic-station/help ${CMAKE_CURRENT_BINARY_DIR}/doc-help-link SYMBOLIC)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/doc-help-link DESTINATION share/doc/tarvic-station/dist RENAME help)
 # The mail push: an example timer that runs `SendMail --once` in the collector's program directory.
 install(FILES ${package_dir}/tarvic-sendmail.service ${package_dir}/tarvic-sendmail.timer
         DESTINATION share/doc/tarvic-station/examples)

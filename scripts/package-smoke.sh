@@ -55,6 +55,20 @@ lintian_clean() {
     [ "$status" -eq 0 ]
 }
 
+# Every relative link and picture of the installed README leads to an installed file.
+readme_links_resolve() {
+    local doc=/usr/share/doc/tarvic-station target missing=0
+    while read -r target; do
+        target=${target%%#*}
+        [ -z "$target" ] && continue
+        if [ ! -e "$doc/$target" ]; then
+            echo "README link to $target leads nowhere" >&2
+            missing=1
+        fi
+    done < <(grep -o '](\([^)]*\))' "$doc/README.md" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*://')
+    [ "$missing" -eq 0 ]
+}
+
 install_package() {
     dpkg --purge tarvic-station >/dev/null 2>&1
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$DEB" >"$WORK/install.log" 2>&1 \
@@ -62,7 +76,7 @@ install_package() {
     # The maintainer scripts install quietly: a warning of adduser or any other tool is a fault.
     if grep -i 'warning' "$WORK/install.log"; then return 1; fi
     [ -x /usr/bin/tarvic-station ] && [ -x /usr/lib/tarvic-station/tarvic-collect ] \
-        && [ -f /usr/share/applications/tarvic-station.desktop ] \
+        && [ -f /usr/share/applications/tarvic-station.desktop ] && readme_links_resolve \
         && getent passwd tarvic-collect >/dev/null && [ -f /var/lib/tarvic-collect/config/global.xml ]
 }
 
