@@ -73,6 +73,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "adduser, libqt6sql6-sqlite, libqt6sql6-psql, qt6-qpa-plugins, libopencc-data, fonts-wqy-microhei | fonts-noto-cjk")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libqt6sql6-odbc, xdg-utils")
+# The online update installs through the system's authorisation prompt where there is one; without
+# it the update window gives the command to run in a terminal.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkexec")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${package_dir}/postinst ${package_dir}/prerm ${package_dir}/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
