@@ -50,6 +50,14 @@ QHash<QString, QList<ReceivedMail>> byRecipient(const QList<ReceivedMail> &mails
     return result;
 }
 
+// A station ready to push to `server`: the keyword entries and the address book's users as given.
+void preparePush(const Station &station, const MailServer &server, const QString &keywords, const QString &users)
+{
+    writePushSettings(station, serverSettings(server));
+    writeKeywords(station, keywords);
+    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s), u"<config>"_s + users + u"</config>"_s);
+}
+
 void insert(const Station &station, const QString &url, const QString &title, const QString &topclass)
 {
     QCOMPARE(station.store()->insert(record(url, title, topclass)), InsertResult::Stored);
@@ -135,14 +143,13 @@ void TestMailPush::digestsByCategoryOnceEach()
     TARVIC_STATION(station);
     QVERIFY(station->store()->isOpen());
     MailServer server;
-    writePushSettings(*station, serverSettings(server));
-    writeKeywords(*station, u"<keyword name=\"食品安全\" weight=\"3\"/><keyword name=\"事故\" weight=\"\"/>"
-                            u"<keyword name=\"ABC\" weight=\"x\"/>"_s);
-    writeConfigXml(station->configDir().configFile(u"maillist.xml"_s),
-                u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"新闻\"/>"
+    preparePush(*station, server,
+                u"<keyword name=\"食品安全\" weight=\"3\"/><keyword name=\"事故\" weight=\"\"/>"
+                u"<keyword name=\"ABC\" weight=\"x\"/>"_s,
+                u"<user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"新闻\"/>"
                 u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/>"
                 u"<user name=\"丙\" mail=\"bing@example.com\" enabled=\"0\" classes=\"\"/>"
-                u"<user name=\"丁\" mail=\"ding@example.com\" enabled=\"1\" classes=\"政务/通知\"/></config>"_s);
+                u"<user name=\"丁\" mail=\"ding@example.com\" enabled=\"1\" classes=\"政务/通知\"/>"_s);
 
     // History is never mailed: the first push only records where it starts.
     insert(*station, u"http://a.example/old"_s, u"旧的食品安全事故"_s, u"新闻{+}国内"_s);
@@ -203,10 +210,8 @@ void TestMailPush::reprintsMailedOnceWithTheirSpread()
     TARVIC_STATION(station);
     QVERIFY(station->store()->isOpen());
     MailServer server;
-    writePushSettings(*station, serverSettings(server));
-    writeKeywords(*station, u"<keyword name=\"稳就业\" weight=\"3\"/>"_s);
-    writeConfigXml(station->configDir().configFile(u"maillist.xml"_s),
-                   u"<config><user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    preparePush(*station, server, u"<keyword name=\"稳就业\" weight=\"3\"/>"_s,
+                u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/>"_s);
 
     // The story's first row is stored before the push starts: it is not mailed, but it counts
     // in how far the story spread (the database's rows of the story, not the digest's).
@@ -393,11 +398,9 @@ void TestMailPush::unrecordedDigestIsTheOnlyRepeat()
     Station station(m_stations.uniquePath(u"unrecorded"_s), SqlDialect::Kind::Sqlite);
     QVERIFY(station.store()->isOpen());
     MailServer server;
-    writePushSettings(station, serverSettings(server));
-    writeKeywords(station, u"<keyword name=\"事故\" weight=\"1\"/>"_s);
-    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
-                u"<config><user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/>"
-                u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    preparePush(station, server, u"<keyword name=\"事故\" weight=\"1\"/>"_s,
+                u"<user name=\"甲\" mail=\"jia@example.com\" enabled=\"1\" classes=\"\"/>"
+                u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/>"_s);
     QVERIFY(runMailPush(station.configDir(), station.protector()).started);
     insert(station, u"http://a.example/1"_s, u"矿山事故"_s, u"新闻{+}国内"_s);
 
@@ -427,10 +430,8 @@ void TestMailPush::aRowCommittedLateIsStillMailed()
     Station station(m_stations.uniquePath(u"late"_s), SqlDialect::Kind::Pgsql);
     QVERIFY(station.store()->isOpen());
     MailServer server;
-    writePushSettings(station, serverSettings(server));
-    writeKeywords(station, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s);
-    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
-                   u"<config><user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    preparePush(station, server, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s,
+                u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/>"_s);
     QVERIFY(runMailPush(station.configDir(), station.protector()).started);
 
     // A page still storing: its row has its id, and no other connection sees it yet.
@@ -462,10 +463,8 @@ void TestMailPush::onePushAtATime()
 {
     Station station(m_stations.uniquePath(u"lock"_s), SqlDialect::Kind::Sqlite);
     MailServer server;
-    writePushSettings(station, serverSettings(server));
-    writeKeywords(station, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s);
-    writeConfigXml(station.configDir().configFile(u"maillist.xml"_s),
-                   u"<config><user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/></config>"_s);
+    preparePush(station, server, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s,
+                u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/>"_s);
     QVERIFY(runMailPush(station.configDir(), station.protector()).started);
     insert(station, u"http://a.example/1"_s, u"食品安全通报"_s, u"新闻{+}国内"_s);
 
