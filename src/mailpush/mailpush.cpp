@@ -223,6 +223,9 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
     // One push at a time for the station: the window's timer and `SendMail --once` from a system
     // timer would otherwise both mail what is pending.
     QLockFile pushLock(configDir.configFile(u"mailpush.lock"));
+    // Held as long as the push runs, however slow the server: only a lock whose program is gone
+    // is stale, never one that is merely old.
+    pushLock.setStaleLockTime(0);
     if (!pushLock.tryLock(lockWait))
         return databaseFailed(u"另一个邮件推送仍在进行（%1）"_s.arg(pushLock.fileName()));
     QString reason;
