@@ -9,6 +9,7 @@
 #include "core/config/oledate.h"
 #include "gui/mainwindow/userprompts.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -24,12 +25,19 @@ namespace {
 
 constexpr qsizetype kCaptionBytes = 6;
 
+// Waited for when the application ends, as the beside-window pool is (besidewindow.cpp).
+void waitForTextExtractions()
+{
+    extractionQueue().waitForDone();
+}
+
 class ExtractionQueue : public QThreadPool {
 public:
     ExtractionQueue()
     {
         setObjectName(QStringLiteral("text-extraction"));
         setMaxThreadCount(1);
+        qAddPostRoutine(waitForTextExtractions);
     }
 };
 

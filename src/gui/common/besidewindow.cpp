@@ -1,8 +1,18 @@
 #include "besidewindow.h"
 
+#include <QCoreApplication>
+
 namespace tarvic {
 
 namespace {
+
+// Whatever ends the application waits for the calls still running here before Qt unloads its
+// database drivers: a call that opens a store after that crashes. The desktop session waits
+// itself; a companion program or a test that ends without it relies on this.
+void waitForBesideWindowCalls()
+{
+    besideWindowPool().waitForDone();
+}
 
 class WindowPool : public QThreadPool {
 public:
@@ -10,6 +20,7 @@ public:
     {
         setObjectName(QStringLiteral("beside-window"));
         setMaxThreadCount(4);
+        qAddPostRoutine(waitForBesideWindowCalls);
     }
 };
 
