@@ -16,6 +16,7 @@
 #include "core/store/contentstore.h"
 #include "core/config/oledate.h"
 #include "core/config/passwordprotector.h"
+#include "benchdatabase.h"
 #include "pgcopy.h"
 #include "core/store/schema.h"
 #include "core/config/settingsfile.h"
@@ -51,17 +52,6 @@ using namespace tarvic;
 using namespace tarvic::bench;
 
 namespace {
-
-QHash<QString, QString> parseConnectionText(const QString &text)
-{
-    QHash<QString, QString> values;
-    for (const QString &pair : text.split(u' ', Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals > 0)
-            values.insert(pair.left(equals), pair.mid(equals + 1));
-    }
-    return values;
-}
 
 // Median of `runs` timings in milliseconds, after one warm-up run.
 double medianMs(int runs, const std::function<void()> &operation)
@@ -111,34 +101,10 @@ int main(int argc, char **argv)
     const PasswordProtector protector(dir.programDir() + u"key/bench.key"_s);
     const SqlDialect::Kind kind = pgsql.isEmpty() ? SqlDialect::Kind::Sqlite : SqlDialect::Kind::Pgsql;
     const auto dialect = SqlDialect::create(kind);
-    const QHash<QString, QString> server = parseConnectionText(pgsql);
-    DatabaseSettings settings;
-    if (kind == SqlDialect::Kind::Sqlite) {
-        settings.selectdb = u"access"_s;
-        settings.accserver = u"data/bench.db"_s;
-    } else {
-        settings.selectdb = u"pgsql"_s;
-        settings.server = server.value(u"host"_s) + u":"_s + server.value(u"port"_s, u"5432"_s);
-        settings.dbname = server.value(u"dbname"_s);
-        settings.username = server.value(u"user"_s);
-        settings.password = server.value(u"password"_s);
-    }
-    writeGlobalXml(dir, protector, settings);
+    writeGlobalXml(dir, protector, benchDatabaseSettings(pgsql, u"data/bench.db"_s));
     const QString sqliteFile = dir.programDir() + u"data/bench.db"_s;
-
-    QSqlDatabase db = QSqlDatabase::addDatabase(dialect->driverName(), u"bench"_s);
-    if (kind == SqlDialect::Kind::Sqlite) {
-        QDir().mkpath(QFileInfo(sqliteFile).absolutePath());
-        db.setDatabaseName(sqliteFile);
-    } else {
-        db.setHostName(server.value(u"host"_s));
-        db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
-        db.setDatabaseName(settings.dbname);
-        db.setUserName(settings.username);
-        db.setPassword(settings.password);
-    }
-    if (!db.open())
-        qFatal("cannot open the raw connection: %s", qPrintable(db.lastError().text()));
+    QDir().mkpath(QFileInfo(sqliteFile).absolutePath());
+    QSqlDatabase db = openBenchConnection(u"bench"_s, pgsql, sqliteFile);
     if (kind == SqlDialect::Kind::Sqlite) {
         exec(db, u"PRAGMA journal_mode=WAL"_s);
         exec(db, u"PRAGMA cache_size=-1000000"_s);
