@@ -298,6 +298,21 @@ struct ContentStore::Private {
     {
         return lastError.isEmpty() ? u"the database is not open"_s : u"the database is not open: "_s % lastError;
     }
+
+    // A read through the open store's queries, or the failure that says why the store is not open.
+    template <typename Read>
+    auto read(Read work) -> decltype(work(*queries))
+    {
+        using Result = decltype(work(*queries));
+        return queries ? work(*queries) : Result::failure(notOpen());
+    }
+    // A write, or the failure that says why the store takes none (`what` names it in the log).
+    template <typename Write>
+    StoreStatus write(const char *what, Write work)
+    {
+        const QString refused = refusedWrite(what);
+        return refused.isEmpty() ? work(*queries) : StoreStatus::failure(refused);
+    }
 };
 
 ContentStore::ContentStore(ConfigDir configDir, PasswordProtector protector)
@@ -512,46 +527,44 @@ bool ContentStore::checkpoint(qint64 whenLogExceeds)
 
 StoreResult<int> ContentStore::listArticles(const QString &scope, ArticleRows *rows)
 {
-    if (!d->queries)
-        return StoreResult<int>::failure(d->notOpen());
-    return d->queries->listScope(scope, ContentQueries::ReadState::Any, rows);
+    return d->read([&](ContentQueries &queries) {
+        return queries.listScope(scope, ContentQueries::ReadState::Any, rows);
+    });
 }
 
 StoreResult<int> ContentStore::listUnread(const QString &scope, ArticleRows *rows)
 {
-    if (!d->queries)
-        return StoreResult<int>::failure(d->notOpen());
-    return d->queries->listScope(scope, ContentQueries::ReadState::Unread, rows);
+    return d->read([&](ContentQueries &queries) {
+        return queries.listScope(scope, ContentQueries::ReadState::Unread, rows);
+    });
 }
 
 StoreResult<int> ContentStore::listRead(const QString &scope, ArticleRows *rows)
 {
-    if (!d->queries)
-        return StoreResult<int>::failure(d->notOpen());
-    return d->queries->listScope(scope, ContentQueries::ReadState::Read, rows);
+    return d->read([&](ContentQueries &queries) {
+        return queries.listScope(scope, ContentQueries::ReadState::Read, rows);
+    });
 }
 
 StoreResult<int> ContentStore::countArticles(const QString &scope)
 {
-    if (!d->queries)
-        return StoreResult<int>::failure(d->notOpen());
-    return d->queries->countArticles(scope);
+    return d->read([&](ContentQueries &queries) { return queries.countArticles(scope); });
 }
 
 StoreStatus ContentStore::listRecent(int days, ArticleRows &rows)
 {
-    return d->queries ? d->queries->listRecent(days, rows) : StoreStatus::failure(d->notOpen());
+    return d->read([&](ContentQueries &queries) { return queries.listRecent(days, rows); });
 }
 
 StoreStatus ContentStore::listLatestUnread(ArticleRows &rows)
 {
-    return d->queries ? d->queries->listLatestUnread(rows) : StoreStatus::failure(d->notOpen());
+    return d->read([&](ContentQueries &queries) { return queries.listLatestUnread(rows); });
 }
 
 StoreStatus ContentStore::listAlerts(const std::function<bool(const QString &title)> &isAlert,
                                      const QString &keywords, ArticleRows &rows)
 {
-    return d->queries ? d->queries->listAlerts(isAlert, keywords, rows) : StoreStatus::failure(d->notOpen());
+    return d->read([&](ContentQueries &queries) { return queries.listAlerts(isAlert, keywords, rows); });
 }
 
 StoreResult<bool> ContentStore::alertMarksComplete(const QString &keywords)
@@ -566,86 +579,72 @@ StoreResult<bool> ContentStore::alertMarksComplete(const QString &keywords)
 
 StoreStatus ContentStore::searchTitles(const QString &word, ArticleRows &rows)
 {
-    return d->queries ? d->queries->searchTitles(word, rows) : StoreStatus::failure(d->notOpen());
+    return d->read([&](ContentQueries &queries) { return queries.searchTitles(word, rows); });
 }
 
 StoreStatus ContentStore::searchPage(const ArticleSearch &search, qint64 offset, int limit, ArticleRows &rows)
 {
-    if (!d->queries)
-        return StoreStatus::failure(d->notOpen());
-    return search::readPage(*d->db, *d->dialect, search, offset, limit, rows, d->queries->searchableTitleIndex());
+    return d->read([&](ContentQueries &queries) {
+        return search::readPage(*d->db, *d->dialect, search, offset, limit, rows, queries.searchableTitleIndex());
+    });
 }
 
 StoreResult<qint64> ContentStore::countSearch(const ArticleSearch &search)
 {
-    if (!d->queries)
-        return StoreResult<qint64>::failure(d->notOpen());
-    return search::count(*d->db, *d->dialect, search, d->queries->searchableTitleIndex());
+    return d->read([&](ContentQueries &queries) {
+        return search::count(*d->db, *d->dialect, search, queries.searchableTitleIndex());
+    });
 }
 
 StoreStatus ContentStore::forEachSearchRow(const ArticleSearch &search,
                                            const std::function<bool(const ArticleRow &)> &take)
 {
-    if (!d->queries)
-        return StoreStatus::failure(d->notOpen());
-    return search::forEachRow(*d->db, *d->dialect, search, take, d->queries->searchableTitleIndex());
+    return d->read([&](ContentQueries &queries) {
+        return search::forEachRow(*d->db, *d->dialect, search, take, queries.searchableTitleIndex());
+    });
 }
 
 StoreStatus ContentStore::markRead(const QString &url)
 {
-    if (const QString refused = d->refusedWrite("markRead"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->markRead(url);
+    return d->write("markRead", [&](ContentQueries &queries) { return queries.markRead(url); });
 }
 
 StoreStatus ContentStore::markReadByIds(const QList<qint64> &ids)
 {
-    if (const QString refused = d->refusedWrite("markReadByIds"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->markReadByIds(ids);
+    return d->write("markReadByIds", [&](ContentQueries &queries) { return queries.markReadByIds(ids); });
 }
 
 StoreStatus ContentStore::markReadByUrls(const QStringList &urls)
 {
-    if (const QString refused = d->refusedWrite("markReadByUrls"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->markReadByUrls(urls);
+    return d->write("markReadByUrls", [&](ContentQueries &queries) { return queries.markReadByUrls(urls); });
 }
 
 StoreStatus ContentStore::deleteUnread()
 {
-    if (const QString refused = d->refusedWrite("deleteUnread"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->deleteUnread();
+    return d->write("deleteUnread", [&](ContentQueries &queries) { return queries.deleteUnread(); });
 }
 
 StoreStatus ContentStore::deleteRead()
 {
-    if (const QString refused = d->refusedWrite("deleteRead"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->deleteRead();
+    return d->write("deleteRead", [&](ContentQueries &queries) { return queries.deleteRead(); });
 }
 
 StoreStatus ContentStore::deleteAll()
 {
-    if (const QString refused = d->refusedWrite("deleteAll"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->deleteAll();
+    return d->write("deleteAll", [&](ContentQueries &queries) { return queries.deleteAll(); });
 }
 
 StoreStatus ContentStore::deleteByName(const QString &name)
 {
-    if (const QString refused = d->refusedWrite("deleteByName"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->deleteByName(name);
+    return d->write("deleteByName", [&](ContentQueries &queries) { return queries.deleteByName(name); });
 }
 
 StoreStatus ContentStore::insertArticleText(const QString &url, const QString &title, const QString &text,
                                             const QString &time, const QString &editor)
 {
-    if (const QString refused = d->refusedWrite("insertArticleText"); !refused.isEmpty())
-        return StoreStatus::failure(refused);
-    return d->queries->insertArticleText(url, title, text, time, editor);
+    return d->write("insertArticleText", [&](ContentQueries &queries) {
+        return queries.insertArticleText(url, title, text, time, editor);
+    });
 }
 
 TitleIndexProgress ContentStore::buildTitleIndexStep(const TitleIndexProgress &previous)
