@@ -14,9 +14,11 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <atomic>
 #include <mutex>
@@ -30,6 +32,8 @@ namespace {
 constexpr int kConnectSeconds = 5;
 // Twenty crawl workers write at once; a writer waits this long for the others.
 constexpr int kSqliteBusyMilliseconds = 15000;
+// The pause between two tries of the journal mode while another connection holds a new file.
+constexpr unsigned long kJournalModeRetryMs = 20;
 // The write-ahead log is cut back to this size whenever it is reset: under twenty writers that
 // never pause, the log would otherwise keep the largest size it ever reached.
 constexpr qint64 kSqliteJournalSizeLimit = qint64(16) * 1024 * 1024;
@@ -94,9 +98,18 @@ bool runSessionSetup(QSqlDatabase &db, const SqlDialect &dialect, QString &why)
     if (dialect.kind() == SqlDialect::Kind::Sqlite) {
         // WAL lets readers go on while a crawl job writes; NORMAL keeps every committed row
         // across a crash of the program (only a power cut may lose the last commits).
+        // A file still in another journal mode is switched under an exclusive lock, and SQLite
+        // answers "locked" at once, past its busy handler, while another connection holds the
+        // file: several workers opening a new database at the same moment. Tried again within
+        // the busy time-out.
         QSqlQuery query;
-        if (!execSetup(db, u"PRAGMA journal_mode=WAL"_s, why, &query))
-            return false;
+        QElapsedTimer waited;
+        waited.start();
+        while (!execSetup(db, u"PRAGMA journal_mode=WAL"_s, why, &query)) {
+            if (!why.contains(u"database is locked"_s) || waited.elapsed() > kSqliteBusyMilliseconds)
+                return false;
+            QThread::msleep(kJournalModeRetryMs);
+        }
         if (!query.next() || query.value(0).toString().compare(u"wal"_s, Qt::CaseInsensitive) != 0) {
             why = u"the database cannot keep a write-ahead log (journal mode "_s % query.value(0).toString() % u")"_s;
             return false;
