@@ -6,6 +6,7 @@
 #include "core/store/titleindex.h"
 
 #include <QSet>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -268,6 +269,48 @@ private slots:
 
     // Pages of one size, read in turn, give every row once in the search's order, whatever the
     // ties of the sorted column.
+    // A word in more rows than the index should hand over is searched without it (reading the
+    // newest rows finds its newest matches sooner); a rare one through it. The rows are the same.
+    void commonWordsLeaveTheIndex_data() { addEngines(); }
+    void commonWordsLeaveTheIndex()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QVERIFY(store->isOpen());
+        constexpr int kRows = 300;
+        const QDateTime start(QDate(2026, 3, 1), QTime(8, 0));
+        for (int n = 1; n <= kRows; ++n) {
+            const QString title = n % 2 == 0 ? u"政务公开 第"_s + QString::number(n) + u"期"_s
+                : n == 7                     ? u"罕见词组 出现"_s
+                                             : u"其他新闻 "_s + QString::number(n);
+            QCOMPARE(store->insert(record(urlOf(n), title, u"新闻{+}甲"_s,
+                                          start.addSecs(60 * n).toString(u"yyyy-MM-dd HH:mm:ss"_s))),
+                     InsertResult::Stored);
+        }
+        while (!store->buildTitleIndexStep({}).idle) {
+        }
+        QSqlDatabase db = st->raw().db();
+        if (st->kind() == SqlDialect::Kind::Pgsql) // the server's row estimate, as autovacuum keeps it
+            QVERIFY(QSqlQuery(db).exec(u"ANALYZE contents"_s));
+
+        const auto dialect = SqlDialect::create(st->kind());
+        const auto index = TitleIndex::create(*dialect);
+        constexpr qint64 kCap = 20;
+        TitleNarrowing narrowing;
+        QVERIFY(!index->narrow(db, {{u"政务公开"_s}}, kCap, narrowing));
+        QVERIFY(!index->narrow(db, {{u"罕见词组"_s, u"政务公开"_s}}, kCap, narrowing));
+        QVERIFY(index->narrow(db, {{u"罕见词组"_s}}, kCap, narrowing));
+        QVERIFY(index->narrow(db, {{u"政务公开"_s}, {u"罕见词组"_s}}, kCap, narrowing));
+
+        ArticleSearch search = searchFor(u"政务公开"_s);
+        ArticleRows page;
+        QVERIFY(store->searchPage(search, 0, 100, page).ok());
+        QCOMPARE(page.size(), 100);
+        for (int i = 0; i < page.size(); ++i)
+            QCOMPARE(page.at(i).url, urlOf(kRows - 2 * i));
+        QCOMPARE(store->countSearch(search).value(), qint64(kRows / 2));
+    }
+
     void pagesPastThreeHundred_data() { addEngines(); }
     void pagesPastThreeHundred()
     {

@@ -189,14 +189,16 @@ SearchStatement buildSearchStatement(const ArticleSearch &search, const SqlDiale
     statement.condition = conditions.join(u" AND "_s);
 
     const QString direction = search.descending ? u" DESC"_s : u" ASC"_s;
+    // The table's own columns: a bare "thetime" would name the selected time text, whose order
+    // no index serves, so the server would sort every match.
     QString column;
     switch (search.order) {
-    case SearchOrder::Time: column = u"thetime"_s; break;
-    case SearchOrder::Title: column = u"title"_s; break;
-    case SearchOrder::Site: column = u"befrom"_s; break;
+    case SearchOrder::Time: column = u"contents.thetime"_s; break;
+    case SearchOrder::Title: column = u"contents.title"_s; break;
+    case SearchOrder::Site: column = u"contents.befrom"_s; break;
     }
     // id last: equal values keep one order, so that the pages neither overlap nor leave gaps.
-    statement.orderBy = column % direction % u", id"_s % direction;
+    statement.orderBy = column % direction % u", contents.id"_s % direction;
     return statement;
 }
 

@@ -97,7 +97,7 @@ bool readStoryRows(QSqlDatabase &db, const SqlDialect &dialect, qint64 story, Ar
     query.setForwardOnly(true);
     if (!execBound(query,
                    u"SELECT "_s % articleRowColumns(dialect)
-                       % u" FROM contents WHERE story = ? OR (id = ? AND story IS NULL) ORDER BY thetime, id"_s,
+                       % u" FROM contents WHERE story = ? OR (id = ? AND story IS NULL) ORDER BY contents.thetime, id"_s,
                    {story, story})) {
         qCWarning(lcStore) << "the rows of story" << story << "cannot be read:" << query.lastError().text();
         return false;

@@ -365,19 +365,9 @@ public:
         // costs about limit / share rows, whatever the size of the table; the index fetches
         // every match (share × rows) and sorts them. How often the word occurs among the newest
         // rows decides; either way the rows are those of the plain statement.
-        // On the newest rows a plain byte search for the word's longest run of characters
-        // without case turns most titles away before the costlier ILIKE (which folds every
-        // title it reads); a title ILIKE takes holds that run unchanged, so no row is lost.
         const QString like = m_dialect.like(u"title", SqlDialect::Match::Contains);
-        const QString run = caselessRun(word);
-        // CASE keeps the order: the planner would put the ILIKE first, as it looks cheaper.
-        const QString recentTest = run.isEmpty()
-            ? like
-            : u"CASE WHEN strpos(title, CAST(? AS text)) > 0 THEN "_s % like % u" ELSE false END"_s;
         QVariantList recentValues;
-        if (!run.isEmpty())
-            recentValues.append(run);
-        recentValues.append(m_dialect.likeValue(word));
+        const QString recentTest = quickContains(word, recentValues);
         const QString limitText = QString::number(limit);
 
         QVariantList sampleValues = recentValues;
@@ -420,6 +410,21 @@ public:
         return toRead < indexCost ? qint64(toRead) : 0;
     }
 
+    // "title contains the word" for reading many of the newest rows. A plain byte search for the
+    // word's longest run of characters without case turns most titles away before the costlier
+    // ILIKE (which folds every title it reads); a title ILIKE takes holds that run unchanged, so
+    // no row is lost. CASE keeps the order: the planner would put the ILIKE first, as it looks
+    // cheaper.
+    QString quickContains(const QString &word, QVariantList &values) const
+    {
+        const QString like = m_dialect.like(u"title", SqlDialect::Match::Contains);
+        const QString run = caselessRun(word);
+        if (!run.isEmpty())
+            values.append(run);
+        values.append(m_dialect.likeValue(word));
+        return run.isEmpty() ? like : u"CASE WHEN strpos(title, CAST(? AS text)) > 0 THEN "_s % like % u" ELSE false END"_s;
+    }
+
     // The longest run of the word's Han characters and ASCII digits. No case folding makes such
     // a character or takes one away, so every title that holds the word up to case holds this
     // run byte for byte. Empty when the word has none.
@@ -450,13 +455,16 @@ public:
             || (point >= 0x20000 && point <= 0x323AF);
     }
 
-    bool narrow(QSqlDatabase &, const QList<QStringList> &groups, qint64, TitleNarrowing &narrowing) const override
+    bool narrow(QSqlDatabase &db, const QList<QStringList> &groups, qint64 cap, TitleNarrowing &narrowing) const override
     {
-        // The server's planner weighs the index against the other ways itself.
         QStringList conditions;
+        QStringList sampleTests;
+        QVariantList sampleValues;
         for (const QStringList &group : groups) {
             QStringList words;
+            QStringList tests;
             QVariantList values;
+            QVariantList testValues;
             for (const QString &word : group) {
                 if (word.toUcs4().size() < 2) {
                     words.clear();
@@ -464,16 +472,47 @@ public:
                 }
                 words.append(u"title_bigrams(title) @> title_bigrams(CAST(? AS text))"_s);
                 values.append(word);
+                tests.append(quickContains(word, testValues));
             }
             if (words.isEmpty())
                 continue;
             narrowing.conditionValues.append(values);
             conditions.append(words.size() == 1 ? words.first() : u"("_s % words.join(u" OR "_s) % u")"_s);
+            sampleTests.append(u"("_s % tests.join(u" OR "_s) % u")"_s);
+            sampleValues.append(testValues);
         }
-        if (conditions.isEmpty())
+        if (conditions.isEmpty() || tooManyCandidates(db, sampleTests.join(u" AND "_s), sampleValues, cap)) {
+            narrowing = {};
             return false;
+        }
         narrowing.condition = conditions.join(u" AND "_s);
         return true;
+    }
+
+    // Whether more than `cap` rows would match, from the matches among the newest kSampleRows and
+    // the server's estimate of the table's rows. The server's planner cannot tell: it takes every
+    // bigram condition for a rare one, fetches all the matches of a common word through the index
+    // and sorts them (0.3–0.8 s at 1,000,000 rows), where reading the rows newest first stops
+    // after the page (5 ms). A table of `cap` rows or fewer is not sampled.
+    bool tooManyCandidates(QSqlDatabase &db, const QString &test, const QVariantList &values, qint64 cap) const
+    {
+        const double tableRows = firstValue(db, u"SELECT reltuples FROM pg_class WHERE oid = to_regclass('contents')"_s).toDouble();
+        if (tableRows <= double(cap))
+            return false;
+        // Counting stops at the share that already says "too many".
+        const double sampled = std::min(double(kSampleRows), tableRows);
+        const qint64 enough = qint64(double(cap) / tableRows * sampled) + 1;
+        QString why;
+        const QVariant matches = firstValue(
+            db, u"SELECT count(*) FROM (SELECT 1 FROM (SELECT title FROM contents ORDER BY id DESC LIMIT "_s
+                    % QString::number(kSampleRows) % u") AS s WHERE "_s % test % u" LIMIT "_s % QString::number(enough)
+                    % u") AS m"_s,
+            values, &why);
+        if (!matches.isValid()) {
+            qCWarning(lcStore) << "the title index narrows the search unsampled; the sample failed:" << why;
+            return false;
+        }
+        return matches.toLongLong() >= enough;
     }
 
     TitleIndexProgress buildStep(QSqlDatabase &db, const TitleIndexProgress &previous) const override
