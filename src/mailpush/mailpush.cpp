@@ -7,6 +7,7 @@
 #include "maillist.h"
 #include "maillog.h"
 #include "mailpushsettings.h"
+#include "core/store/serverlock.h"
 #include "core/store/sqldialect.h"
 #include "core/config/taskfile.h"
 
@@ -228,6 +229,12 @@ PushReport runMailPush(const ConfigDir &configDir, const PasswordProtector &prot
     pushLock.setStaleLockTime(0);
     if (!pushLock.tryLock(lockWait))
         return databaseFailed(u"另一个邮件推送仍在进行（%1）"_s.arg(pushLock.fileName()));
+    // Stations on other machines may push from the same database server, each with its own lock
+    // file: the server's lock keeps them from mailing the same rows twice.
+    ServerLock serverLock(*db, *store.sqlDialect(), ServerLock::Purpose::MailPush);
+    if (!serverLock.acquire(lockWait))
+        return databaseFailed(serverLock.heldElsewhere() ? u"另一个邮件推送仍在进行（同一数据库上的另一台工作站）"_s
+                                                         : serverLock.reason());
     QString reason;
     const std::optional<PushMark> mark = readMark(*db, reason);
     if (!mark)

@@ -2,6 +2,7 @@
 #include "core/config/gbk.h"
 #include "mailpush/mailpush.h"
 #include "mailpush/mailpushsettings.h"
+#include "core/store/serverlock.h"
 #include "tests/config/configfixture.h"
 #include "mailserver.h"
 #include "tests/store/storefixture.h"
@@ -10,6 +11,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
+
+#include <optional>
 
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
@@ -83,6 +86,7 @@ private slots:
     void onceExitCodesAndSummary();
     void unrecordedDigestIsTheOnlyRepeat();
     void aRowCommittedLateIsStillMailed();
+    void onePushAtATime_data();
     void onePushAtATime();
 
 private:
@@ -457,26 +461,45 @@ void TestMailPush::aRowCommittedLateIsStillMailed()
              u"mails: 0, rows: 0, recipients refused: 0"_s);
 }
 
-// A push that finds another one running in a program of the same station waits for it, and
-// fails without mailing anything when it does not end.
+// A push that finds another one running waits for it, and fails without mailing anything when it
+// does not end: in a program of the same station (the lock file) and, on a database server, on
+// another machine (the server's lock).
+void TestMailPush::onePushAtATime_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("otherMachine");
+    for (const QString &engine : engines())
+        QTest::addRow("%s: same station", qPrintable(engine)) << engine << false;
+    QTest::newRow("pgsql: another machine") << u"pgsql"_s << true;
+}
+
 void TestMailPush::onePushAtATime()
 {
-    Station station(m_stations.uniquePath(u"lock"_s), SqlDialect::Kind::Sqlite);
+    QFETCH(bool, otherMachine);
+    TARVIC_STATION(station);
     MailServer server;
-    preparePush(station, server, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s,
+    preparePush(*station, server, u"<keyword name=\"食品安全\" weight=\"3\"/>"_s,
                 u"<user name=\"乙\" mail=\"yi@example.com\" enabled=\"1\" classes=\"\"/>"_s);
-    QVERIFY(runMailPush(station.configDir(), station.protector()).started);
-    insert(station, u"http://a.example/1"_s, u"食品安全通报"_s, u"新闻{+}国内"_s);
+    QVERIFY(runMailPush(station->configDir(), station->protector()).started);
+    insert(*station, u"http://a.example/1"_s, u"食品安全通报"_s, u"新闻{+}国内"_s);
 
-    QLockFile other(station.configDir().configFile(u"mailpush.lock"));
-    QVERIFY(other.tryLock());
-    const PushReport blocked = runMailPush(station.configDir(), station.protector(), std::chrono::milliseconds(200));
+    QLockFile sameStation(station->configDir().configFile(u"mailpush.lock"));
+    const auto dialect = SqlDialect::create(station->kind());
+    std::optional<ServerLock> otherStation;
+    if (otherMachine) {
+        otherStation.emplace(station->raw().db(), *dialect, ServerLock::Purpose::MailPush);
+        QVERIFY(otherStation->acquire(std::chrono::milliseconds(0)));
+    } else {
+        QVERIFY(sameStation.tryLock());
+    }
+    const PushReport blocked = runMailPush(station->configDir(), station->protector(), std::chrono::milliseconds(300));
     QCOMPARE(blocked.outcome, PushReport::Outcome::DatabaseFailed);
     QVERIFY2(blocked.reason.contains(u"另一个邮件推送仍在进行"_s), qPrintable(blocked.reason));
     QVERIFY(server.mails().isEmpty());
-    other.unlock();
+    sameStation.unlock();
+    otherStation.reset();
 
-    QCOMPARE(runMailPush(station.configDir(), station.protector()).summaryLine(),
+    QCOMPARE(runMailPush(station->configDir(), station->protector()).summaryLine(),
              u"mails: 1, rows: 1, recipients refused: 0"_s);
 }
 

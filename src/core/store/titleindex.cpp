@@ -2,6 +2,7 @@
 
 #include "boundstatement.h"
 #include "schema.h"
+#include "serverlock.h"
 #include "sqldialect.h"
 #include "storelog.h"
 
@@ -20,11 +21,6 @@ const QString kSection = u"titleindex"_s;
 // looked at through the partial index contents_long_titles, whose condition has the same number.
 // It stays a literal in the statement: SQLite uses a partial index only for the very condition.
 constexpr int kLongTitleLength = 4097;
-
-// Advisory locks are one name space for every program on a PostgreSQL server: a class number of
-// the station's own and, in it, the title index build.
-constexpr int kStationLockClass = 7104;
-constexpr int kTitleIndexBuildLock = 17;
 
 bool runStatements(QSqlDatabase &db, const QStringList &statements)
 {
@@ -527,7 +523,8 @@ public:
         }
         // One builder at a time over all the stations on this database; another one holding the
         // lock is left to finish.
-        if (firstValue(db, u"SELECT pg_try_advisory_lock(?, ?)"_s, {kStationLockClass, kTitleIndexBuildLock}).toBool() == false) {
+        ServerLock lock(db, m_dialect, ServerLock::Purpose::TitleIndexBuild);
+        if (!lock.acquire(std::chrono::milliseconds(0))) {
             progress.failed = true;
             return progress;
         }
@@ -536,8 +533,7 @@ public:
         bool built = isComplete(db)
             || (runStatements(db, {u"DROP INDEX CONCURRENTLY IF EXISTS contents_title_bigrams"_s})
                 && runStatements(db, {createIndex(true)}));
-        // A lock left held ends with the connection; a failed unlock is logged there.
-        (void)BoundQuery(db).exec(u"SELECT pg_advisory_unlock(?, ?)"_s, {kStationLockClass, kTitleIndexBuildLock});
+        lock.release();
         built = built && isComplete(db);
         progress.complete = built;
         progress.failed = !built;
