@@ -1,6 +1,8 @@
 #include "tests/collection/localsite.h"
 #include "gui/results/alertnotifier.h"
 #include "gui/results/cviewlistdlg.h"
+#include "gui/results/resultlistmodel.h"
+#include "core/config/gbk.h"
 #include "gui/mainwindow/cvorndlg.h"
 #include "gui/tree/cxtreectrl.h"
 #include "gui/mainwindow/guicrawlobserver.h"
@@ -18,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -217,6 +220,34 @@ private slots:
         QCOMPARE(noticed.size(), 1);
         QCOMPARE(noticed[0][0].toString(), u"预警：1 条"_s);
         QCOMPARE(noticed[0][1].toString(), u"突发洪水"_s);
+    }
+
+    // Rows already listed take the new keywords when keyword.xml is replaced, as the keyword
+    // dialog saves it: colours and tooltips do not wait for the next listing.
+    void listedRowsFollowAKeywordEdit()
+    {
+        m_station->writeConfig(u"keyword.xml"_s, u"<config><keyword name=\"洪水\" weight=\"3\"/></config>"_s);
+        auto window = makeWindow();
+        for (const QString &title : {u"突发洪水"_s, u"天气晴"_s})
+            window->previewPage()->addPreviewRow(
+                std::make_unique<ArticleRow>(ArticleRow{0, u"http://x/"_s + title, title, false, {}, {}, {}, {}}));
+        const ResultListModel &model = window->previewPage()->model();
+        const auto weights = [&model] {
+            QList<int> list;
+            for (int row = 0; row < model.rowCount(); ++row)
+                list.append(model.index(row, 0).data(ResultListModel::AlertWeightRole).toInt());
+            return list;
+        };
+        QCOMPARE(weights(), (QList<int>{0, 3}));
+
+        QSaveFile file(m_station->configFile(u"keyword.xml"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"GB2312\"?>\n");
+        file.write(gbk::encode(u"<config><keyword name=\"天气\" weight=\"1\"/><keyword name=\"暴雨\" weight=\"2\"/></config>"_s));
+        QVERIFY(file.commit());
+        QTRY_COMPARE(weights(), (QList<int>{1, 0}));
+        QCOMPARE(model.index(0, 0).data(Qt::ToolTipRole).toString(), u"天气晴\n预警关键词：天气（权重 1）"_s);
+        QVERIFY(!model.index(1, 0).data(Qt::BackgroundRole).isValid());
     }
 
     void everyNumberedControlExists()

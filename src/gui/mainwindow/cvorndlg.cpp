@@ -1,6 +1,5 @@
 #include "cvorndlg.h"
 
-#include "gui/results/alertnotifier.h"
 #include "gui/appearance/appearancecommands.h"
 #include "core/config/appsettings.h"
 #include "core/store/articleservice.h"
@@ -10,7 +9,6 @@
 #include "gui/results/cviewlistdlg.h"
 #include "gui/tree/cxtreectrl.h"
 #include "gui/common/guilog.h"
-#include "core/alerts/keywordlistwatch.h"
 #include "legacycontrols.h"
 #include "mainmenu.h"
 #include "gui/tree/monitortransfercommands.h"
@@ -20,6 +18,7 @@
 #include "gui/articles/onekeyreposter.h"
 #include "gui/results/resultpanel.h"
 #include "gui/results/resulttabs.h"
+#include "gui/results/stationalerts.h"
 #include "searchcontrols.h"
 #include "gui/settings/settingscommands.h"
 #include "gui/health/sourcehealthmonitor.h"
@@ -110,17 +109,13 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     m_tray = new StationTray(this);
     connectTray();
 
-    // One keyword list for the alert colours, the alert search and the tray's notices; it follows
-    // keyword.xml without a restart.
-    auto alertKeywords = std::make_shared<KeywordListWatch>(m_services.configDir.keywordFile());
-    const auto alertMatcher = [alertKeywords] { return alertKeywords->current(); };
-    m_previewPage->model().setAlertMatcher(alertMatcher);
-    m_searchPage->model().setAlertMatcher(alertMatcher);
-    m_resultPanel->alertMatcher = alertMatcher;
-    m_alertNotifier = new AlertNotifier(alertMatcher, [this](const QString &caption, const QString &text) {
+    m_alerts = new StationAlerts(m_services.configDir.keywordFile(), [this](const QString &caption, const QString &text) {
         qCInfo(lcGui).noquote() << caption << text;
         m_tray->notify(caption, text);
-    }, AlertNotifier::kGapMs, this);
+    }, this);
+    m_alerts->follow(m_previewPage->model());
+    m_alerts->follow(m_searchPage->model());
+    m_resultPanel->alertMatcher = m_alerts->matcher();
 
     m_observer.setReceivers({
         [this](const QString &text) { m_status->showLastRun(text); },
@@ -128,7 +123,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
         [this](std::unique_ptr<ArticleRow> row) { m_previewPage->addPreviewRow(std::move(row)); },
         [this](const QString &name, int unread, int total) { m_tree->setPageCounts(name, unread, total); },
         [this](const QString &reason) { m_status->showRowsLost(reason); },
-        [this](const QStringList &titles) { m_alertNotifier->rowsStored(titles); },
+        [this](const QStringList &titles) { m_alerts->rowsStored(titles); },
     });
 
     resize(1060, 720);

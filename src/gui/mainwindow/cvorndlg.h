@@ -17,7 +17,7 @@ namespace tarvic {
 
 struct DatabaseStatus;
 class CSearchListDlg;
-class AlertNotifier;
+class StationAlerts;
 class AppearanceCommands;
 class CViewListDlg;
 class CXTreeCtrl;
@@ -131,7 +131,7 @@ private:
     std::unique_ptr<Station> m_station;
     std::unique_ptr<StationDocumentDialogs> m_documents;
     std::unique_ptr<CompanionLauncher> m_companions;
-    AlertNotifier *m_alertNotifier = nullptr;
+    StationAlerts *m_alerts = nullptr;
     bool m_shutDown = false;
 
     QMenuBar *m_menuBar = nullptr;

@@ -170,6 +170,26 @@ void ResultListModel::insertAtTop(const ArticleRow &row)
     endInsertRows();
 }
 
+void ResultListModel::refreshAlerts()
+{
+    const KeywordMatcher matcher = m_alertMatcher ? m_alertMatcher() : KeywordMatcher();
+    for (Entry &entry : m_listed)
+        entry.alert = matcher.match(entry.row.title);
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < m_rows.size(); ++i) {
+        AlertMatch alert = matcher.match(m_rows.at(i).row.title);
+        if (alert.weight == m_rows.at(i).alert.weight && alert.keywords == m_rows.at(i).alert.keywords)
+            continue;
+        m_rows[i].alert = std::move(alert);
+        first = first < 0 ? i : first;
+        last = i;
+    }
+    if (first >= 0)
+        emit dataChanged(index(first, 0), index(last, ColumnCount - 1),
+                         {Qt::BackgroundRole, Qt::ForegroundRole, Qt::ToolTipRole, AlertWeightRole, AlertKeywordsRole});
+}
+
 void ResultListModel::setRows(const ArticleRows &rows)
 {
     const KeywordMatcher matcher = m_alertMatcher ? m_alertMatcher() : KeywordMatcher();

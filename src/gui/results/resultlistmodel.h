@@ -50,6 +50,9 @@ public:
     // Where the rows' alerts come from: called once per load of rows (never per paint), so a
     // change of keyword.xml shows in the rows loaded after it. Without it no row is an alert.
     void setAlertMatcher(std::function<KeywordMatcher()> matcher) { m_alertMatcher = std::move(matcher); }
+    // Matches the rows already listed again, after keyword.xml changed; the rows whose alert
+    // changed are drawn again.
+    void refreshAlerts();
     // The background of an alert row: one colour for weights 1-2, a stronger one from 3.
     static QColor alertColour(int weight);
     // The tooltip line naming the keywords found, for an alert.
