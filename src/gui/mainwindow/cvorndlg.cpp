@@ -4,6 +4,7 @@
 #include "core/config/appsettings.h"
 #include "core/store/articleservice.h"
 #include "gui/results/browseropener.h"
+#include "clientlayout.h"
 #include "companionlauncher.h"
 #include "gui/results/csearchlistdlg.h"
 #include "gui/results/cviewlistdlg.h"
@@ -48,13 +49,6 @@ namespace {
 
 constexpr int kPreviewClearMs = 600000;
 
-// The fixed places of the window's parts; the bottom band and the panels' sizes follow the
-// window (layoutClient).
-constexpr int kLeftX = ToolButtonRow::kLeft;
-constexpr int kLeftWidth = 240;
-constexpr int kPanelTop = 72;
-constexpr int kTabLeft = 252;
-
 } // namespace
 
 CvornDlg::CvornDlg(StationServices services, QWidget *parent)
@@ -85,7 +79,6 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     layout->setMenuBar(m_menuBar);
     m_client = new QWidget(this);
     m_client->setObjectName(u"client"_s);
-    m_client->installEventFilter(this);
     layout->addWidget(m_client);
 
     m_settingsCommands = new SettingsCommands(m_services, this);
@@ -107,7 +100,7 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
     connectControls();
     connectMenu();
     m_tray = new StationTray(this);
-    connectTray();
+    connect(m_tray, &StationTray::quitRequested, this, &CvornDlg::exitFromTray);
 
     m_alerts = new StationAlerts(m_services.configDir.keywordFile(), [this](const QString &caption, const QString &text) {
         qCInfo(lcGui).noquote() << caption << text;
@@ -126,6 +119,8 @@ CvornDlg::CvornDlg(StationServices services, QWidget *parent)
         [this](const QStringList &titles) { m_alerts->rowsStored(titles); },
     });
 
+    new ClientLayout(m_client, {m_treePanel, m_legacy.get(), m_status, m_health->statusButton(m_client),
+                                m_resultTabs->widget(), m_search});
     resize(1060, 720);
 }
 
@@ -219,16 +214,6 @@ void CvornDlg::connectStation()
     connect(m_station.get(), &Station::databaseChecked, this, &CvornDlg::showDatabaseState);
 }
 
-void CvornDlg::connectTray()
-{
-    connect(m_tray, &StationTray::showRequested, this, [this] {
-        showNormal();
-        activateWindow();
-    });
-    connect(m_tray, &StationTray::hideRequested, this, &QWidget::hide);
-    connect(m_tray, &StationTray::quitRequested, this, &CvornDlg::exitFromTray);
-}
-
 QSystemTrayIcon *CvornDlg::trayIcon() const
 {
     return m_tray->icon();
@@ -294,27 +279,6 @@ void CvornDlg::resizeEvent(QResizeEvent *event)
     QDialog::resizeEvent(event);
     if (width() < kMinimumWidth)
         resize(kMinimumWidth, height());
-}
-
-bool CvornDlg::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_client && event->type() == QEvent::Resize)
-        layoutClient(m_client->rect());
-    return QDialog::eventFilter(watched, event);
-}
-
-void CvornDlg::layoutClient(const QRect &rect)
-{
-    const int W = rect.width();
-    const int B = rect.height();
-
-    m_treePanel->layout(kLeftX, kPanelTop, kLeftWidth, B);
-    m_legacy->layout(kLeftX, kTabLeft, kPanelTop, B);
-    m_status->layout(W, B);
-    if (m_health)
-        m_health->statusButton(m_client)->setGeometry(644, B - 24, 118, 18);
-    m_resultTabs->widget()->setGeometry(kTabLeft, kPanelTop, W - 254, B - 143);
-    m_search->layout(W);
 }
 
 // ---- collection -----------------------------------------------------------------------------

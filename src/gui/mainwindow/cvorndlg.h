@@ -102,7 +102,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildTreePanel();
@@ -111,8 +110,6 @@ private:
     void connectControls();
     void connectMenu();
     void connectStation();
-    void connectTray();
-    void layoutClient(const QRect &rect);
 
     void setRunButtons(bool running);
     void showDatabaseState(bool ok, const QString &reason, int unreadTotal);

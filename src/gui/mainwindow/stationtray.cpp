@@ -15,9 +15,9 @@ void StationTray::show(const QIcon &icon)
         return;
     m_tray = new QSystemTrayIcon(icon, this);
     m_menu = new QMenu(m_window);
-    QAction *show = m_menu->addAction(u"显示(&R)"_s, this, &StationTray::showRequested);
+    QAction *show = m_menu->addAction(u"显示(&R)"_s, this, &StationTray::showWindow);
     show->setObjectName(u"32784"_s);
-    QAction *hide = m_menu->addAction(u"隐藏(&H)"_s, this, &StationTray::hideRequested);
+    QAction *hide = m_menu->addAction(u"隐藏(&H)"_s, m_window, &QWidget::hide);
     hide->setObjectName(u"32785"_s);
     m_menu->addSeparator();
     QAction *quit = m_menu->addAction(u"退出(Q)"_s, this, &StationTray::quitRequested);
@@ -25,10 +25,16 @@ void StationTray::show(const QIcon &icon)
     m_tray->setContextMenu(m_menu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
-            emit showRequested();
+            showWindow();
     });
     m_tray->show();
     m_tray->showMessage(QString(), u"TipInfo"_s, QSystemTrayIcon::Information);
+}
+
+void StationTray::showWindow()
+{
+    m_window->showNormal();
+    m_window->activateWindow();
 }
 
 void StationTray::hide()

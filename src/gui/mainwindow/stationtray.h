@@ -9,8 +9,9 @@ class QWidget;
 
 namespace tarvic {
 
-// The window's icon in the system tray with its menu (show, hide, quit) and its notices. Where
-// the desktop has no tray there is none, and notices are only logged by their sender.
+// The window's icon in the system tray with its menu (show and hide the window, quit) and its
+// notices. Where the desktop has no tray there is none, and notices are only logged by their
+// sender.
 class StationTray : public QObject {
     Q_OBJECT
 
@@ -25,12 +26,13 @@ public:
     QSystemTrayIcon *icon() const { return m_tray; }
 
 signals:
-    // The menu's show entry or a double click on the icon.
-    void showRequested();
-    void hideRequested();
+    // The menu's quit entry: leaving is the window's to decide.
     void quitRequested();
 
 private:
+    // The menu's show entry or a double click on the icon.
+    void showWindow();
+
     QSystemTrayIcon *m_tray = nullptr;
     QWidget *m_window = nullptr;
     QMenu *m_menu = nullptr;

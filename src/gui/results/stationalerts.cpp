@@ -2,7 +2,7 @@
 
 #include "core/alerts/keywordfilewatcher.h"
 #include "core/alerts/keywordlistwatch.h"
-#include "gui/results/resultlistmodel.h"
+#include "resultlistmodel.h"
 
 namespace tarvic {
 
