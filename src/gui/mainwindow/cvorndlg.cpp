@@ -16,6 +16,7 @@
 #include "gui/tree/monitortreecommands.h"
 #include "gui/tree/monitortreepanel.h"
 #include "onautotipsdlg.h"
+#include "runcontrols.h"
 #include "gui/articles/onekeyreposter.h"
 #include "gui/results/resultpanel.h"
 #include "gui/results/resulttabs.h"
@@ -161,7 +162,7 @@ void CvornDlg::initDialog()
         m_companions->start(u"mini"_s, CompanionLauncher::Failure::Log);
 
     m_station->startWorkers();
-    setRunButtons(m_station->isPeriodicRunActive());
+    m_runControls->showRunning(m_station->isPeriodicRunActive());
     m_health->start();
 }
 
@@ -169,14 +170,7 @@ void CvornDlg::initDialog()
 
 void CvornDlg::connectControls()
 {
-    connect(m_tools->start, &QToolButton::clicked, this, [this] {
-        startPeriodicRun();
-        m_tools->start->setEnabled(false);
-    });
-    connect(m_tools->end, &QToolButton::clicked, this, [this] {
-        stopPeriodicRun();
-        m_tools->end->setEnabled(false);
-    });
+    m_runControls = new RunControls(*m_station, *m_tools, *m_status, this);
     connect(m_tools->setting, &QToolButton::clicked, m_settingsCommands, &SettingsCommands::openGlobalSettings);
     connect(m_tools->help, &QToolButton::clicked, this, &CvornDlg::openHelp);
     connect(m_tools->quit, &QToolButton::clicked, this, &CvornDlg::quitButton);
@@ -187,8 +181,6 @@ void CvornDlg::connectControls()
     connect(m_search, &SearchControls::markReadRequested, this, [this] { activeListPage()->markSelectedRead(); });
     connect(m_search, &SearchControls::markAllReadRequested, this, &CvornDlg::markAllRead);
     connect(m_search->searchButton, &QPushButton::clicked, m_resultPanel, &ResultPanel::search);
-    connect(m_status, &StatusArea::startRequested, this, &CvornDlg::startPeriodicRun);
-    connect(m_status, &StatusArea::stopRequested, this, &CvornDlg::stopPeriodicRun);
 }
 
 void CvornDlg::connectMenu()
@@ -208,7 +200,6 @@ void CvornDlg::connectMenu()
 void CvornDlg::connectStation()
 {
     connect(m_station.get(), &Station::statusTicked, m_status, &StatusArea::stepHeartbeat);
-    connect(m_station.get(), &Station::runStateChanged, this, &CvornDlg::setRunButtons);
     connect(m_station.get(), &Station::switchesChanged, m_status, &StatusArea::showSwitches);
     connect(m_station.get(), &Station::pageCountChanged, m_status, &StatusArea::showPageCount);
     connect(m_station.get(), &Station::databaseChecked, this, &CvornDlg::showDatabaseState);
@@ -283,13 +274,6 @@ void CvornDlg::resizeEvent(QResizeEvent *event)
 
 // ---- collection -----------------------------------------------------------------------------
 
-void CvornDlg::setRunButtons(bool running)
-{
-    m_status->setRunning(running);
-    m_tools->start->setEnabled(!running);
-    m_tools->end->setEnabled(running);
-}
-
 void CvornDlg::startPeriodicRun()
 {
     m_station->startPeriodicRun();
@@ -346,13 +330,8 @@ void CvornDlg::startStoreUpkeep()
 {
     if (!m_services.buildTitleIndex)
         return;
-    // Reports come from the builder's thread; a report still queued when the window is gone is
-    // dropped with it.
-    m_storeUpkeep = std::make_unique<StoreUpkeep>(
-        m_services.configDir, m_services.protector, [this](const TitleIndexProgress &progress) {
-            QMetaObject::invokeMethod(
-                this, [this, progress] { m_status->showTitleIndexProgress(progress); }, Qt::QueuedConnection);
-        });
+    m_storeUpkeep = std::make_unique<StoreUpkeep>(m_services.configDir, m_services.protector,
+                                                  m_status->titleIndexReports());
     m_storeUpkeep->start();
 }
 

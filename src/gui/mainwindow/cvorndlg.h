@@ -30,6 +30,7 @@ class OneKeyReposter;
 class ResultListPage;
 class ResultPanel;
 class ResultTabs;
+class RunControls;
 class SettingsCommands;
 class SearchControls;
 class SourceHealthMonitor;
@@ -111,7 +112,6 @@ private:
     void connectMenu();
     void connectStation();
 
-    void setRunButtons(bool running);
     void showDatabaseState(bool ok, const QString &reason, int unreadTotal);
     // The title index, stories and alert weights of the rows stored before, beside the work.
     void startStoreUpkeep();
@@ -134,6 +134,7 @@ private:
     QMenuBar *m_menuBar = nullptr;
     QWidget *m_client = nullptr;
     ToolButtonRow *m_tools = nullptr;
+    RunControls *m_runControls = nullptr;
     SearchControls *m_search = nullptr;
     StatusArea *m_status = nullptr;
     StationTray *m_tray = nullptr;

@@ -149,6 +149,14 @@ void StatusArea::showDatabaseCheck(bool ok, const QString &reason)
     m_databaseState->setToolTip(reason);
 }
 
+std::function<void(const TitleIndexProgress &)> StatusArea::titleIndexReports()
+{
+    return [this](const TitleIndexProgress &progress) {
+        QMetaObject::invokeMethod(
+            this, [this, progress] { showTitleIndexProgress(progress); }, Qt::QueuedConnection);
+    };
+}
+
 void StatusArea::showTitleIndexProgress(const TitleIndexProgress &progress)
 {
     if (progress.complete) {

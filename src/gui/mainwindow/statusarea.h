@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -40,6 +42,9 @@ public:
     void showDatabaseCheck(bool ok, const QString &reason);
     // While the index of an older database is being built, its progress follows the state.
     void showTitleIndexProgress(const TitleIndexProgress &progress);
+    // The same for reports from the builder's thread, which must end before the status area:
+    // each is shown on the window's thread, and one still queued at the end is dropped.
+    std::function<void(const TitleIndexProgress &)> titleIndexReports();
 
 signals:
     void startRequested();
