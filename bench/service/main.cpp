@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
 #include <atomic>
 #include <thread>
 #include <cstdio>
@@ -102,6 +103,9 @@ public:
         m_stop = true;
         m_thread.join();
     }
+    // Waits for its first page: the first insert of a store loads the story window (seconds on a
+    // large database), which is not what the mark is measured against.
+    void waitForFirstPage() { m_firstPage.get_future().wait(); }
     // Rows stored so far, and the longest a page waited, since the last call.
     std::pair<qint64, double> take()
     {
@@ -130,11 +134,17 @@ private:
             if (waited > m_longestNs)
                 m_longestNs = waited;
             m_rows += results.count(InsertResult::Stored);
+            if (!m_started) {
+                m_started = true;
+                m_firstPage.set_value();
+            }
             // The collector's pages arrive about as fast as twenty workers fetch them.
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
+    std::promise<void> m_firstPage;
+    bool m_started = false;
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_rows{0};
     std::atomic<qint64> m_longestNs{0};
@@ -182,6 +192,8 @@ int main(int argc, char **argv)
     keys.ids = unreadIds(file, 10000);
     bool ok = false;
     std::optional<CollectorStandIn> collector(std::in_place, dir, protector);
+    collector->waitForFirstPage();
+    (void)collector->take();
     meter.run([](auto finished) { QTimer::singleShot(1000, finished); });
     const auto [rowsBefore, longestBefore] = collector->take();
     const double markMs = meter.run([&](auto finished) {
