@@ -211,6 +211,49 @@ private slots:
         compareWithPlainStatement(*st, *store, "many rows indexed");
     }
 
+    // A word in a few percent of the titles: the index is asked about the newest ids first, and
+    // about the whole table when they hold fewer matches than the page. The rows are the same.
+    void wordsOfMiddlingShare_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("wordRows"); // the condition on n of the rows holding the word
+        for (const QString &engine : engines()) {
+            QTest::addRow("%s: spread evenly", qPrintable(engine)) << engine << u"n % 50 = 0"_s;
+            QTest::addRow("%s: newest few, then only old rows", qPrintable(engine))
+                << engine << u"(n > 36000 AND n % 50 = 0) OR (n <= 6000 AND n % 10 = 0)"_s;
+        }
+    }
+    void wordsOfMiddlingShare()
+    {
+        QFETCH(QString, wordRows);
+        TARVIC_STATION(st);
+        auto store = st->store();
+        QVERIFY(store->isOpen());
+        const QString series = st->kind() == SqlDialect::Kind::Pgsql
+            ? u"SELECT generate_series(1, 40000) AS n"_s
+            : u"WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 40000) SELECT n FROM s"_s;
+        QVERIFY(st->raw().exec(u"INSERT INTO contents (url, title, topclass) SELECT 'http://a.cn/' || n, CASE WHEN "_s
+                               + wordRows + u" THEN '中等词第' || n ELSE '其他' || n END, '新闻{+}甲' FROM ("_s + series
+                               + u") AS seq"_s));
+        if (st->kind() == SqlDialect::Kind::Pgsql) {
+            QVERIFY(st->raw().exec(u"ANALYZE contents"_s));
+            const auto dialect = SqlDialect::create(st->kind());
+            QString statement;
+            QVariantList values;
+            QVERIFY(TitleIndex::create(*dialect)->searchStatement(st->raw().db(), u"中等词"_s, u"id"_s, 300, statement, values));
+            QVERIFY2(statement.contains(u"(SELECT max(id) FROM contents) - 30000"_s), qPrintable(statement));
+        }
+        const auto dialect = SqlDialect::create(st->kind());
+        ContentQueries plain(st->raw().db(), *dialect, ContentQueries::ScopeLookup::PlainScan,
+                             ContentQueries::TitleLookup::PlainScan);
+        ArticleRows indexed;
+        ArticleRows scanned;
+        QVERIFY(store->searchTitles(u"中等词"_s, indexed).ok());
+        QVERIFY(plain.searchTitles(u"中等词"_s, scanned).ok());
+        QCOMPARE(indexed.size(), 300);
+        QCOMPARE(urlsOf(indexed), urlsOf(scanned));
+    }
+
     // The alert listing reads the titles newest first a batch at a time: it goes on past a batch
     // without enough alerts down to the oldest row, and stops at the newest limit.
     void alertListingScansBatchesNewestFirst_data() { addEngines(); }

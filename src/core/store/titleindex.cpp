@@ -374,19 +374,48 @@ public:
             sampleValues);
         if (sample.isEmpty())
             return false;
-        const qint64 recentRows = rowsToRead(sample.value(0).toLongLong(), sample.value(1).toDouble(), limit);
+        const qint64 matches = sample.value(0).toLongLong();
+        const double tableRows = sample.value(1).toDouble();
+        const qint64 recentRows = rowsToRead(matches, tableRows, limit);
+        const qint64 newestIds = recentRows > 0 ? 0 : idsToIndexFirst(matches, tableRows, limit);
 
-        statement = u"WITH recent AS MATERIALIZED (SELECT "_s % columns
-                    % u", id AS row_id FROM (SELECT * FROM contents ORDER BY id DESC LIMIT "_s
+        // The first try reads the newest rows one by one, or asks the index about the newest ids
+        // only; when it finds fewer than `limit` rows, the index is asked about the whole table.
+        const QString indexed = u"title_bigrams(title) @> title_bigrams(CAST(? AS text)) AND "_s % like;
+        const QVariantList indexedValues{word, m_dialect.likeValue(word)};
+        QString tried;
+        if (newestIds > 0) {
+            tried = u"SELECT "_s % columns % u", id AS row_id FROM contents WHERE id > (SELECT max(id) FROM contents) - "_s
+                    % QString::number(newestIds) % u" AND "_s % indexed % u" ORDER BY id DESC LIMIT "_s % limitText;
+            values = indexedValues;
+        } else {
+            tried = u"SELECT "_s % columns % u", id AS row_id FROM (SELECT * FROM contents ORDER BY id DESC LIMIT "_s
                     % QString::number(recentRows) % u") AS r WHERE "_s % recentTest % u" ORDER BY id DESC LIMIT "_s
-                    % limitText % u") SELECT * FROM recent WHERE (SELECT count(*) FROM recent) = "_s % limitText
-                    % u" UNION ALL (SELECT "_s % columns
-                    % u", id AS row_id FROM contents WHERE (SELECT count(*) FROM recent) < "_s % limitText
-                    % u" AND title_bigrams(title) @> title_bigrams(CAST(? AS text)) AND "_s % like
-                    % u" ORDER BY id DESC LIMIT "_s % limitText % u") ORDER BY row_id DESC"_s;
-        values = recentValues;
-        values += QVariantList{word, m_dialect.likeValue(word)};
+                    % limitText;
+            values = recentValues;
+        }
+        statement = u"WITH tried AS MATERIALIZED ("_s % tried % u") SELECT * FROM tried WHERE (SELECT count(*) FROM tried) = "_s
+                    % limitText % u" UNION ALL (SELECT "_s % columns
+                    % u", id AS row_id FROM contents WHERE (SELECT count(*) FROM tried) < "_s % limitText % u" AND "_s
+                    % indexed % u" ORDER BY id DESC LIMIT "_s % limitText % u") ORDER BY row_id DESC"_s;
+        values += indexedValues;
         return true;
+    }
+
+    // How far below the newest id the index is asked first about a word the sample found but
+    // that is too rare to read the newest rows for: ids enough for about twice `limit` matches.
+    // The server fetches every match the index gives and sorts them, a cost that grows with the
+    // table; over the newest ids only it intersects the index with the primary key's range
+    // (a word in 0.3 % of 1,000,000 titles: 50 ms over the table, 17 ms over the newest
+    // 120,000 ids). 0 asks about the whole table at once: a word the sample did not find is
+    // rare anywhere, and a range as large as the table saves nothing.
+    static qint64 idsToIndexFirst(qint64 matches, double tableRows, int limit)
+    {
+        if (matches <= 0)
+            return 0;
+        const double share = double(matches) / double(kSampleRows);
+        const double ids = 2.0 * double(limit) / share;
+        return ids < tableRows ? qint64(ids) : 0;
     }
 
     // How many of the newest rows the search reads before it asks the index, from the matches
