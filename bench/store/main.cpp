@@ -235,6 +235,8 @@ int main(int argc, char **argv)
             {"common 4-char word, 5 %", u"政务公开"_s},
             {"common mixed word, 1 %", u"GDP增长"_s},
             {"middle 3-char word (rank 100)", vocabulary.word(99)},
+            {"middle word (rank 200)", vocabulary.word(199)},
+            {"middle word (rank 500)", vocabulary.word(499)},
             {"less common word (rank 2000)", vocabulary.word(1999)},
             {"rare 3-char word (rank 29000)", vocabulary.word(28999)},
             {"rare 2-char word, 1 in 10^6", u"鲲鹏"_s},
