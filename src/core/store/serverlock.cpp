@@ -51,7 +51,8 @@ bool ServerLock::acquire(std::chrono::milliseconds wait)
     return m_held;
 }
 
-// The server waits itself, no longer than lock_timeout, which is set for this statement only.
+// The server waits itself, no longer than lock_timeout, which is set for the wait and put back
+// after it.
 bool ServerLock::waitFor(std::chrono::milliseconds wait)
 {
     BoundQuery previous(m_db);

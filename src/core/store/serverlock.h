@@ -14,7 +14,8 @@ class SqlDialect;
 // one PostgreSQL database, however many machines they run on (an advisory lock of the
 // connection, which the server drops when the connection ends). The embedded database lies on
 // one machine, where the lock files of the program directory serve, so there it is granted at
-// once; so it is on SQL Server, where the station runs no work that needs it.
+// once. So it is on SQL Server, where stations on several machines are not kept apart
+// (sp_getapplock would be the way there).
 class ServerLock {
 public:
     enum class Purpose {
