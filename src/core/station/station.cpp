@@ -135,8 +135,15 @@ Station::FileStamp Station::taskFileStamp() const
 
 void Station::countPagesIfChanged()
 {
-    // Counting means parsing the whole file; an unchanged file has the count told last.
-    if (m_counting || m_countedStamp == taskFileStamp())
+    // Counting means parsing the whole file; an unchanged file has the count told last. A file
+    // that changed since the running count started is counted again as soon as it ends.
+    const FileStamp stamp = taskFileStamp();
+    if (m_counting) {
+        if (stamp != m_countingStamp)
+            m_countAgain = true;
+        return;
+    }
+    if (m_countedStamp == stamp)
         return;
     startPageCount();
 }
@@ -148,9 +155,9 @@ void Station::startPageCount()
         return;
     }
     m_counting = true;
-    // Taken before the read: a file that changes while it is read is counted again at the next
-    // tick.
+    // Taken before the read: a file that changes while it is read is counted again.
     const FileStamp stamp = taskFileStamp();
+    m_countingStamp = stamp;
     const QString file = m_parts.configDir.taskFile();
     m_countPool.start([this, file, stamp] {
         const int pages = tarvic::countPages(file);

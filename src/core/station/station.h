@@ -134,6 +134,7 @@ private:
     std::optional<int> m_toldPageCount;
     std::optional<FileStamp> m_countedStamp; // of the file as the last finished count found it
     bool m_counting = false;
+    FileStamp m_countingStamp; // of the file as the running count started on it
     bool m_countAgain = false;
     // Reads the task file, which may hold hundreds of thousands of pages, off the caller's thread.
     // Declared last so that it waits for a running count while the rest of the station still
