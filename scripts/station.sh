@@ -10,7 +10,7 @@ BUILD_DIR=${TARVIC_BUILD_DIR:-$ROOT/build}
 STATION_DIR=$BUILD_DIR/station
 
 PACKAGES=(
-    build-essential cmake ninja-build pkg-config
+    build-essential cmake ninja-build pkg-config lld
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libcurl4-openssl-dev libxml2-dev libsodium-dev libzip-dev
     # reprints are grouped on simplified headlines (traditional → simplified)
@@ -42,7 +42,10 @@ build() {
     # A compiler cache, where the machine has one, makes rebuilds of several work trees cheap.
     local launcher=()
     command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" "$@"
+    # A build from nothing compiles the sources of each target in batches of 16 (each batch reads
+    # the headers once); a developer's own build keeps one file a unit for short rebuilds.
+    cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 "${launcher[@]}" "$@"
     cmake --build "$BUILD_DIR" -j"$(nproc)"
 }
 

@@ -15,7 +15,8 @@ namespace tarvic {
 
 namespace {
 
-qint64 secondsOf(const QVariant &value)
+// The row's time in seconds, read in local time; the filler compares its rows with each other only.
+qint64 localSecondsOf(const QVariant &value)
 {
     const QDateTime time = value.typeId() == QMetaType::QDateTime
         ? value.toDateTime()
@@ -72,7 +73,7 @@ StoryFillProgress StoryFill::step(QSqlDatabase &db, const SqlDialect &dialect, i
     while (query.next()) {
         const qint64 id = query.value(0).toLongLong();
         const Headline headline = normaliseHeadline(query.value(1).toString());
-        const qint64 time = secondsOf(query.value(2));
+        const qint64 time = localSecondsOf(query.value(2));
         qint64 story = query.value(3).isNull() ? 0 : query.value(3).toLongLong();
         const qint64 windowStart = time - qint64(m_windowDays) * 86400;
         m_index.forgetBefore(windowStart);
