@@ -108,11 +108,12 @@ QString ContentQueries::insertStatement() const
     if (m_alertKeywords) {
         return u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
                u"becollect, topclass, editor, alert) VALUES (?, ?, ?, 5, "_s
-            % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?, "_s % alertInsertValue(m_dialect) % u")"_s;
+                % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?, "_s % alertInsertValue(m_dialect) % u")"_s
+            % m_dialect.skipStoredUrl();
     }
     return u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
            u"becollect, topclass, editor) VALUES (?, ?, ?, 5, "_s
-        % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s;
+        % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?)"_s % m_dialect.skipStoredUrl();
 }
 
 QVariantList ContentQueries::insertValues(const ContentRecord &record, const QString &storedTime,
@@ -125,6 +126,13 @@ QVariantList ContentQueries::insertValues(const ContentRecord &record, const QSt
     return values;
 }
 
+// An insert that ran and changed no row met a url stored before (the engine's clause for it):
+// a duplicate, told without a second statement or a refused one.
+InsertResult ContentQueries::storedOrPassedOver(int rowsChanged) const
+{
+    return rowsChanged == 0 && !m_dialect.skipStoredUrl().isEmpty() ? InsertResult::Duplicate : InsertResult::Stored;
+}
+
 InsertResult ContentQueries::insert(const ContentRecord &record, QString &why)
 {
     const QString iso = storedTime(record, why);
@@ -134,7 +142,7 @@ InsertResult ContentQueries::insert(const ContentRecord &record, QString &why)
     {
         BoundQuery query(m_db, BoundQuery::Failures::Expected);
         if (run(query, insertStatement(), insertValues(record, iso, &alerts)))
-            return InsertResult::Stored;
+            return storedOrPassedOver(query.rowsAffected());
         why = query.reason();
     }
     // Asking the table tells a duplicate from a lost row the same way on every engine, whatever
@@ -205,7 +213,7 @@ QList<InsertResult> ContentQueries::insertPage(const QList<ContentRecord> &recor
             query.bindValue(int(v), values.at(v));
         ++m_statementsRun;
         if (query.exec()) {
-            results[i] = InsertResult::Stored;
+            results[i] = storedOrPassedOver(query.numRowsAffected());
             if (savepoints)
                 statement(u"RELEASE SAVEPOINT page_row"_s);
             continue;

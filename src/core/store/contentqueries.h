@@ -111,6 +111,7 @@ public:
     const TitleIndex *searchableTitleIndex();
 
 private:
+    InsertResult storedOrPassedOver(int rowsChanged) const;
     struct TopclassCount {
         QString topclass;
         qint64 total = 0;

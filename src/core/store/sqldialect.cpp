@@ -41,6 +41,7 @@ public:
     }
     // Stored as ISO text, which sorts and compares as time and which SQLite's date functions read.
     QString timeParameter() const override { return u"?"_s; }
+    QString skipStoredUrl() const override { return u" ON CONFLICT (url) DO NOTHING"_s; }
     QString timeText(QStringView column) const override { return column.toString(); }
     QString currentTimeQuery() const override { return u"SELECT strftime('%Y-%m-%d %H:%M:%S', 'now', 'localtime')"_s; }
     QString recentCondition(QStringView column) const override
@@ -96,6 +97,7 @@ public:
         return selectLimited(columns, rest, limit) % u" OFFSET "_s % QString::number(offset);
     }
     QString timeParameter() const override { return u"CAST(? AS timestamp(0))"_s; }
+    QString skipStoredUrl() const override { return u" ON CONFLICT (url) DO NOTHING"_s; }
     QString timeText(QStringView column) const override
     {
         return u"to_char("_s % column % u", 'YYYY-MM-DD HH24:MI:SS')"_s;

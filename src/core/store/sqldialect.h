@@ -65,6 +65,11 @@ public:
     // A session statement run after connecting (empty when there is none).
     virtual QStringList sessionSetup() const { return {}; }
 
+    // What an INSERT into contents ends with so that a url already stored is passed over
+    // without an error (the statement then changes no row); empty where the engine has no such
+    // clause, and a duplicate fails the statement as any refused row does.
+    virtual QString skipStoredUrl() const { return {}; }
+
     // Creates the one-row table of the schema version when it is missing.
     virtual QString createVersionTable() const = 0;
     // Run first in an upgrade's transaction: keeps a second program's upgrade waiting until this
