@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <iconv.h>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace tarvic;
 
@@ -20,6 +23,32 @@ private:
         const QString path = m_dir.filePath(name);
         testing::writeBytes(path, bytes);
         return path;
+    }
+
+    // GB18030 read by iconv from the first byte to the last; an invalid byte becomes U+FFFD.
+    static QString iconvDecode(const QByteArray &bytes, qsizetype &firstInvalid)
+    {
+        iconv_t cd = iconv_open("UTF-16LE", "GB18030");
+        QString out;
+        auto *in = const_cast<char *>(bytes.constData());
+        size_t inLeft = size_t(bytes.size());
+        while (inLeft > 0) {
+            char16_t buffer[256];
+            auto *outPtr = reinterpret_cast<char *>(buffer);
+            size_t outLeft = sizeof buffer;
+            const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+            out.append(reinterpret_cast<const QChar *>(buffer), qsizetype((outPtr - reinterpret_cast<char *>(buffer)) / 2));
+            if (rc != size_t(-1) || errno == E2BIG)
+                continue;
+            if (firstInvalid < 0)
+                firstInvalid = in - bytes.constData();
+            out.append(QChar::ReplacementCharacter);
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        iconv_close(cd);
+        return out;
     }
 
 private slots:
@@ -50,6 +79,35 @@ private slots:
         const QString text = gbk::decode(bytes);
         QVERIFY(text.startsWith(u"前"));
         QVERIFY(text.endsWith(u"abc后") || text.endsWith(u"bc后"));
+    }
+
+    // The decoder reads ASCII and the two-byte codes by table and leaves the rest to iconv: its
+    // text and first invalid byte must be those of iconv reading the whole input.
+    void gbkDecodeEqualsIconv_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray everyTwoByteCode;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail != 0x7F)
+                    everyTwoByteCode += char(lead) + QByteArray(1, char(trail)) + (trail % 7 ? "" : "a");
+            }
+        }
+        QTest::newRow("every two-byte code") << everyTwoByteCode;
+        QTest::newRow("four-byte codes among them")
+            << gbk::encode(u"新闻€𠀀ĀabcdefghĀ"_s) + QByteArray("\x81\x30\x81\x30", 4) + gbk::encode(u"后"_s);
+        QTest::newRow("invalid bytes") << QByteArray("abc\x80\xFF\x81\x20xyz\xB0\xA1", 12);
+        QTest::newRow("lead byte cut at the end") << gbk::encode(u"前文"_s) + QByteArray("\xB0", 1);
+        QTest::newRow("a code after a long ASCII run") << QByteArray(13, 'x') + gbk::encode(u"中"_s) + QByteArray(9, 'y');
+    }
+    void gbkDecodeEqualsIconv()
+    {
+        QFETCH(QByteArray, bytes);
+        qsizetype firstInvalid = -2;
+        const QString text = gbk::decode(bytes, &firstInvalid);
+        qsizetype expectedInvalid = -1;
+        QCOMPARE(text, iconvDecode(bytes, expectedInvalid));
+        QCOMPARE(firstInvalid, expectedInvalid);
     }
 
     void strictGb2312WritesReferencesForOtherCharacters()

@@ -1,6 +1,9 @@
 #include "gbk.h"
 
+#include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iconv.h>
 
 namespace tarvic::gbk {
@@ -89,22 +92,11 @@ QByteArray encodeWith(Converter &conv, QStringView text, Fallback onUnencodable)
     return out;
 }
 
-} // namespace
-
-QString decode(QByteArrayView bytes)
+// Appends the decoding of bytes to out; an invalid or cut sequence becomes U+FFFD and the reading
+// goes on at the next byte. `offset` is where bytes begin in the page, for firstInvalid.
+void decodeWithIconv(QByteArrayView bytes, QString &out, qsizetype *firstInvalid, qsizetype offset)
 {
-    return decode(bytes, nullptr);
-}
-
-QString decode(QByteArrayView bytes, qsizetype *firstInvalid)
-{
-    if (firstInvalid)
-        *firstInvalid = -1;
-    QString out;
     Converter &conv = gb18030ToUtf16();
-    if (bytes.isEmpty() || !conv.valid())
-        return out;
-    out.reserve(bytes.size());
     iconv_t cd = conv.handle();
     auto *in = const_cast<char *>(bytes.data());
     size_t inLeft = size_t(bytes.size());
@@ -117,13 +109,109 @@ QString decode(QByteArrayView bytes, qsizetype *firstInvalid)
                    qsizetype((outPtr - reinterpret_cast<char *>(buffer)) / 2));
         if (rc != size_t(-1) || errno == E2BIG)
             continue;
-        // An invalid or truncated sequence: mark it and resynchronise on the next byte.
         if (firstInvalid && *firstInvalid < 0)
-            *firstInvalid = in - bytes.data();
+            *firstInvalid = offset + (in - bytes.data());
         out.append(QChar::ReplacementCharacter);
         ++in;
         --inLeft;
         cd = conv.handle();
+    }
+}
+
+// Every two-byte code of GB18030 (lead 0x81-0xFE, trail 0x40-0xFE but 0x7F) as iconv reads it,
+// asked once per process; 0 where iconv does not give a single UTF-16 unit for it.
+class TwoByteCodes {
+public:
+    TwoByteCodes()
+    {
+        Converter conv("UTF-16LE", "GB18030");
+        if (!conv.valid())
+            return;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                char in[2] = {char(lead), char(trail)};
+                char16_t out[2] = {};
+                char *inPtr = in;
+                size_t inLeft = sizeof in;
+                auto *outPtr = reinterpret_cast<char *>(out);
+                size_t outLeft = sizeof out;
+                const size_t rc = iconv(conv.handle(), &inPtr, &inLeft, &outPtr, &outLeft);
+                const bool oneUnit = rc != size_t(-1) && inLeft == 0 && outLeft == sizeof(char16_t);
+                if (oneUnit && !QChar::isSurrogate(out[0]))
+                    m_codes[index(lead, trail)] = out[0];
+            }
+        }
+    }
+
+    char16_t lookup(unsigned char lead, unsigned char trail) const
+    {
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE || trail == 0x7F)
+            return 0;
+        return m_codes[index(lead, trail)];
+    }
+
+private:
+    static constexpr int kTrails = 0xFE - 0x40 + 1;
+    static int index(int lead, int trail) { return (lead - 0x81) * kTrails + (trail - 0x40); }
+
+    std::array<char16_t, (0xFE - 0x81 + 1) * kTrails> m_codes{};
+};
+
+const TwoByteCodes &twoByteCodes()
+{
+    static const TwoByteCodes codes;
+    return codes;
+}
+
+} // namespace
+
+QString decode(QByteArrayView bytes)
+{
+    return decode(bytes, nullptr);
+}
+
+QString decode(QByteArrayView bytes, qsizetype *firstInvalid)
+{
+    if (firstInvalid)
+        *firstInvalid = -1;
+    QString out;
+    if (bytes.isEmpty() || !gb18030ToUtf16().valid())
+        return out;
+    // ASCII and the two-byte codes are the whole of nearly every page: they are read by table,
+    // and iconv takes over from the first byte the table does not answer for (a four-byte code,
+    // an invalid or cut sequence), with the same result as if it had read the whole page.
+    out.resize(bytes.size());
+    char16_t *target = reinterpret_cast<char16_t *>(out.data());
+    const TwoByteCodes &codes = twoByteCodes();
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p < end) {
+        if (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                for (int i = 0; i < 8; ++i)
+                    *target++ = p[i];
+                p += 8;
+                continue;
+            }
+        }
+        if (*p < 0x80) {
+            *target++ = *p++;
+            continue;
+        }
+        const char16_t code = end - p >= 2 ? codes.lookup(p[0], p[1]) : 0;
+        if (code == 0)
+            break;
+        *target++ = code;
+        p += 2;
+    }
+    out.truncate(target - reinterpret_cast<const char16_t *>(out.constData()));
+    if (p < end) {
+        const qsizetype done = reinterpret_cast<const char *>(p) - bytes.data();
+        decodeWithIconv(bytes.sliced(done), out, firstInvalid, done);
     }
     return out;
 }
