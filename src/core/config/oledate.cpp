@@ -87,8 +87,16 @@ QString formatCompact(const QDateTime &localTime)
 
 QDateTime now()
 {
-    const QDateTime current = QDateTime::currentDateTime();
-    return QDateTime(current.date(), QTime(current.time().hour(), current.time().minute(), current.time().second()));
+    // A page's rows are stamped many times a second, and each local time costs two look-ups of
+    // the time zone: the local time of one second is worked out once per thread.
+    thread_local qint64 cachedSecond = -1;
+    thread_local QDateTime cached;
+    if (QDateTime::currentSecsSinceEpoch() != cachedSecond) {
+        const QDateTime current = QDateTime::currentDateTime();
+        cached = QDateTime(current.date(), QTime(current.time().hour(), current.time().minute(), current.time().second()));
+        cachedSecond = current.toSecsSinceEpoch();
+    }
+    return cached;
 }
 
 qint64 wholeUnitsBetween(double from, double to, double unitsPerDay)

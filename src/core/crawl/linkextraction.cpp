@@ -8,6 +8,8 @@
 
 #include <QSet>
 
+#include <vector>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace tarvic {
@@ -284,37 +286,40 @@ bool isWantedLink(bool useKeyword, bool pageUseKeyword, const QStringList &keywo
 QString stripScripts(const QString &text)
 {
     const QStringView view(text);
-    QSet<QStringView> blocks;
+    // Every "<script" with the first "/script>" after it; the blocks up to the first one that
+    // holds a document type are the ones removed, wherever the same block stands again.
+    struct Block {
+        qsizetype open;
+        qsizetype end;
+    };
+    std::vector<Block> found;
     ForwardFinder closeFinder(view, u"/script>");
-    for (qsizetype open = view.indexOf(u"<script"); open >= 0; open = view.indexOf(u"<script", open + 5)) {
+    for (qsizetype open = view.indexOf(u"<script"); open >= 0; open = view.indexOf(u"<script", open + 7)) {
         const qsizetype close = closeFinder.from(open);
         if (close < 0)
             break;
-        const QStringView block = view.sliced(open, close + 8 - open);
-        if (block.contains(u"!DOC") || block.contains(u"!doc"))
+        found.push_back({open, close + 8});
+    }
+    QSet<QStringView> blocks;
+    for (const Block &block : found) {
+        const QStringView content = view.sliced(block.open, block.end - block.open);
+        if (content.contains(u"!DOC") || content.contains(u"!doc"))
             break;
-        blocks.insert(block);
+        blocks.insert(content);
     }
     if (blocks.isEmpty())
         return text;
 
-    // Every occurrence of a collected block starts at some "<script" and ends at the first
-    // "/script>" after it, so one pass over those places finds them all. Occurrences that overlap
-    // (a script that writes a script) go together.
+    // Occurrences that overlap (a script that writes a script) go together.
     QString result;
     result.reserve(text.size());
     qsizetype copied = 0;
-    ForwardFinder closeAgain(view, u"/script>");
-    for (qsizetype open = view.indexOf(u"<script"); open >= 0; open = view.indexOf(u"<script", open + 7)) {
-        const qsizetype close = closeAgain.from(open);
-        if (close < 0)
-            break;
-        const qsizetype end = close + 8;
-        if (!blocks.contains(view.sliced(open, end - open)))
+    for (const Block &block : found) {
+        if (!blocks.contains(view.sliced(block.open, block.end - block.open)))
             continue;
-        if (open > copied)
-            result.append(view.sliced(copied, open - copied));
-        copied = std::max(copied, end);
+        if (block.open > copied)
+            result.append(view.sliced(copied, block.open - copied));
+        copied = std::max(copied, block.end);
     }
     result.append(view.sliced(copied));
     return result;
