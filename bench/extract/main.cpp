@@ -82,7 +82,7 @@ int dumpAll(const QString &folder, const QString &out)
         if (!anchors.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 1;
         QTextStream anchorOut(&anchors);
-        forEachAnchor(decoded.toUtf8(), [&](const QString &text, const QString &href) {
+        forEachAnchor(decoded, [&](const QString &text, const QString &href) {
             anchorOut << text << u'\t' << href << u'\n';
         });
 
@@ -191,7 +191,7 @@ int main(int argc, char **argv)
             parseNanos += timer.nsecsElapsed();
 
             timer.start();
-            forEachAnchor(page.utf8, [](const QString &, const QString &) {});
+            forEachAnchorByLibxml2(page.utf8, [](const QString &, const QString &) {});
             anchorNanos += timer.nsecsElapsed();
 
             QString text = page.text;
