@@ -3,10 +3,11 @@
 #include "anchorcollector.h"
 #include "htmlelementrules.h"
 
-#include <QHash>
-
 #include <libxml/HTMLparser.h>
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // The scanner walks the page the way htmlParseDocument (libxml2 2.9.14, HTMLparser.c) does, one
@@ -73,6 +74,22 @@ bool isAsciiNameChar(char16_t c)
     return isAsciiLetter(c) || isAsciiDigit(c) || c == '_' || c == '-' || c == ':' || c == '.';
 }
 
+// The first of c1 or c2 in [from, end), or end; QStringView::indexOf does the search in blocks.
+const char16_t *findEither(const char16_t *from, const char16_t *end, char16_t c1, char16_t c2)
+{
+    const QStringView rest(from, end);
+    const qsizetype first = rest.indexOf(QChar(c1));
+    const qsizetype stop = first < 0 ? rest.size() : first;
+    const qsizetype second = rest.first(stop).indexOf(QChar(c2));
+    return from + (second < 0 ? stop : second);
+}
+
+const char16_t *find(const char16_t *from, const char16_t *end, char16_t c)
+{
+    const qsizetype at = QStringView(from, end).indexOf(QChar(c));
+    return at < 0 ? end : from + at;
+}
+
 // The local name the SAX reader looks at: "o:p" is a "p", ":p" and "o:1" stay as they are.
 QStringView localName(QStringView name)
 {
@@ -127,14 +144,11 @@ class ElementNames {
 public:
     int intern(QStringView lowerName)
     {
-        const int known = knownElementId(lowerName);
+        const int known = find(lowerName);
         if (known != UnknownElement)
             return known;
-        const auto it = unknown.constFind(lowerName.toString());
-        if (it != unknown.constEnd())
-            return *it;
         const int id = KnownElementLimit + int(roles.size());
-        unknown.insert(lowerName.toString(), id);
+        unknown.emplace(std::u16string(key(lowerName)), id);
         roles.push_back(roleOf(lowerName));
         return id;
     }
@@ -142,9 +156,10 @@ public:
     int find(QStringView lowerName) const
     {
         const int known = knownElementId(lowerName);
-        if (known != UnknownElement)
+        if (known != UnknownElement || unknown.empty())
             return known;
-        return unknown.value(lowerName.toString(), UnknownElement);
+        const auto it = unknown.find(key(lowerName));
+        return it == unknown.end() ? UnknownElement : it->second;
     }
     ElementRole role(int id) const
     {
@@ -160,7 +175,15 @@ public:
     }
 
 private:
-    QHash<QString, int> unknown;
+    static std::u16string_view key(QStringView name)
+    {
+        return std::u16string_view(reinterpret_cast<const char16_t *>(name.utf16()), size_t(name.size()));
+    }
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+    };
+    std::unordered_map<std::u16string, int, Hash, std::equal_to<>> unknown;
     std::vector<ElementRole> roles;
 };
 
@@ -620,8 +643,7 @@ QStringView Scanner::readAttributeValue(bool *present)
     const char16_t quote = cur();
     if (quote == '"' || quote == '\'') {
         const qsizetype start = ++pos;
-        while (pos < n && s[pos] != quote)
-            ++pos;
+        pos = find(s + pos, s + n, quote) - s;
         const QStringView value(s + start, pos - start);
         if (pos < n)
             ++pos;
@@ -637,8 +659,8 @@ QStringView Scanner::readAttributeValue(bool *present)
 void Scanner::parseScript()
 {
     const QStringView name = top() == id.script ? QStringView(u"script") : QStringView(u"style");
-    while (pos < n) {
-        if (s[pos] == '<' && next(1) == '/') {
+    while ((pos = find(s + pos, s + n, '<') - s) < n) {
+        if (next(1) == '/') {
             bool same = true;
             for (qsizetype i = 0; i < name.size() && same; ++i) {
                 char16_t c = at(pos + 2 + i);
@@ -662,7 +684,11 @@ void Scanner::parseComment()
     qsizetype i = pos + 6;
     pos = n;
     for (; i < n; ++i) {
-        if (s[i - 1] != '-' || s[i - 2] != '-')
+        if (s[i - 1] != '-') {
+            i = find(s + i, s + n, '-') - s; // the next place a "--" can end
+            continue;
+        }
+        if (s[i - 2] != '-')
             continue;
         if (s[i] == '>') {
             pos = i + 1;
@@ -818,8 +844,7 @@ void Scanner::parseReference()
 void Scanner::parseCharData()
 {
     const qsizetype start = pos;
-    while (pos < n && s[pos] != '<' && s[pos] != '&')
-        ++pos;
+    pos = findEither(s + pos, s + n, '<', '&') - s;
     const QStringView run(s + start, pos - start);
     if (anchors.wantsText())
         anchors.text(run);
@@ -892,10 +917,25 @@ QString Scanner::decodeAttribute(QStringView raw)
 // Characters the scanner does not read as libxml2 would, found before any work is done: a NUL
 // (which the libxml2 path first turns into U+FFFD) and a surrogate without its pair (which
 // QString::toUtf8 writes in its own way).
+bool mayHoldUnsupported(const char16_t *p, const char16_t *end)
+{
+    // No early exit, so that the compiler can test many characters at once.
+    unsigned bad = 0;
+    for (; p != end; ++p)
+        bad |= unsigned(*p == 0) | unsigned((*p & 0xF800) == 0xD800);
+    return bad != 0;
+}
+
 const char *unsupportedCharacter(QStringView html)
 {
+    constexpr qsizetype Block = 256;
     const char16_t *p = html.utf16();
     const char16_t *end = p + html.size();
+    while (end - p >= Block && !mayHoldUnsupported(p, p + Block))
+        p += Block;
+    if (p != end && !mayHoldUnsupported(p, end))
+        return nullptr;
+    // A block with a NUL or a surrogate is looked at closely from its start: a pair is fine.
     for (; p != end; ++p) {
         const char16_t c = *p;
         if (c == 0)

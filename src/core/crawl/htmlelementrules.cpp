@@ -84,13 +84,79 @@ ElementRules buildRules()
     return rules;
 }
 
+// Tag names are looked up for every tag of a page; a small open-addressing table keyed by the
+// name's characters packed into two words does it without comparing strings.
+constexpr size_t LongestName = 10; // "blockquote"
+
+struct PackedName {
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    bool operator==(const PackedName &) const = default;
+};
+
+bool pack(const char16_t *name, size_t length, PackedName *packed)
+{
+    if (length == 0 || length > LongestName)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (name[i] >= 0x80)
+            return false;
+        if (i < 8)
+            packed->low |= std::uint64_t(name[i]) << (8 * i);
+        else
+            packed->high |= std::uint64_t(name[i]) << (8 * (i - 8));
+    }
+    packed->high |= std::uint64_t(length) << 56;
+    return true;
+}
+
+class NameTable {
+public:
+    NameTable()
+    {
+        std::fill(std::begin(ids), std::end(ids), UnknownElement);
+        for (size_t id = 0; id < Names.size(); ++id) {
+            PackedName key;
+            pack(Names[id].data(), Names[id].size(), &key);
+            size_t slot = hash(key);
+            while (ids[slot] != UnknownElement)
+                slot = (slot + 1) % Slots;
+            keys[slot] = key;
+            ids[slot] = int(id);
+        }
+    }
+    int find(const char16_t *name, size_t length) const
+    {
+        PackedName key;
+        if (!pack(name, length, &key))
+            return UnknownElement;
+        for (size_t slot = hash(key);; slot = (slot + 1) % Slots) {
+            if (ids[slot] == UnknownElement || keys[slot] == key)
+                return ids[slot];
+        }
+    }
+
+private:
+    static constexpr size_t Slots = 256; // well over twice the names, so probes stay short
+    static size_t hash(const PackedName &key)
+    {
+        return size_t(((key.low * 0x9E3779B97F4A7C15ull) ^ (key.high * 0xC2B2AE3D27D4EB4Full)) >> 56) % Slots;
+    }
+    PackedName keys[Slots];
+    int ids[Slots] = {};
+};
+
+const NameTable &nameTable()
+{
+    static const NameTable table;
+    return table;
+}
+
 } // namespace
 
 int knownElementId(QStringView lowerName)
 {
-    const std::u16string_view key(reinterpret_cast<const char16_t *>(lowerName.utf16()), size_t(lowerName.size()));
-    const auto it = std::lower_bound(Names.begin(), Names.end(), key);
-    return it != Names.end() && *it == key ? int(it - Names.begin()) : UnknownElement;
+    return nameTable().find(lowerName.utf16(), size_t(lowerName.size()));
 }
 
 const ElementRules &elementRules()
