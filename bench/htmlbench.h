@@ -20,12 +20,13 @@ inline void bareParse(const QByteArray &utf8)
     xmlFreeDoc(doc);
 }
 
-// "<what> N pages/s N MB/s (s)", the label padded to labelWidth so a benchmark's lines align.
+// "<what> N pages/s N ms/page N MB/s (s)", the label padded to labelWidth so a benchmark's lines
+// align.
 inline void reportRate(const char *what, int labelWidth, qint64 pages, qint64 bytes, qint64 nanos)
 {
     const double seconds = double(nanos) / 1e9;
-    std::printf("%-*s %9.1f pages/s %8.2f MB/s  (%.3f s)\n", labelWidth, what, double(pages) / seconds,
-                double(bytes) / 1e6 / seconds, seconds);
+    std::printf("%-*s %9.1f pages/s %8.3f ms/page %8.2f MB/s  (%.3f s)\n", labelWidth, what,
+                double(pages) / seconds, seconds * 1e3 / double(pages), double(bytes) / 1e6 / seconds, seconds);
 }
 
 } // namespace tarvic::bench

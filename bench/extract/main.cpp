@@ -10,6 +10,7 @@
 
 #include "core/crawl/addresshelpers.h"
 #include "core/crawl/htmlanchors.h"
+#include "core/crawl/htmlanchorscanner.h"
 #include "core/crawl/linkextraction.h"
 #include "bench/htmlbench.h"
 #include "core/crawl/pagecharset.h"
@@ -82,7 +83,7 @@ int dumpAll(const QString &folder, const QString &out)
         if (!anchors.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return 1;
         QTextStream anchorOut(&anchors);
-        forEachAnchor(decoded.toUtf8(), [&](const QString &text, const QString &href) {
+        forEachAnchor(decoded, [&](const QString &text, const QString &href) {
             anchorOut << text << u'\t' << href << u'\n';
         });
 
@@ -174,6 +175,7 @@ int main(int argc, char **argv)
     qint64 decodeNanos = 0;
     qint64 parseNanos = 0;
     qint64 anchorNanos = 0;
+    qint64 scannerNanos = 0;
     qint64 extractNanos = 0;
     qint64 links = 0;
     for (int r = 0; r < repetitions; ++r) {
@@ -191,8 +193,12 @@ int main(int argc, char **argv)
             parseNanos += timer.nsecsElapsed();
 
             timer.start();
-            forEachAnchor(page.utf8, [](const QString &, const QString &) {});
+            forEachAnchorByLibxml2(page.utf8, [](const QString &, const QString &) {});
             anchorNanos += timer.nsecsElapsed();
+
+            timer.start();
+            forEachAnchor(page.text, [](const QString &, const QString &) {});
+            scannerNanos += timer.nsecsElapsed();
 
             QString text = page.text;
             LinkList list;
@@ -206,9 +212,15 @@ int main(int argc, char **argv)
     const int pageCount = int(pages.size()) * repetitions;
     const qint64 bytes = totalBytes * repetitions;
     report("charset decision + decode", pageCount, bytes, decodeNanos);
-    report("bare libxml2 parse", pageCount, bytes, parseNanos);
-    report("anchors read, no filter", pageCount, bytes, anchorNanos);
+    report("libxml2 DOM parse (bare)", pageCount, bytes, parseNanos);
+    report("anchors, libxml2 SAX", pageCount, bytes, anchorNanos);
+    report("anchors, scanner", pageCount, bytes, scannerNanos);
     report("extractLinks", pageCount, bytes, extractNanos);
+    std::printf("anchors: libxml2 SAX / scanner time: %.2f\n", double(anchorNanos) / double(scannerNanos));
+    int leftToLibxml2 = 0;
+    for (const Page &page : pages)
+        leftToLibxml2 += html::scanAnchors(page.text) ? 0 : 1;
+    std::printf("pages the scanner leaves to libxml2: %d of %lld\n", leftToLibxml2, qlonglong(pages.size()));
     std::printf("extractLinks / bare parse throughput: %.2f\n", double(parseNanos) / double(extractNanos));
     std::printf("links found (one pass): %lld\n", qlonglong(links));
 
@@ -252,6 +264,15 @@ int main(int argc, char **argv)
     const qint64 largeParse = timeOf([&] { bench::bareParse(tenMiBUtf8); });
     std::printf("bare parse:   1 MiB page: %.1f ms, 10 MiB page: %.1f ms, ratio %.2f\n",
                 double(smallParse) / 1e6, double(largeParse) / 1e6, double(largeParse) / double(smallParse));
+    const auto timeAnchors = [&](const char *what, const auto &read) {
+        const qint64 one = timeOf([&] { read(1); });
+        const qint64 ten = timeOf([&] { read(10); });
+        std::printf("%s 1 MiB page: %.1f ms, 10 MiB page: %.1f ms, ratio %.2f (linear is 10)\n", what,
+                    double(one) / 1e6, double(ten) / 1e6, double(ten) / double(one));
+    };
+    const auto noAnchor = [](const QString &, const QString &) {};
+    timeAnchors("libxml2 SAX: ", [&](int mib) { forEachAnchorByLibxml2(mib == 1 ? oneMiBUtf8 : tenMiBUtf8, noAnchor); });
+    timeAnchors("scanner:     ", [&](int mib) { forEachAnchor(mib == 1 ? oneMiB : tenMiB, noAnchor); });
     const qint64 small = timeExtract(oneMiB);
     const qint64 large = timeExtract(tenMiB);
     std::printf("extractLinks: 1 MiB page: %.1f ms, 10 MiB page: %.1f ms, ratio %.2f (linear is 10)\n",

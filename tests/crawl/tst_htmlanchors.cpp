@@ -82,7 +82,7 @@ QStringList treeAnchors(const QByteArray &utf8)
 QStringList streamedAnchors(const QByteArray &utf8)
 {
     QStringList anchors;
-    forEachAnchor(utf8, [&](const QString &text, const QString &href) { anchors.append(text + u" | "_s + href); });
+    forEachAnchorByLibxml2(utf8, [&](const QString &text, const QString &href) { anchors.append(text + u" | "_s + href); });
     return anchors;
 }
 

@@ -84,7 +84,7 @@ QUrl nextArticlePage(const QString &html, const QUrl &pageUrl, const QUrl &first
     static const QRegularExpression brackets(uR"(^[\[【(（]\s*|\s*[\]】)）]$)"_s);
     QUrl byNumber;
     QUrl byWord;
-    forEachAnchor(html.toUtf8(), [&](const QString &text, const QString &href) {
+    forEachAnchor(html, [&](const QString &text, const QString &href) {
         if (!byWord.isEmpty() || href.isEmpty() || href.startsWith(u'#'))
             return;
         QString label = text.simplified();

@@ -1,5 +1,7 @@
 #include "htmlanchors.h"
 
+#include "crawllog.h"
+#include "htmlanchorscanner.h"
 #include "htmldocument.h"
 
 #include <libxml/HTMLparser.h>
@@ -173,7 +175,7 @@ void onCharacters(void *ctx, const xmlChar *text, int length)
 
 } // namespace
 
-bool forEachAnchor(QByteArrayView utf8Html, const AnchorCallback &onAnchor)
+bool forEachAnchorByLibxml2(QByteArrayView utf8Html, const AnchorCallback &onAnchor)
 {
     if (utf8Html.isEmpty())
         return false;
@@ -194,6 +196,20 @@ bool forEachAnchor(QByteArrayView utf8Html, const AnchorCallback &onAnchor)
     // A page cut short leaves anchors open; the tree kept what they held so far.
     reader.flushAll();
     return true;
+}
+
+bool forEachAnchor(QStringView html, const AnchorCallback &onAnchor)
+{
+    if (html.isEmpty())
+        return false;
+    const char *reason = nullptr;
+    if (const std::optional<QList<html::ScannedAnchor>> anchors = html::scanAnchors(html, &reason)) {
+        for (const html::ScannedAnchor &anchor : *anchors)
+            onAnchor(anchor.text, anchor.href);
+        return true;
+    }
+    qCDebug(lcCrawl) << "anchors read by libxml2:" << reason;
+    return forEachAnchorByLibxml2(html.toUtf8(), onAnchor);
 }
 
 } // namespace tarvic

@@ -207,8 +207,7 @@ void scanText(const QString &text, const LinkBase &base, const FilterInput &filt
 void scanDocument(const QString &text, const LinkBase &base, const FilterInput &filter,
                   const SiteRules &rules, LinkList &links)
 {
-    const QByteArray utf8 = text.toUtf8();
-    forEachAnchor(utf8, [&](const QString &anchorTitle, const QString &href) {
+    forEachAnchor(text, [&](const QString &anchorTitle, const QString &href) {
         QString address = href;
         // Relative addresses read through a document object come behind these prefixes, and
         // two notice pages of one site are removed from every address.
