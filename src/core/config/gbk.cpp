@@ -1,9 +1,9 @@
 #include "gbk.h"
 
+#include "asciirun.h"
+
 #include <array>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <iconv.h>
 
 namespace tarvic::gbk {
@@ -188,18 +188,9 @@ QString decode(QByteArrayView bytes, qsizetype *firstInvalid)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                for (int i = 0; i < 8; ++i)
-                    *target++ = p[i];
-                p += 8;
-                continue;
-            }
-        }
         if (*p < 0x80) {
-            *target++ = *p++;
+            for (const unsigned char *runEnd = asciiRunEnd(p, end); p < runEnd; ++p)
+                *target++ = *p;
             continue;
         }
         const char16_t code = end - p >= 2 ? codes.lookup(p[0], p[1]) : 0;

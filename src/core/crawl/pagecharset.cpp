@@ -1,11 +1,9 @@
 #include "pagecharset.h"
 
+#include "core/config/asciirun.h"
 #include "core/config/gbk.h"
 
 #include <QStringDecoder>
-
-#include <cstdint>
-#include <cstring>
 
 namespace tarvic {
 namespace {
@@ -24,17 +22,8 @@ Utf8Check checkUtf8(QByteArrayView bytes)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const auto *end = p + bytes.size();
     while (p < end) {
-        // Runs of ASCII are the bulk of every page: eight bytes are looked at in one step.
-        if (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                p += 8;
-                continue;
-            }
-        }
         if (*p < 0x80) {
-            ++p;
+            p = asciiRunEnd(p, end);
             continue;
         }
         result.multiByte = true;
