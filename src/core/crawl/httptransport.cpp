@@ -30,6 +30,7 @@ const QString TransferTooSlow = u"接收数据超时 [Transfer Too Slow]"_s;
 // What one exchange has seen so far; written by libcurl's callbacks on the requesting thread.
 struct Transfer {
     qint64 cap = 0;
+    qint64 announcedLength = 0; // Content-Length of the current response, 0 when not given
     bool keepEveryBody = false;
     std::chrono::milliseconds noProgressTimeout{};
     Clock::time_point deadline = Clock::time_point::max();
@@ -70,6 +71,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         t.headersDone = false;
         t.location.clear();
         t.contentType.clear();
+        t.announcedLength = 0;
         return length;
     }
     if (line == "\r\n" || line == "\n") {
@@ -92,6 +94,8 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         t.location = value();
     else if (headerNameIs(line, colon, "content-type"))
         t.contentType = value();
+    else if (headerNameIs(line, colon, "content-length"))
+        t.announcedLength = value().toLongLong();
     return length;
 }
 
@@ -108,6 +112,10 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
         t.overCap = true;
         return 0;
     }
+    // A body whose length was announced is read into place, instead of growing (and being copied
+    // again) chunk by chunk; an announcement over the cap reserves nothing.
+    if (t.raw.isEmpty() && t.announcedLength > qint64(length) && t.announcedLength <= t.cap)
+        t.raw.reserve(qsizetype(t.announcedLength));
     t.raw.append(data, qsizetype(length));
     return length;
 }
