@@ -199,9 +199,16 @@ QList<InsertResult> ContentQueries::insertPage(const QList<ContentRecord> &recor
         rollbackWrite(m_db, m_dialect);
         return failAll(why);
     }
+    // A page's rows are stamped within the same second or two: its time text is read once.
+    QString lastTime;
+    QString lastIso;
     for (qsizetype i = 0; i < records.size(); ++i) {
         const ContentRecord &record = records.at(i);
-        const QString iso = storedTime(record, whys[i]);
+        if (record.thetime != lastTime || lastIso.isEmpty()) {
+            lastTime = record.thetime;
+            lastIso = storedTime(record, whys[i]);
+        }
+        const QString &iso = lastIso;
         if (iso.isEmpty())
             continue;
         if (savepoints && !statement(u"SAVEPOINT page_row"_s, &why)) {

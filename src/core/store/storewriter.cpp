@@ -1,6 +1,7 @@
 #include "storewriter.h"
 
 #include "contentstore.h"
+#include "core/story/headline.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -46,6 +47,10 @@ StoreWriter::StoreWriter(ConfigDir configDir, PasswordProtector protector)
     d->thread.setObjectName(QStringLiteral("store-writer"));
     d->context.moveToThread(&d->thread);
     d->thread.start();
+    // The story decision of the first stored row would load OpenCC's dictionaries (some 40 ms)
+    // while the workers wait for their first pages' rows to be taken: they are loaded now, while
+    // those pages are still being fetched.
+    QMetaObject::invokeMethod(&d->context, [] { (void)toSimplified(QStringLiteral("預")); });
 }
 
 StoreWriter::~StoreWriter()
