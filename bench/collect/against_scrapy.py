@@ -19,6 +19,7 @@
 #   bench/collect/against_scrapy.py [--collector build/bin/tarvic-collect] [--copies 10]
 #       [--runs 3] [--cores 12,13 (or $TARVIC_BENCH_CORES)] [--server-cores 10,11]
 #       [--corpus ../shared/corpus] [--nginx /usr/sbin/nginx] [--python /usr/bin/python3] [--keep]
+#       [--baseline OTHER/tarvic-collect (run in turn as 'before')] [--no-scrapy]
 
 import argparse
 import os
@@ -135,6 +136,8 @@ def main():
     parser.add_argument("--nginx", default="/usr/sbin/nginx")
     parser.add_argument("--python", default="/usr/bin/python3")
     parser.add_argument("--keep", action="store_true", help="keep the stations, databases and logs")
+    parser.add_argument("--baseline", help="another build of the collector, run in turn as side 'before'")
+    parser.add_argument("--no-scrapy", action="store_true", help="time the collector builds only")
     options = parser.parse_args()
 
     corpus = os.path.realpath(options.corpus)
@@ -163,14 +166,18 @@ def main():
           f"measured on cores {options.cores}, nginx on {options.server_cores}")
     print(f"collector: {options.collector}")
 
-    figures = {"ours": [], "scrapy": []}
+    collectors = {"ours": options.collector}
+    if options.baseline:
+        collectors["before"] = options.baseline
+    sides = list(collectors) + ([] if options.no_scrapy else ["scrapy"])
+    figures = {side: [] for side in sides}
     try:
         for run in range(1, options.runs + 1):
-            for side in ("ours", "scrapy"):
+            for side in sides:
                 work = os.path.join(tmp, f"{side}{run}")
-                if side == "ours":
+                if side in collectors:
                     prepare_station(work, urls)
-                    command = [options.collector, "--dir", work, "--once", "--pause-ms", "0"]
+                    command = [collectors[side], "--dir", work, "--once", "--pause-ms", "0"]
                 else:
                     os.makedirs(work)
                     command = [options.python, os.path.join(HERE, "scrapy_job.py"),
@@ -181,7 +188,7 @@ def main():
                 served = log.since_last()
                 if code != 0:
                     sys.exit(f"{side} run {run} ended with exit code {code}; see {work}/stderr.txt")
-                if side == "ours":
+                if side in collectors:
                     rows = count_rows(os.path.join(work, "data/station.db"), "contents")
                     with open(os.path.join(work, "stderr.txt"), encoding="utf-8", errors="replace") as err:
                         note = err.read().strip().splitlines()[-1]
@@ -201,8 +208,10 @@ def main():
               for side, runs in figures.items()}
     for side, (wall, cpu) in median.items():
         print(f"median {side:6}: wall {wall:6.2f} s, cpu {cpu:6.2f} s")
-    print(f"Scrapy/ours: wall {median['scrapy'][0] / median['ours'][0]:.2f}x, "
-          f"cpu {median['scrapy'][1] / median['ours'][1]:.2f}x")
+    for other in ("before", "scrapy"):
+        if other in median:
+            print(f"{other}/ours: wall {median[other][0] / median['ours'][0]:.2f}x, "
+                  f"cpu {median[other][1] / median['ours'][1]:.2f}x")
     if options.keep:
         print(f"stations, databases and logs kept in {tmp}")
     else:
