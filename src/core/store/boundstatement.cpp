@@ -88,6 +88,15 @@ bool execBound(QSqlQuery &query, const QString &statement, const QVariantList &v
     return false;
 }
 
+QString placeholders(qsizetype count)
+{
+    QString marks;
+    marks.reserve(count * 3);
+    for (qsizetype i = 0; i < count; ++i)
+        marks += i == 0 ? u"?"_s : u", ?"_s;
+    return marks;
+}
+
 QString articleRowColumns(const SqlDialect &dialect)
 {
     return u"id, url, title, "_s % dialect.timeText(u"thetime") % u" AS thetime, taskname, editor, becollect, befrom"_s;

@@ -56,6 +56,9 @@ private:
 // BoundQuery logs it, and the query holds the driver's reason.
 bool execBound(QSqlQuery &query, const QString &statement, const QVariantList &values);
 
+// "?, ?, ?": the parameter marks of an IN list of count values.
+QString placeholders(qsizetype count);
+
 // The columns of `contents` an article row is read from, in the order articleRowOf() takes them.
 QString articleRowColumns(const SqlDialect &dialect);
 ArticleRow articleRowOf(const QSqlQuery &query);

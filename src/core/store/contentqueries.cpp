@@ -424,15 +424,12 @@ StoreStatus ContentQueries::listAlerts(const std::function<bool(const QString &t
         return StoreStatus::failure(why);
     if (ids.isEmpty())
         return StoreStatus::success();
-    QString placeholders = u"?"_s;
-    for (qsizetype i = 1; i < ids.size(); ++i)
-        placeholders += u", ?"_s;
     QVariantList values;
     values.reserve(ids.size());
     for (qint64 id : std::as_const(ids))
         values.append(id);
     return readRows(m_dialect.selectLimited(rowColumns(),
-                                            u"contents WHERE id IN ("_s % placeholders % u") ORDER BY id DESC"_s,
+                                            u"contents WHERE id IN ("_s % placeholders(ids.size()) % u") ORDER BY id DESC"_s,
                                             kSearchRowLimit),
                     values, rows);
 }
@@ -453,14 +450,10 @@ StoreStatus ContentQueries::executeInBatches(const QString &statement, const QVa
     QElapsedTimer clock;
     for (qsizetype start = 0; start < values.size();) {
         const QVariantList batch = values.mid(start, std::min<qsizetype>(sliceRows, kMarkBatch));
-        QString marks = u"?"_s;
-        marks.reserve(batch.size() * 3);
-        for (qsizetype i = 1; i < batch.size(); ++i)
-            marks += u", ?"_s;
         clock.start();
         if (!beginWrite(m_db, m_dialect))
             return StoreStatus::failure(u"no write transaction: "_s % m_db.lastError().text());
-        const StoreStatus slice = execute(QString(statement).replace(u"(?*)"_s, u"("_s % marks % u")"_s), batch);
+        const StoreStatus slice = execute(QString(statement).replace(u"(?*)"_s, u"("_s % placeholders(batch.size()) % u")"_s), batch);
         if (!slice.ok()) {
             rollbackWrite(m_db, m_dialect);
             return slice;

@@ -34,18 +34,6 @@ bool largestStories(QSqlDatabase &db, const SqlDialect &dialect, const QDate &si
     return query.lastError().type() == QSqlError::NoError;
 }
 
-namespace {
-
-QString placeholders(qsizetype count)
-{
-    QString marks;
-    marks.reserve(count * 3);
-    for (qsizetype i = 0; i < count; ++i)
-        marks += i == 0 ? u"?"_s : u", ?"_s;
-    return marks;
-}
-
-} // namespace
 
 bool readStoryCounts(QSqlDatabase &db, ArticleRows &rows)
 {
