@@ -113,6 +113,38 @@ private slots:
         QCOMPARE(storyOf(*st, u"http://c.test/1"_s), other);
     }
 
+    // A page's stories are recorded in one transaction; when it fails, no row keeps a story the
+    // table lacks: the next decision reads the window again and decides them on the way.
+    void aFailedRecordIsDecidedByTheNextInsert_data() { addEngines(); }
+    void aFailedRecordIsDecidedByTheNextInsert()
+    {
+        TARVIC_STATION(st);
+        auto store = st->store();
+        const bool pgsql = st->kind() == SqlDialect::Kind::Pgsql;
+        const QStringList refuse = pgsql
+            ? QStringList{u"CREATE OR REPLACE FUNCTION refuse_story() RETURNS trigger AS $$ BEGIN "
+                          u"RAISE EXCEPTION 'no stories now'; END $$ LANGUAGE plpgsql"_s,
+                          u"CREATE TRIGGER refuse_story BEFORE UPDATE OF story ON contents FOR EACH ROW "
+                          u"EXECUTE FUNCTION refuse_story()"_s}
+            : QStringList{u"CREATE TRIGGER refuse_story BEFORE UPDATE OF story ON contents "
+                          u"BEGIN SELECT RAISE(ABORT, 'no stories now'); END"_s};
+        for (const QString &statement : refuse)
+            QVERIFY2(st->raw().exec(statement), qPrintable(statement));
+        QCOMPARE(store->insertPage({record(u"http://a.test/1"_s, u"北京市发布暴雨橙色预警"_s, u"站{+}页"_s),
+                                    record(u"http://a.test/2"_s, u"国务院常务会议部署秋粮收购"_s, u"站{+}页"_s)}),
+                 (QList<InsertResult>{InsertResult::Stored, InsertResult::Stored}));
+        QCOMPARE(storyOf(*st, u"http://a.test/1"_s), 0);
+        QCOMPARE(storyOf(*st, u"http://a.test/2"_s), 0);
+
+        QVERIFY(st->raw().exec(pgsql ? u"DROP FUNCTION refuse_story() CASCADE"_s : u"DROP TRIGGER refuse_story"_s));
+        QCOMPARE(store->insert(record(u"http://b.test/1"_s, u"【快讯】北京市发布暴雨橙色预警"_s, u"站{+}页"_s)),
+                 InsertResult::Stored);
+        const qint64 first = idOf(*st, u"http://a.test/1"_s);
+        QCOMPARE(storyOf(*st, u"http://a.test/1"_s), first);
+        QCOMPARE(storyOf(*st, u"http://a.test/2"_s), idOf(*st, u"http://a.test/2"_s));
+        QCOMPARE(storyOf(*st, u"http://b.test/1"_s), first);
+    }
+
     void rowsStoredBeforeAreFilledInSteps_data() { addEngines(); }
     void rowsStoredBeforeAreFilledInSteps()
     {

@@ -1,5 +1,7 @@
 #include "storyassigner.h"
 
+#include "schema.h"
+
 #include "core/story/headline.h"
 #include "core/config/settingsfile.h"
 #include "core/story/storyindex.h"
@@ -64,15 +66,29 @@ qint64 secondsOf(const QVariant &value)
     return wallSeconds(time.date(), time.time());
 }
 
-bool record(QSqlDatabase &db, qint64 id, qint64 story)
+// Records the stories of one decision, (row id, story) each, in one transaction: a commit of
+// its own for every row cost more than the decision.
+bool record(QSqlDatabase &db, const SqlDialect &dialect, const QList<std::pair<qint64, qint64>> &stories)
 {
+    if (!beginWrite(db, dialect))
+        return false;
     QSqlQuery update(db);
-    update.prepare(u"UPDATE contents SET story = ? WHERE id = ?"_s);
-    update.addBindValue(story);
-    update.addBindValue(id);
-    if (update.exec())
-        return true;
-    qCWarning(lcStory) << "the story of row" << id << "was not recorded:" << update.lastError().text();
+    bool ok = update.prepare(u"UPDATE contents SET story = ? WHERE id = ?"_s);
+    for (qsizetype i = 0; ok && i < stories.size(); ++i) {
+        update.bindValue(0, stories.at(i).second);
+        update.bindValue(1, stories.at(i).first);
+        ok = update.exec();
+        if (!ok)
+            qCWarning(lcStory) << "the story of row" << stories.at(i).first << "was not recorded:" << update.lastError().text();
+    }
+    if (ok) {
+        update = QSqlQuery();
+        if (commitWrite(db, dialect))
+            return true;
+    }
+    // Taken back before the statement is let go: PostgreSQL refuses to drop it inside the failed
+    // transaction.
+    rollbackWrite(db, dialect);
     return false;
 }
 
@@ -157,18 +173,19 @@ bool StoryAssigner::assign(QSqlDatabase &db, const SqlDialect &dialect, const QS
         d->index.add(otherId, story, secondsOf(since.value(2)), headline);
     }
     since = QSqlQuery();
-    for (const auto &[otherId, story] : std::as_const(undecided)) {
-        if (!record(db, otherId, story))
-            return false;
-    }
     d->index.forgetBefore(windowStart);
 
     const Headline headline = normaliseHeadline(title);
     qint64 story = d->index.findStory(headline, windowStart);
     if (story == 0)
         story = id;
-    if (!record(db, id, story))
+    undecided.append({id, story});
+    if (!record(db, dialect, undecided)) {
+        // The index holds decisions the table does not: the next decision reads the window
+        // again and decides the rows left without a story on the way.
+        d->index = StoryIndex();
         return false;
+    }
     d->index.add(id, story, time, headline);
     return true;
 }
