@@ -209,6 +209,7 @@ private:
         raw.exec(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts, schema_version, upgrade_probe, source_health, "
                  u"mail_push_start, mail_sent, alert_marks CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
+        raw.exec(u"DROP FUNCTION IF EXISTS contents_count_added(), contents_count_removed() CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
     }
 
