@@ -72,6 +72,9 @@ start_postgres() {
     done
     runuser -u postgres -- psql -qAtc "select 1 from pg_roles where rolname='tarvic_test'" | grep -q 1 \
         || runuser -u postgres -- psql -qc "create role tarvic_test login password 'tarvic_test'"
+    # Each test makes a database of its own on first use (tarvic_test_<test>), so that the tests
+    # run side by side.
+    runuser -u postgres -- psql -qc "alter role tarvic_test createdb"
     runuser -u postgres -- psql -qAtc "select 1 from pg_database where datname='tarvic_test'" | grep -q 1 \
         || runuser -u postgres -- psql -qc "create database tarvic_test owner tarvic_test"
     export TARVIC_TEST_PGSQL="host=127.0.0.1 port=5432 dbname=tarvic_test user=tarvic_test password=tarvic_test"

@@ -2,6 +2,7 @@
 #include "core/config/passwordprotector.h"
 #include "tests/collection/sitepages.h"
 #include "tests/collection/stationfixture.h"
+#include "tests/store/pgsqltestserver.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -100,23 +101,12 @@ private:
         return tree + u"<node1 name=\"坏页\" data=\"yes\" value=\"%1\"/></node0>"_s.arg(m_site->url(u"/gone.htm"_s));
     }
 
-    // "host=... port=... dbname=... user=... password=..." of the test run's PostgreSQL server.
-    static QHash<QString, QString> pgsqlServer()
-    {
-        QHash<QString, QString> values;
-        for (const QString &pair : qEnvironmentVariable("TARVIC_TEST_PGSQL").split(u' ', Qt::SkipEmptyParts)) {
-            const qsizetype equals = pair.indexOf(u'=');
-            if (equals > 0)
-                values.insert(pair.left(equals), pair.mid(equals + 1));
-        }
-        return values;
-    }
     // Runs a statement on the test server; the first column of every row.
     static QStringList pgsqlColumn(const QString &statement)
     {
         QStringList values;
         {
-            const auto server = pgsqlServer();
+            const auto server = tarvic::test::pgsqlTestServer();
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"check"_s);
             db.setHostName(server.value(u"host"_s));
             db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
@@ -316,7 +306,7 @@ private slots:
     // link are refused as duplicates by the database, which is no failure.
     void shardsShareOneDatabase()
     {
-        const auto server = pgsqlServer();
+        const auto server = tarvic::test::pgsqlTestServer();
         if (server.isEmpty())
             QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
         QString tree = u"<node0 name=\"站点\" data=\"no\">"_s;
@@ -380,7 +370,7 @@ private slots:
     {
         QFETCH(QString, engine);
         if (engine == u"pgsql"_s) {
-            const auto server = pgsqlServer();
+            const auto server = tarvic::test::pgsqlTestServer();
             if (server.isEmpty())
                 QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
             writeConfigXml(m_station->configDir().globalFile(),
@@ -471,7 +461,7 @@ private slots:
     {
         QFETCH(QString, engine);
         if (engine == u"pgsql"_s) {
-            const auto server = pgsqlServer();
+            const auto server = tarvic::test::pgsqlTestServer();
             if (server.isEmpty())
                 QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
             writeConfigXml(m_station->configDir().globalFile(),
@@ -575,7 +565,7 @@ private slots:
     void feedsAreCollectedWithTheirOwnTimes()
     {
         QFETCH(bool, pgsql);
-        const auto server = pgsqlServer();
+        const auto server = tarvic::test::pgsqlTestServer();
         if (pgsql && server.isEmpty())
             QSKIP("TARVIC_TEST_PGSQL is not set (scripts/station.sh test starts a local server and sets it)");
         serveFeeds();

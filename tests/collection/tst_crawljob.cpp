@@ -7,6 +7,7 @@
 #include "core/store/contentstore.h"
 #include "core/store/storewriter.h"
 #include "core/config/xmldocument.h"
+#include "tests/store/pgsqltestserver.h"
 
 #include <QSqlQuery>
 #include <QTest>
@@ -330,9 +331,7 @@ private slots:
     {
         QFETCH(int, outageMs);
         QFETCH(bool, allStored);
-        QHash<QString, QString> server;
-        for (const QString &pair : qEnvironmentVariable("TARVIC_TEST_PGSQL").split(u' ', Qt::SkipEmptyParts))
-            server.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
+        const QHash<QString, QString> server = tarvic::test::pgsqlTestServer();
         if (server.isEmpty())
             QSKIP("TARVIC_TEST_PGSQL is not set");
         QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin"_s);

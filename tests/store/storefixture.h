@@ -7,6 +7,7 @@
 #include "core/config/passwordprotector.h"
 #include "core/config/settingsfile.h"
 #include "core/store/sqldialect.h"
+#include "pgsqltestserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,20 +24,6 @@
 namespace tarvic::test {
 
 using namespace Qt::Literals::StringLiterals;
-
-// TARVIC_TEST_PGSQL: "host=... port=... dbname=... user=... password=..." of a PostgreSQL
-// server the tests may fill and empty; unset means the PostgreSQL rows are skipped.
-inline QHash<QString, QString> pgsqlTestServer()
-{
-    QHash<QString, QString> values;
-    const QString text = qEnvironmentVariable("TARVIC_TEST_PGSQL");
-    for (const QString &pair : text.split(u' ', Qt::SkipEmptyParts)) {
-        const qsizetype equals = pair.indexOf(u'=');
-        if (equals > 0)
-            values.insert(pair.left(equals), pair.mid(equals + 1));
-    }
-    return values;
-}
 
 // A row as a crawl job stores it; the page name is the last part of topclass.
 inline ContentRecord record(const QString &url, const QString &title, const QString &topclass,
@@ -180,7 +167,7 @@ public:
             qFatal("cannot save global.xml");
     }
 
-    // The shared PostgreSQL test database is left empty for the next test, whatever this one did
+    // The test's PostgreSQL database is left empty for its next station, whatever this one did
     // to it (a newer schema version, say).
     ~Station()
     {
@@ -222,6 +209,7 @@ private:
         raw.exec(u"DROP TABLE IF EXISTS contents, contents1, topclass_counts, schema_version, upgrade_probe, source_health, "
                  u"mail_push_start, mail_sent, alert_marks CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS contents_count_rows() CASCADE"_s);
+        raw.exec(u"DROP FUNCTION IF EXISTS contents_count_added(), contents_count_removed() CASCADE"_s);
         raw.exec(u"DROP FUNCTION IF EXISTS title_bigrams(text) CASCADE"_s);
     }
 

@@ -127,6 +127,56 @@ const QList<SchemaStep> &stationSchemaSteps()
               "ALTER TABLE mail_push_start ADD seen_upto BIGINT NULL"_s},
              {}});
 
+        // PostgreSQL's per-topclass counts kept once per statement that inserts or deletes rows,
+        // from the rows it changed (transition tables), no longer once per row: each update of a
+        // counts row leaves a version that every later update in the same transaction steps over,
+        // so a statement of N rows of one page cost O(N²) (40,000 rows: 14.5 s to insert, 18.6 s
+        // to delete; now 1.1 s and 0.04 s). The counts stay what they were. A change of becollect
+        // or topclass keeps its row trigger: a trigger with transition tables cannot be limited to
+        // those columns, so it would run at every story and alert mark, and a read mark changes at
+        // most ContentQueries::kMarkBatch rows a statement. A database whose counts could not be
+        // made has no counts trigger to replace.
+        list.append(SchemaStep{7, u"counts kept per statement"_s, {},
+             {u"CREATE OR REPLACE FUNCTION contents_count_added() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+              "BEGIN\n"
+              // In the order of the counts rows, so that two statements wait for each other instead
+              // of deadlocking.
+              "    INSERT INTO topclass_counts AS c (topclass, total, unread, readcount)\n"
+              "    SELECT coalesce(topclass, ''), count(*), count(*) FILTER (WHERE becollect = 0),\n"
+              "           count(*) FILTER (WHERE becollect = 1)\n"
+              "    FROM added GROUP BY 1 ORDER BY 1\n"
+              "    ON CONFLICT (topclass) DO UPDATE SET total = c.total + EXCLUDED.total,\n"
+              "        unread = c.unread + EXCLUDED.unread, readcount = c.readcount + EXCLUDED.readcount;\n"
+              "    RETURN NULL;\n"
+              "END\n"
+              "$$"_s,
+              u"CREATE OR REPLACE FUNCTION contents_count_removed() RETURNS trigger LANGUAGE plpgsql AS $$\n"
+              "BEGIN\n"
+              "    UPDATE topclass_counts AS c SET total = c.total - r.total, unread = c.unread - r.unread,\n"
+              "        readcount = c.readcount - r.readcount\n"
+              "    FROM (SELECT coalesce(topclass, '') AS topclass, count(*) AS total,\n"
+              "                 count(*) FILTER (WHERE becollect = 0) AS unread,\n"
+              "                 count(*) FILTER (WHERE becollect = 1) AS readcount\n"
+              "          FROM removed GROUP BY 1) AS r\n"
+              "    WHERE c.topclass = r.topclass;\n"
+              "    RETURN NULL;\n"
+              "END\n"
+              "$$"_s,
+              // Swapped inside the upgrade's transaction: no writer stores a row between the two.
+              u"DO $$\n"
+              "BEGIN\n"
+              "    IF EXISTS (SELECT 1 FROM pg_trigger WHERE tgrelid = 'contents'::regclass\n"
+              "               AND tgname = 'contents_counts_change') THEN\n"
+              "        DROP TRIGGER contents_counts_change ON contents;\n"
+              "        CREATE TRIGGER contents_counts_insert AFTER INSERT ON contents\n"
+              "            REFERENCING NEW TABLE AS added FOR EACH STATEMENT EXECUTE FUNCTION contents_count_added();\n"
+              "        CREATE TRIGGER contents_counts_delete AFTER DELETE ON contents\n"
+              "            REFERENCING OLD TABLE AS removed FOR EACH STATEMENT EXECUTE FUNCTION contents_count_removed();\n"
+              "    END IF;\n"
+              "END\n"
+              "$$"_s},
+             {}, {}});
+
         return list;
     }();
     return steps;
