@@ -106,13 +106,7 @@ private:
     {
         QStringList values;
         {
-            const auto server = tarvic::test::pgsqlTestServer();
-            QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, u"check"_s);
-            db.setHostName(server.value(u"host"_s));
-            db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
-            db.setDatabaseName(server.value(u"dbname"_s));
-            db.setUserName(server.value(u"user"_s));
-            db.setPassword(server.value(u"password"_s));
+            QSqlDatabase db = tarvic::test::addPgsqlTestConnection(u"check"_s, tarvic::test::pgsqlTestServer());
             if (db.open()) {
                 QSqlQuery query(db);
                 if (query.exec(statement)) {

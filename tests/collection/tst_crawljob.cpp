@@ -334,12 +334,7 @@ private slots:
         const QHash<QString, QString> server = tarvic::test::pgsqlTestServer();
         if (server.isEmpty())
             QSKIP("TARVIC_TEST_PGSQL is not set");
-        QSqlDatabase admin = QSqlDatabase::addDatabase(u"QPSQL"_s, u"admin"_s);
-        admin.setHostName(server.value(u"host"_s));
-        admin.setPort(server.value(u"port"_s, u"5432"_s).toInt());
-        admin.setDatabaseName(server.value(u"dbname"_s));
-        admin.setUserName(server.value(u"user"_s));
-        admin.setPassword(server.value(u"password"_s));
+        QSqlDatabase admin = tarvic::test::addPgsqlTestConnection(u"admin"_s, server);
         QVERIFY(admin.open());
         const auto run = [&admin](const QString &statement) { return QSqlQuery(admin).exec(statement); };
         const auto count = [&admin] {

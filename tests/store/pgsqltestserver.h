@@ -25,6 +25,18 @@ inline QString pgsqlTestName()
     return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
 }
 
+// A connection to the database `server` names, not opened yet.
+inline QSqlDatabase addPgsqlTestConnection(const QString &connection, const QHash<QString, QString> &server)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
+    db.setHostName(server.value(u"host"_s));
+    db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
+    db.setDatabaseName(server.value(u"dbname"_s));
+    db.setUserName(server.value(u"user"_s));
+    db.setPassword(server.value(u"password"_s));
+    return db;
+}
+
 // Makes `name` on the server through its usual database unless it is there. Another program
 // making the same one at the same moment is no failure: the database is there after all.
 inline bool ensurePgsqlDatabase(const QHash<QString, QString> &server, const QString &name, QString &why)
@@ -32,12 +44,7 @@ inline bool ensurePgsqlDatabase(const QHash<QString, QString> &server, const QSt
     bool present = false;
     const QString connection = u"test-database-maker"_s;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(u"QPSQL"_s, connection);
-        db.setHostName(server.value(u"host"_s));
-        db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
-        db.setDatabaseName(server.value(u"dbname"_s));
-        db.setUserName(server.value(u"user"_s));
-        db.setPassword(server.value(u"password"_s));
+        QSqlDatabase db = addPgsqlTestConnection(connection, server);
         if (db.open()) {
             const auto exists = [&db, &name] {
                 QSqlQuery query(db);

@@ -62,13 +62,7 @@ public:
             m_db.setDatabaseName(sqliteFile);
             m_db.setConnectOptions(u"QSQLITE_BUSY_TIMEOUT=15000"_s);
         } else {
-            const auto server = pgsqlTestServer();
-            m_db = QSqlDatabase::addDatabase(u"QPSQL"_s, m_name);
-            m_db.setHostName(server.value(u"host"_s));
-            m_db.setPort(server.value(u"port"_s, u"5432"_s).toInt());
-            m_db.setDatabaseName(server.value(u"dbname"_s));
-            m_db.setUserName(server.value(u"user"_s));
-            m_db.setPassword(server.value(u"password"_s));
+            m_db = addPgsqlTestConnection(m_name, pgsqlTestServer());
         }
         if (m_db.open() && kind == SqlDialect::Kind::Pgsql)
             QSqlQuery(m_db).exec(u"SET client_min_messages = warning"_s);
@@ -119,6 +113,23 @@ private:
     QString m_name;
     QSqlDatabase m_db;
 };
+
+// How many topclasses' counts disagree with the rows themselves (0 when they all agree, -1 when
+// the question failed).
+inline int countMismatches(RawConnection &raw)
+{
+    const QVariant mismatches = raw.value(
+        u"SELECT count(*) FROM ("
+        u" SELECT topclass, count(*) AS total,"
+        u"  sum(CASE WHEN becollect = 0 THEN 1 ELSE 0 END) AS unread,"
+        u"  sum(CASE WHEN becollect = 1 THEN 1 ELSE 0 END) AS readcount"
+        u" FROM contents GROUP BY topclass) AS g"
+        u" FULL OUTER JOIN (SELECT * FROM topclass_counts WHERE total <> 0) AS c"
+        u" ON c.topclass = g.topclass"
+        u" WHERE c.topclass IS NULL OR g.topclass IS NULL OR c.total <> g.total"
+        u" OR c.unread <> g.unread OR c.readcount <> g.readcount"_s);
+    return mismatches.isValid() ? mismatches.toInt() : -1;
+}
 
 // One program directory with a global.xml pointing at a fresh, empty database of one engine.
 class Station {

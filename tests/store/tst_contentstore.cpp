@@ -36,20 +36,7 @@ private:
     Stations m_stations;
 
     // The per-topclass counts agree with the rows themselves.
-    static bool countsMatchRows(RawConnection &raw)
-    {
-        QSqlQuery query(raw.db());
-        return query.exec(u"SELECT count(*) FROM ("
-                          u" SELECT topclass, count(*) AS total,"
-                          u"  sum(CASE WHEN becollect = 0 THEN 1 ELSE 0 END) AS unread,"
-                          u"  sum(CASE WHEN becollect = 1 THEN 1 ELSE 0 END) AS readcount"
-                          u" FROM contents GROUP BY topclass) AS g"
-                          u" FULL OUTER JOIN (SELECT * FROM topclass_counts WHERE total <> 0) AS c"
-                          u" ON c.topclass = g.topclass"
-                          u" WHERE c.topclass IS NULL OR g.topclass IS NULL OR c.total <> g.total"
-                          u" OR c.unread <> g.unread OR c.readcount <> g.readcount"_s)
-            && query.next() && query.value(0).toInt() == 0;
-    }
+    static bool countsMatchRows(RawConnection &raw) { return countMismatches(raw) == 0; }
 
 private slots:
     void initTestCase()

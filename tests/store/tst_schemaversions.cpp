@@ -137,32 +137,23 @@ private slots:
         auto st = landedStation(engine);
         QVERIFY(st->store()->isOpen());
         RawConnection &raw = st->raw();
-        const QString mismatches = u"SELECT count(*) FROM ("
-                                   u" SELECT topclass, count(*) AS total,"
-                                   u"  sum(CASE WHEN becollect = 0 THEN 1 ELSE 0 END) AS unread,"
-                                   u"  sum(CASE WHEN becollect = 1 THEN 1 ELSE 0 END) AS readcount"
-                                   u" FROM contents GROUP BY topclass) AS g"
-                                   u" FULL OUTER JOIN (SELECT * FROM topclass_counts WHERE total <> 0) AS c"
-                                   u" ON c.topclass = g.topclass"
-                                   u" WHERE c.topclass IS NULL OR g.topclass IS NULL OR c.total <> g.total"
-                                   u" OR c.unread <> g.unread OR c.readcount <> g.readcount"_s;
         const QString series = st->kind() == SqlDialect::Kind::Pgsql
             ? u"SELECT generate_series(10, 3009) AS n"_s
             : u"WITH RECURSIVE s(n) AS (SELECT 10 UNION ALL SELECT n + 1 FROM s WHERE n < 3009) SELECT n FROM s"_s;
         QVERIFY(raw.exec(u"INSERT INTO contents (url, title, topclass, becollect) SELECT 'http://b.cn/' || n, 't', "
                          u"CASE n % 3 WHEN 0 THEN '新闻{+}甲' WHEN 1 THEN '论坛{+}乙' ELSE '' END, n % 2 FROM ("_s
                          + series + u") AS seq"_s));
-        QCOMPARE(raw.value(mismatches).toInt(), 0);
+        QCOMPARE(countMismatches(raw), 0);
         QCOMPARE(raw.value(u"SELECT total FROM topclass_counts WHERE topclass = '新闻{+}甲'"_s).toInt(), 1003);
         QVERIFY(raw.exec(u"UPDATE contents SET becollect = 1 WHERE id % 4 = 0"_s));
         QVERIFY(raw.exec(u"DELETE FROM contents WHERE id % 5 = 0 OR topclass = '论坛{+}乙' AND becollect = 1"_s));
-        QCOMPARE(raw.value(mismatches).toInt(), 0);
+        QCOMPARE(countMismatches(raw), 0);
         QVERIFY(raw.db().transaction());
         QVERIFY(raw.exec(u"INSERT INTO contents (url, title, topclass) SELECT 'http://c.cn/' || n, 't', '新闻{+}甲' FROM ("_s
                          + series + u") AS seq"_s));
         QVERIFY(raw.exec(u"DELETE FROM contents WHERE url LIKE 'http://c.cn/1%'"_s));
         QVERIFY(raw.db().commit());
-        QCOMPARE(raw.value(mismatches).toInt(), 0);
+        QCOMPARE(countMismatches(raw), 0);
         QVERIFY(raw.exec(u"DELETE FROM contents"_s));
         QCOMPARE(raw.value(u"SELECT count(*) FROM topclass_counts WHERE total <> 0 OR unread <> 0 OR readcount <> 0"_s).toInt(), 0);
         if (st->kind() == SqlDialect::Kind::Pgsql) {
