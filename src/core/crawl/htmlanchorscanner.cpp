@@ -221,6 +221,7 @@ private:
     bool inStack(int element) const;
 
     void skipBlanks();
+    void skipPastTagEnd();
     QStringView readHtmlName();
     QStringView readAsciiName(bool *complex);
     int nameOfStartTag();
@@ -358,6 +359,16 @@ void Scanner::checkParagraph()
 void Scanner::skipBlanks()
 {
     while (pos < n && isBlank(s[pos]))
+        ++pos;
+}
+
+// Blanks, then everything up to the next '>' and that '>' itself (or the end of the page).
+void Scanner::skipPastTagEnd()
+{
+    skipBlanks();
+    while (pos < n && s[pos] != '>')
+        ++pos;
+    if (pos < n)
         ++pos;
 }
 
@@ -520,11 +531,7 @@ bool Scanner::parseEndTag()
     if (name.isEmpty())
         return false; // "</" and a non-name: both characters are gone, the rest is text
     const int element = names.find(name);
-    skipBlanks();
-    while (pos < n && s[pos] != '>')
-        ++pos;
-    if (pos < n)
-        ++pos;
+    skipPastTagEnd();
 
     // The end of a misplaced (dropped) html, head or body start tag.
     if (discarded > 0 && (element == id.html || element == id.body || element == id.head)) {
@@ -717,11 +724,7 @@ void Scanner::parsePI()
         ++pos;
         return;
     }
-    skipBlanks();
-    while (pos < n && s[pos] != '>')
-        ++pos;
-    if (pos < n)
-        ++pos;
+    skipPastTagEnd();
 }
 
 // htmlParseDocTypeDecl with htmlParseExternalID: quoted literals are read whole, so a '>' in
@@ -746,11 +749,7 @@ void Scanner::parseDocType()
         skipBlanks();
         skipLiteral();
     }
-    skipBlanks();
-    while (pos < n && s[pos] != '>')
-        ++pos;
-    if (pos < n)
-        ++pos;
+    skipPastTagEnd();
 }
 
 // htmlParseSystemLiteral, htmlParsePubidLiteral.
