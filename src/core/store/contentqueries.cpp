@@ -108,7 +108,7 @@ QString ContentQueries::insertStatement() const
     if (m_alertKeywords) {
         return u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
                u"becollect, topclass, editor, alert) VALUES (?, ?, ?, 5, "_s
-                % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?, "_s % alertInsertValue(m_dialect) % u")"_s
+            % m_dialect.timeParameter() % u", ?, 0, 0, ?, ?, "_s % alertInsertValue(m_dialect) % u")"_s
             % m_dialect.skipStoredUrl();
     }
     return u"INSERT INTO contents (url, title, befrom, weight, thetime, taskname, outport, "
