@@ -237,6 +237,7 @@ private:
     void parsePI();
     void parseDocType();
     void skipLiteral();
+    char32_t readReference();
     void parseReference();
     char32_t parseCharRef();
     bool parseNamedEntity(char32_t *value);
@@ -818,19 +819,26 @@ bool Scanner::parseNamedEntity(char32_t *value)
     return true;
 }
 
+// The reference at '&', in text and in attribute values alike: a character reference (0 when it
+// gives nothing), a known entity followed by ';', or else the '&' itself.
+char32_t Scanner::readReference()
+{
+    if (next(1) == '#')
+        return parseCharRef();
+    char32_t value = 0;
+    if (parseNamedEntity(&value))
+        return value;
+    ++pos;
+    return '&';
+}
+
 // htmlParseReference: a reference is text, and opens a paragraph where text would, except for a
 // character reference that gives nothing.
 void Scanner::parseReference()
 {
-    char32_t value = 0;
-    if (next(1) == '#') {
-        value = parseCharRef();
-        if (value == 0)
-            return;
-    } else if (!parseNamedEntity(&value)) {
-        ++pos;
-        value = '&';
-    }
+    const char32_t value = readReference();
+    if (value == 0)
+        return;
     checkParagraph();
     if (anchors.wantsText())
         anchors.text(value);
@@ -891,15 +899,9 @@ QString Scanner::decodeAttribute(QStringView raw)
             out.append(QStringView(s + start, pos - start));
             continue;
         }
-        char32_t value = 0;
-        if (next(1) == '#') {
-            value = parseCharRef();
-            if (value == 0)
-                break;
-        } else if (!parseNamedEntity(&value)) {
-            ++pos;
-            value = '&';
-        }
+        const char32_t value = readReference();
+        if (value == 0)
+            break;
         if (value < 0x10000) {
             out.append(QChar(char16_t(value)));
         } else {
